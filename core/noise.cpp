@@ -1,0 +1,23 @@
+#include "core/noise.h"
+
+#include <cstdlib>
+
+namespace ferrowind {
+
+void seed(NoiseWord& word) {
+    do {
+        word = static_cast<NoiseWord>(static_cast<unsigned>(std::rand())) * 4294967295u;
+    } while (word < kMinimumSeed);
+}
+
+float ditherToFloatExtended(double x, NoiseWord& word) {
+    const int e = floatExponent(x);
+    advance(word);
+    // long double is the x86 80-bit format here (checked where the series is).
+    const long double term =
+        std::ldexp((static_cast<long double>(word) - 2147483647.0L) * 3.553e-44L, e + 62);
+    const double sum = static_cast<double>(x + term);
+    return static_cast<float>(sum);
+}
+
+}  // namespace ferrowind

@@ -1,0 +1,56 @@
+// The straightforward kernel: one sample at a time, left before right, in the
+// order the arithmetic is defined. Faster kernels are tested against it.
+#include <cstddef>
+
+#include "core/block_kernel.h"
+
+namespace ferrowind {
+namespace {
+
+void floatBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& k,
+                const float* const* inputs, float* const* outputs, std::int32_t frames) {
+    for (std::int32_t i = 0; i < frames; ++i) {
+        // Both inputs are read before either output is written (in-place buffers).
+        double xL = guardInput(inputs[0][i], left.noise);
+        double xR = guardInput(inputs[1][i], right.noise);
+        xL = processChannelSample(left, k, xL);
+        xR = processChannelSample(right, k, xR);
+        const float outL = ditherToFloat(xL, left.noise);
+        const float outR = ditherToFloat(xR, right.noise, left.noise);
+        outputs[0][i] = outL;
+        outputs[1][i] = outR;
+    }
+}
+
+void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& k,
+                 const double* const* inputs, double* const* outputs, std::int32_t frames) {
+    for (std::int32_t i = 0; i < frames; ++i) {
+        double xL = guardInput(inputs[0][i], left.noise);
+        double xR = guardInput(inputs[1][i], right.noise);
+        xL = processChannelSample(left, k, xL);
+        xR = processChannelSample(right, k, xR);
+        advance(left.noise);
+        advance(right.noise);
+        separateWords(left.noise, right.noise);
+        outputs[0][i] = xL;
+        outputs[1][i] = xR;
+    }
+}
+
+void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& k, const float* source,
+                       float* destination, std::uint32_t frames, std::uint32_t stride) {
+    for (std::uint32_t n = 0; n < frames; ++n) {
+        const std::size_t at = static_cast<std::size_t>(n) * stride;
+        const double x = guardInput(source[at], channel.noise);
+        const double y = processChannelSampleExtended(channel, k, x);
+        destination[at] = ditherToFloatExtended(y, channel.noise);
+    }
+}
+
+constexpr BlockKernel kReference{"reference", floatBlock, doubleBlock, monoExtendedBlock};
+
+}  // namespace
+
+const BlockKernel& referenceKernel() { return kReference; }
+
+}  // namespace ferrowind

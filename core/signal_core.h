@@ -1,0 +1,42 @@
+// The stereo processor that the VST plug-in holds by value: the parameter set
+// and both channels' state. A fixed-size record with nothing on the heap.
+#pragma once
+
+#include <cstdint>
+
+#include "core/block_kernel.h"
+#include "core/parameters.h"
+
+namespace ferrowind {
+
+class SignalCore {
+public:
+    // [control thread] Parameters at 0.5, both channels cleared, then the left
+    // word seeded and after it the right one (two consecutive rand() draws).
+    SignalCore();
+
+    // [audio thread] Replace outputs[0..1][0..frames-1] with the processed
+    // inputs. The coefficients are derived from the parameters and the rate at
+    // the start of the call; frames of 0 or less do nothing else. Input and
+    // output arrays may be the same.
+    void processFloatBlock(const float* const* inputs, float* const* outputs, std::int32_t frames,
+                           double sampleRate) {
+        processFloatBlock(selectedKernel(), inputs, outputs, frames, sampleRate);
+    }
+    void processDoubleBlock(const double* const* inputs, double* const* outputs, std::int32_t frames,
+                            double sampleRate) {
+        processDoubleBlock(selectedKernel(), inputs, outputs, frames, sampleRate);
+    }
+
+    // The same through a given kernel (tests and benchmarks).
+    void processFloatBlock(const BlockKernel& kernel, const float* const* inputs, float* const* outputs,
+                           std::int32_t frames, double sampleRate);
+    void processDoubleBlock(const BlockKernel& kernel, const double* const* inputs, double* const* outputs,
+                            std::int32_t frames, double sampleRate);
+
+    ParameterSet parameters;
+    ChannelState left;
+    ChannelState right;
+};
+
+}  // namespace ferrowind

@@ -1,0 +1,134 @@
+// The saturating band-split stage: a cascade of twelve low-pass sections, the
+// weighted band sum, the drive and the sine-shaped clipper with its slew
+// multiplier. The clipper with its multiplier is also the output shaper.
+//
+// Every operation is one IEEE double operation in the order written here; the
+// build forbids contraction into fused multiply-adds. Nothing here allocates,
+// locks or blocks. [audio thread]
+#pragma once
+
+#include <cmath>
+
+#include "core/coefficients.h"
+
+namespace ferrowind {
+
+struct SectionState {
+    double level;
+    double diff;
+};
+
+// What one shaper stored on the previous sample.
+struct ResidueHistory {
+    double residue;
+    double delta1;
+    double delta2;
+    double delta3;
+};
+
+inline constexpr double kHalfPi = 1.5707963267948966;
+
+// Taylor coefficients of the sine, 1/n! to the nearest double; the last is one
+// unit in the last place below 1/21!.
+inline constexpr double kSineK3 = 0.16666666666666666;
+inline constexpr double kSineK5 = 0.008333333333333333;
+inline constexpr double kSineK7 = 0.0001984126984126984;
+inline constexpr double kSineK9 = 2.7557319223985893e-06;
+inline constexpr double kSineK11 = 2.505210838544172e-08;
+inline constexpr double kSineK13 = 1.6059043836821613e-10;
+inline constexpr double kSineK15 = 7.647163731819816e-13;
+inline constexpr double kSineK17 = 2.8114572543455206e-15;
+inline constexpr double kSineK19 = 8.22063524662433e-18;
+inline constexpr double kSineK21 = 1.957294106339126e-20;
+
+// The series evaluated entirely in double.
+struct DoubleSeries {
+    static double evaluate(double c) {
+        const double s = c * c;
+        const double p3 = s * c;
+        const double p5 = p3 * s;
+        const double p7 = p5 * s;
+        const double p9 = p7 * s;
+        const double p11 = p9 * s;
+        const double p13 = p11 * s;
+        const double p15 = p13 * s;
+        const double p17 = p15 * s;
+        const double p19 = p17 * s;
+        const double p21 = p19 * s;
+        double r = c - p3 * kSineK3;
+        r = r + p5 * kSineK5;
+        r = r - p7 * kSineK7;
+        r = r + p9 * kSineK9;
+        r = r - p11 * kSineK11;
+        r = r + p13 * kSineK13;
+        r = r - p15 * kSineK15;
+        r = r + p17 * kSineK17;
+        r = r - p19 * kSineK19;
+        r = r + p21 * kSineK21;
+        return r;
+    }
+};
+
+// The Audio Unit kernel's series: the square, the odd powers and every term in
+// the x86 80-bit extended format (long double on x86-64); the running value is
+// rounded to double after each addition.
+struct ExtendedSeries {
+    static double evaluate(double c);
+};
+
+template <class Series>
+double sineShapeWith(double v) {
+    const double c = std::fmin(std::fmax(v, -kHalfPi), kHalfPi);
+    return Series::evaluate(c);
+}
+
+// The soft clipper alone; stateless. Constant 1.0000000000000002 beyond +-pi/2.
+inline double sineShape(double v) { return sineShapeWith<DoubleSeries>(v); }
+
+// The clipper followed by the slew multiplier, built from the last residues.
+// Each difference is the previous value minus the current one.
+template <class Series>
+double shapeWithSlewWith(double v, ResidueHistory& history) {
+    const double shaped = sineShapeWith<Series>(v);
+    const double r = v - shaped;
+    const double d1 = history.residue - r;
+    const double d2 = history.delta1 - d1;
+    const double d3 = history.delta2 - d2;
+    const double m = ((std::fabs(d2) * 0.0618 + 1.0) - std::fabs(d3) * 0.05982) +
+                     std::fabs(history.delta3 - d3) * 0.0206;
+    history = ResidueHistory{r, d1, d2, d3};
+    return shaped * m;
+}
+
+inline double shapeWithSlew(double v, ResidueHistory& history) {
+    return shapeWithSlewWith<DoubleSeries>(v, history);
+}
+
+// One stage for one sample: updates the twelve sections and the history in place.
+template <class Series>
+double runStageWith(double x, SectionState (&sections)[kSectionCount], ResidueHistory& history,
+                    const DerivedCoefficients& k) {
+    double w = k.firstSectionCoefficient;
+    double sum = 0.0;
+    for (int i = 0; i < kSectionCount; ++i) {
+        SectionState& s = sections[i];
+        const double u = 1.0 - w;
+        s.diff = (x - s.level) * w + u * s.diff;
+        const double c = (s.diff * w + s.level) * u;
+        const double y = x * w + c;
+        s.level = y * w + c;
+        sum = sum + (x - y) * k.bandGain[i];
+        w = w * k.sectionRatio;
+        x = y;
+    }
+    // x now holds the output of section 11, the residual low band.
+    const double v = (x + sum) * k.drive;
+    return shapeWithSlewWith<Series>(v, history);
+}
+
+inline double runStage(double x, SectionState (&sections)[kSectionCount], ResidueHistory& history,
+                       const DerivedCoefficients& k) {
+    return runStageWith<DoubleSeries>(x, sections, history, k);
+}
+
+}  // namespace ferrowind

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12 as root, every package the build and the tests need;
+# packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build git pkg-config
+  googletest libgtest-dev libbenchmark-dev
+  g++-multilib
+  clang libclang-rt-14-dev
+)
+
+# Packages of the i386 architecture (added to dpkg when one is missing).
+i386_packages=()
+
+need_i386=false
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+for p in "${i386_packages[@]:-}"; do
+  [ -n "$p" ] || continue
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || { missing+=("$p"); need_i386=true; }
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+if $need_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

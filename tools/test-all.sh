@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds every configuration and runs every test: the release build, the
+# AddressSanitizer and UndefinedBehaviorSanitizer build, and the 32-bit x86
+# build whose results must equal the 64-bit ones bit for bit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+run_preset() {
+  local preset=$1
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+}
+
+run_preset release
+run_preset asan
+run_preset m32
+echo "== all tests passed"

@@ -26,7 +26,6 @@ AudioEffect* createEffectInstance(audioMasterCallback host) {
 }
 
 extern "C" FERROWIND_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback host) {
-    if (host == nullptr) return nullptr;
     if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     AudioEffect* effect = createEffectInstance(host);
     return effect != nullptr ? effect->getAeffect() : nullptr;

@@ -225,6 +225,23 @@ TEST(SignalCore, LowRatesStayFiniteAndBounded) {
     }
 }
 
+TEST(SignalCore, AbsurdRatesDoNotPoisonTheState) {
+    // A host that once sets 1 GHz and then goes back to 48 kHz gets a working
+    // plug-in back.
+    auto core = makeCore();
+    core->parameters.set(3, 1.0f);
+    Stereo<double> out(4096);
+    for (double rate : {1e9, 5e6, 48000.0}) {
+        for (int block = 0; block < 20; ++block) {
+            Stereo<double> in(4096, 50 + block, 1.0f);
+            process(*core, in, out, 4096, rate);
+            for (int i = 0; i < 4096; ++i)
+                ASSERT_TRUE(std::isfinite(out.l[i]) && std::fabs(out.l[i]) < 4.0)
+                    << rate << " Hz, block " << block << ", sample " << i << ": " << out.l[i];
+        }
+    }
+}
+
 TEST(SignalCore, TheRateChangesOnlyTheCoefficients) {
     // Switching rates mid-stream continues the same state.
     auto a = makeCore(), b = makeCore();

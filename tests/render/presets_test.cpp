@@ -1,0 +1,248 @@
+// .fxp programs: saved from the plug-in's state, restored through its chunk
+// or its parameters, and refused when they are corrupt, truncated, banks,
+// or for another plug-in.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "render/render_harness.h"
+
+namespace ferrowind::testing {
+namespace {
+
+const std::string kProbe = PROBE_PLUGIN;
+const std::string kThirdParty = THIRD_PARTY_PLUGIN;
+const std::string kFixtures = FERROWIND_FIXTURES;
+
+std::string hexDump(const std::vector<std::uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (auto b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+        out += ' ';
+    }
+    return out;
+}
+
+// The probe's program as the renderer should save it.
+FxpBuilder probeProgram(std::vector<float> values, const std::string& name = "Probe") {
+    FxpBuilder fxp;
+    fxp.pluginVersion = 3;
+    fxp.parameterCount = 8;
+    fxp.programName = name;
+    fxp.chunk = littleEndianFloats(values);
+    return fxp;
+}
+
+TEST(RendererPresets, SavesTheChunkFormForAPluginWithChunks) {
+    Scratch scratch;
+    ASSERT_TRUE(succeeded(runRenderer(
+        {"--plugin", kProbe, "--set", "Gain=0.25", "--set", "Swap=1", "--save-preset", scratch / "p.fxp"})));
+    const auto expected = probeProgram({0.25f, 1.0f, 0.0f, 0.0f}).bytes();
+    const auto saved = readBytes(scratch / "p.fxp");
+    EXPECT_EQ(saved, expected) << "expected " << hexDump(expected) << "\ngot      " << hexDump(saved);
+}
+
+TEST(RendererPresets, SavedProgramRestoresTheSameRender) {
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 3000, 44100, 8), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_TRUE(succeeded(runRenderer({"--plugin", kProbe, "--set", "Gain=0.3", "--set", "Swap=1", "--save-preset",
+                                       scratch / "p.fxp", scratch / "in.wav", scratch / "set.wav"})));
+    ASSERT_TRUE(succeeded(
+        runRenderer({"--plugin", kProbe, "--load-preset", scratch / "p.fxp", scratch / "in.wav", scratch / "loaded.wav"})));
+    EXPECT_TRUE(readBytes(scratch / "set.wav") == readBytes(scratch / "loaded.wav"));
+    // --set after --load-preset changes the loaded program.
+    const RunResult run =
+        runRenderer({"--plugin", kProbe, "--load-preset", scratch / "p.fxp", "--set", "Swap=0", "--list"});
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_NE(run.out.find("    0  Gain      0.300000012   0.300000"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("    1  Swap      0             0.000000"), std::string::npos) << run.out;
+}
+
+TEST(RendererPresets, HandBuiltProgramsOfBothFormsLoad) {
+    struct Case {
+        const char* what;
+        FxpBuilder fxp;
+        const char* gainLine;
+    };
+    FxpBuilder params;
+    params.form = "FxCk";
+    params.parameterCount = 8;
+    params.programName = "Params";
+    params.parameters = {0.75f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    FxpBuilder shortChunk = probeProgram({0.125f}, "Short");  // a chunk holding the first value only
+    const Case cases[] = {
+        {"chunk", probeProgram({0.625f, 1.0f, 0.0f, 0.0f}, "Bright"), "    0  Gain      0.625         0.625000"},
+        {"parameters", params, "    0  Gain      0.75          0.750000"},
+        {"short chunk, told its true size", shortChunk, "    0  Gain      0.125         0.125000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        writeBytes(scratch / "p.fxp", c.fxp.bytes());
+        const RunResult run = runRenderer(
+            {"--plugin", kProbe, "--load-preset", scratch / "p.fxp", "--list", "--save-preset", scratch / "again.fxp"});
+        ASSERT_TRUE(succeeded(run));
+        EXPECT_NE(run.out.find(c.gainLine), std::string::npos) << run.out;
+        // Saved again, the program keeps its name.
+        const auto again = readBytes(scratch / "again.fxp");
+        ASSERT_GE(again.size(), 56u);
+        EXPECT_EQ(std::string(again.begin() + 28, again.begin() + 28 + c.fxp.programName.size()), c.fxp.programName);
+    }
+}
+
+TEST(RendererPresets, ParameterFormForAPluginWithoutChunks) {
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 3000, 44100, 8), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_TRUE(succeeded(runRenderer({"--plugin", kThirdParty, "--set", "low=0.75", "--save-preset",
+                                       scratch / "eq.fxp", scratch / "in.wav", scratch / "set.wav"})));
+    const auto saved = readBytes(scratch / "eq.fxp");
+    ASSERT_EQ(saved.size(), 56u + 6 * 4);
+    EXPECT_EQ(std::string(saved.begin() + 8, saved.begin() + 12), "FxCk");
+    EXPECT_EQ(std::string(saved.begin() + 16, saved.begin() + 20), "D3EQ");
+    // The first value, 0.75, big-endian.
+    EXPECT_EQ(hexDump({saved.begin() + 56, saved.begin() + 60}), "3f 40 00 00 ");
+    // Restored value by value, the program lists as the settings did. (Its
+    // render need not be the same bit for bit: this plug-in recomputes its
+    // filters from every value it is given, the untouched ones included.)
+    const RunResult set = runRenderer({"--plugin", kThirdParty, "--set", "low=0.75", "--list"});
+    const RunResult loaded = runRenderer({"--plugin", kThirdParty, "--load-preset", scratch / "eq.fxp", "--list",
+                                          scratch / "in.wav", scratch / "loaded.wav"});
+    ASSERT_TRUE(succeeded(set));
+    ASSERT_TRUE(succeeded(loaded));
+    EXPECT_TRUE(loaded.out.starts_with(set.out)) << "set:\n" << set.out << "loaded:\n" << loaded.out;
+    EXPECT_NE(set.out.find("    0  Low            0.75 "), std::string::npos) << set.out;
+}
+
+// Every refusal is one line naming the file, exit code 1, and no output.
+TEST(RendererPresets, CorruptTruncatedForeignAndBankFilesAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::string plugin;
+        std::vector<std::string> message;
+    };
+    auto chunk = [] { return probeProgram({0.5f, 0.0f, 0.0f, 0.0f}); };
+    auto params = [](int count, int values, float value = 0.5f) {
+        FxpBuilder fxp;
+        fxp.form = "FxCk";
+        fxp.parameterCount = count;
+        fxp.parameters.assign(static_cast<std::size_t>(values), value);
+        return fxp;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, FxpBuilder fxp, std::vector<std::string> message, std::string plugin = kProbe) {
+        cases.push_back({what, fxp.bytes(), plugin, std::move(message)});
+    };
+    {
+        auto f = chunk();
+        f.chunkMagic = "CcnX";
+        add("wrong magic", f, {"is not a VST preset: it does not start with 'CcnK'"});
+    }
+    cases.push_back({"empty file", {}, kProbe, {"does not start with 'CcnK'"}});
+    cases.push_back({"a WAV file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, kProbe, {"does not start with 'CcnK'"}});
+    {
+        auto f = chunk();
+        f.form = "FQCh";
+        add("unknown kind", f, {"is not a VST program: its kind is 'FQCh' (0x46514368) instead of 'FPCh' or 'FxCk'"});
+    }
+    {
+        auto f = chunk();
+        f.byteSizeDelta = 1;
+        add("size field one too large", f, {"is truncated: its header gives 77 bytes, but the file has 76"});
+    }
+    {
+        auto f = chunk();
+        f.byteSizeDelta = -1;
+        add("size field one too small", f, {"is corrupt: its sizes do not add up"});
+    }
+    {
+        auto f = chunk();
+        f.truncateTo = 70;
+        add("cut inside the chunk", f, {"is truncated: its header gives 76 bytes, but the file has 70"});
+    }
+    {
+        auto f = chunk();
+        f.truncateTo = 6;
+        add("cut inside the header", f, {"is truncated: it ends inside its header"});
+    }
+    {
+        auto f = chunk();
+        f.truncateTo = 40;
+        f.byteSizeDelta = -36;  // consistent with the cut
+        add("consistent but cut before the name ends", f, {"is truncated: it ends inside its header"});
+    }
+    {
+        auto f = chunk();
+        f.chunk.clear();
+        f.truncateTo = 56;
+        f.byteSizeDelta = -4;
+        add("no chunk size", f, {"is truncated: it ends before its chunk size"});
+    }
+    {
+        auto f = chunk();
+        f.chunkSizeDelta = 1;
+        add("chunk size one too large", f, {"is corrupt: its sizes do not add up (its chunk size gives 77 bytes"});
+    }
+    {
+        auto f = chunk();
+        f.chunkSizeDelta = -17;
+        add("negative chunk size", f, {"is corrupt: its sizes do not add up"});
+    }
+    {
+        auto f = chunk();
+        f.chunkSizeDelta = 0x7fffffff - 16;
+        add("huge chunk size", f, {"is corrupt: its sizes do not add up"});
+    }
+    add("more parameters than values", params(9, 8), {"is corrupt: its sizes do not add up (9 parameters give 92 bytes"});
+    add("negative parameter count", params(-1, 8), {"is corrupt: its sizes do not add up"});
+    add("value above 1", params(8, 8, 1.5f), {"is corrupt: parameter 0 holds a value outside 0 to 1"});
+    add("value not a number", params(8, 8, std::numeric_limits<float>::quiet_NaN()), {"outside 0 to 1"});
+    add("fewer parameters than the plug-in", params(7, 7),
+        {"holds 7 parameter values, but 'Probe' has 8 parameters"});
+    {
+        auto f = chunk();
+        f.pluginId = "abcd";
+        add("another plug-in's ID", f,
+            {"is for the plug-in with ID 'abcd' (0x61626364), not for 'Probe' with ID 'prob' (0x70726f62)"});
+    }
+    cases.push_back({"a Ferrowind program", readBytes(kFixtures + "/ferrowind-chunk.fxp"), kProbe,
+                     {"is for the plug-in with ID 'frwd' (0x66727764), not for 'Probe' with ID 'prob' (0x70726f62)"}});
+    for (const char* bank : {"FBCh", "FxBk"}) {
+        auto f = chunk();
+        f.form = bank;
+        add("a bank", f, {"is a bank of programs ('" + std::string(bank) + "'", "only .fxp programs"});
+    }
+    {
+        auto f = chunk();
+        f.pluginId = "D3EQ";
+        add("a chunk for a plug-in without chunks", f,
+            {"holds an opaque state ('FPCh'), but '3 Band EQ' takes its programs as parameter values"}, kThirdParty);
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        writeAudio(scratch / "in.wav", makeNoise(2, 100, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeBytes(scratch / "p.fxp", c.bytes);
+        const auto before = scratch.entries();
+        const RunResult run = runRenderer({"--plugin", c.plugin, "--load-preset", scratch / "p.fxp", "--save-preset",
+                                           scratch / "saved.fxp", scratch / "in.wav", scratch / "out.wav"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find("ferrowind-render: preset '" + scratch / "p.fxp" + "' "), std::string::npos) << run.err;
+        for (const auto& part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+        EXPECT_EQ(scratch.entries(), before) << "files left behind";
+    }
+}
+
+TEST(RendererPresets, MissingPresetFile) {
+    Scratch scratch;
+    const RunResult run = runRenderer({"--plugin", kProbe, "--load-preset", scratch / "none.fxp", "--list"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "ferrowind-render: cannot open preset '" + scratch / "none.fxp" + "': No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

@@ -8,10 +8,14 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-multilib
   clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  wine64 ardour
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).
-i386_packages=()
+i386_packages=(
+  wine32:i386
+)
 
 need_i386=false
 missing=()

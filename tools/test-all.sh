@@ -14,6 +14,17 @@ run_preset() {
   ctest --preset "$preset" -j "$jobs"
 }
 
+# The Windows DLLs and their block hosts; the release tests check them
+# (exports, imports, blocks under wine) and must not skip that here.
+build_preset() {
+  echo "== $1"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+build_preset win64
+build_preset win32
+export FERROWIND_REQUIRE_WINDOWS=1
+
 run_preset release
 run_preset asan
 run_preset m32

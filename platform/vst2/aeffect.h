@@ -20,6 +20,8 @@ using VstInt64 = std::int64_t;
 using VstIntPtr = std::intptr_t;
 
 struct AEffect;
+// Only pointers to it cross the interface here (effGetSpeakerArrangement).
+struct VstSpeakerArrangement;
 
 using audioMasterCallback = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                                     VstIntPtr value, void* ptr, float opt);

@@ -1,0 +1,147 @@
+// Stands in for the VST 2.4 SDK on this platform: AudioEffect's record
+// defaults, its static entries, the 1.0 dispatcher and the display text.
+#include "platform/vst2/audioeffect.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/vst2/vst_strings.h"
+
+namespace {
+
+AudioEffect* objectOf(AEffect* effect) { return static_cast<AudioEffect*>(effect->object); }
+
+// No exception leaves through the interface: a host cannot catch ours.
+VstIntPtr VSTCALLBACK dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                    float opt) {
+    try {
+        return objectOf(effect)->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The old accumulating form. Hosts of 2.4 call processReplacing; one that
+// still calls this gets its outputs back as they were, never a replaced block
+// where it expects a sum.
+void VSTCALLBACK processEntry(AEffect*, float**, float**, VstInt32) {}
+
+void VSTCALLBACK processReplacingEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+    objectOf(effect)->processReplacing(inputs, outputs, frames);
+}
+
+void VSTCALLBACK processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs, VstInt32 frames) {
+    objectOf(effect)->processDoubleReplacing(inputs, outputs, frames);
+}
+
+void VSTCALLBACK setParameterEntry(AEffect* effect, VstInt32 index, float value) {
+    objectOf(effect)->setParameter(index, value);
+}
+
+float VSTCALLBACK getParameterEntry(AEffect* effect, VstInt32 index) { return objectOf(effect)->getParameter(index); }
+
+}  // namespace
+
+AudioEffect::AudioEffect(audioMasterCallback host, VstInt32 programs, VstInt32 params)
+    : audioMaster(host),
+      cEffect{},
+      numPrograms(programs),
+      numParams(params),
+      curProgram(0),
+      sampleRate_(44100.0f),
+      blockSize_(1024) {
+    cEffect.magic = kEffectMagic;
+    cEffect.dispatcher = dispatchEntry;
+    cEffect.process = processEntry;
+    cEffect.setParameter = setParameterEntry;
+    cEffect.getParameter = getParameterEntry;
+    cEffect.numPrograms = programs;
+    cEffect.numParams = params;
+    cEffect.ioRatio = 1.0f;
+    cEffect.object = this;
+    cEffect.version = 1;
+    cEffect.processReplacing = processReplacingEntry;
+    cEffect.processDoubleReplacing = processDoubleReplacingEntry;
+}
+
+AudioEffect::~AudioEffect() = default;
+
+void AudioEffect::processDoubleReplacing(double**, double**, VstInt32) {}
+void AudioEffect::setParameter(VstInt32, float) {}
+float AudioEffect::getParameter(VstInt32) { return 0.0f; }
+void AudioEffect::setProgramName(char*) {}
+void AudioEffect::getProgramName(char* name) { vst_strncpy(name, "", kVstMaxProgNameLen); }
+void AudioEffect::getParameterLabel(VstInt32, char*) {}
+void AudioEffect::getParameterDisplay(VstInt32, char*) {}
+void AudioEffect::getParameterName(VstInt32, char*) {}
+VstInt32 AudioEffect::getChunk(void**, bool) { return 0; }
+VstInt32 AudioEffect::setChunk(void*, VstInt32, bool) { return 0; }
+
+VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    char* text = static_cast<char*>(ptr);
+    switch (opcode) {
+        case effOpen: open(); break;
+        case effClose:
+            close();
+            delete this;
+            return 1;
+        case effSetProgram:
+            if (value >= 0 && value < numPrograms) curProgram = static_cast<VstInt32>(value);
+            break;
+        case effGetProgram: return curProgram;
+        case effSetProgramName: setProgramName(text); break;
+        case effGetProgramName: getProgramName(text); break;
+        case effGetParamLabel: getParameterLabel(index, text); break;
+        case effGetParamDisplay: getParameterDisplay(index, text); break;
+        case effGetParamName: getParameterName(index, text); break;
+        case effSetSampleRate: setSampleRate(opt); break;
+        case effSetBlockSize: setBlockSize(static_cast<VstInt32>(value)); break;
+        case effMainsChanged:
+            if (value != 0)
+                resume();
+            else
+                suspend();
+            break;
+        case effIdentify: return fourCharCode('N', 'v', 'E', 'f');
+        case effGetChunk: return getChunk(static_cast<void**>(ptr), index != 0);
+        case effSetChunk: return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
+        default: break;  // the editor opcodes among them: there is no editor
+    }
+    return 0;
+}
+
+void AudioEffect::float2string(float value, char* text, VstInt32 maxLen) {
+    if (text == nullptr || maxLen < 0) return;
+    constexpr int kWidth = 8;
+    char out[kWidth + 1] = {};
+    const double v = value;
+    if (std::isnan(v)) {
+        vst_strncpy(out, "NaN", kWidth);
+    } else if (v > 99999999.0 || v < -9999999.0) {
+        vst_strncpy(out, "Huge!", kWidth);
+    } else {
+        int n = 0;
+        double magnitude = v;
+        if (v < 0.0) {
+            out[n++] = '-';
+            magnitude = -v;
+        }
+        const double whole = std::floor(magnitude);
+        // Exact: a float's fraction has at most 24 significant bits, and eight
+        // steps of times ten and minus a digit stay within a double's 53.
+        double fraction = magnitude - whole;
+        char digits[kWidth];
+        int count = 0;
+        for (auto w = static_cast<std::uint32_t>(whole); count == 0 || w != 0; w /= 10)
+            digits[count++] = static_cast<char>('0' + w % 10);
+        while (count > 0) out[n++] = digits[--count];
+        if (n < kWidth) out[n++] = '.';
+        while (n < kWidth) {
+            fraction *= 10.0;
+            const double digit = std::floor(fraction);
+            out[n++] = static_cast<char>('0' + static_cast<int>(digit));
+            fraction -= digit;
+        }
+    }
+    vst_strncpy(text, out, static_cast<std::size_t>(maxLen));
+}

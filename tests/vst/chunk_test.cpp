@@ -1,0 +1,153 @@
+// The state chunk: ten little-endian 32-bit floats in index order, no header.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "vst_host.h"
+
+namespace ferrowind::testing {
+namespace {
+
+using Values = std::array<float, 10>;
+using Limits = std::numeric_limits<float>;
+
+std::vector<unsigned char> chunkOf(const Values& values, std::size_t size = 40) {
+    std::vector<unsigned char> bytes(size, 0xEE);
+    for (int i = 0; i < 10; ++i)
+        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bitsOf(values[i]) >> (8 * b));
+    return bytes;
+}
+
+Values parametersOf(Instance& plugin) {
+    Values v;
+    for (int i = 0; i < 10; ++i) v[i] = plugin.get(i);
+    return v;
+}
+
+::testing::AssertionResult sameValues(const Values& expected, const Values& got) {
+    for (int i = 0; i < 10; ++i)
+        if (bitsOf(expected[i]) != bitsOf(got[i]))
+            return ::testing::AssertionFailure() << "parameter " << i << ": expected " << expected[i] << " ("
+                                                 << hexBits(expected[i]) << "), got " << got[i] << " ("
+                                                 << hexBits(got[i]) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+struct Chunk {
+    VstIntPtr size;
+    std::vector<unsigned char> bytes;
+};
+
+Chunk getChunk(Instance& plugin, VstInt32 isPreset = 0) {
+    void* data = nullptr;
+    const VstIntPtr size = plugin.dispatch(effGetChunk, isPreset, 0, &data);
+    Chunk c{size, {}};
+    if (data != nullptr && size > 0) c.bytes.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    return c;
+}
+
+VstIntPtr setChunk(Instance& plugin, std::vector<unsigned char> bytes, VstInt32 isPreset = 0) {
+    return plugin.dispatch(effSetChunk, isPreset, static_cast<VstIntPtr>(bytes.size()), bytes.data());
+}
+
+TEST(Chunk, AfterCreationHoldsTenHalves) {
+    Instance plugin;
+    for (VstInt32 isPreset : {0, 1}) {
+        const Chunk c = getChunk(plugin, isPreset);
+        ASSERT_EQ(c.size, 40);
+        for (int i = 0; i < 10; ++i) {
+            const unsigned char half[4] = {0x00, 0x00, 0x00, 0x3F};
+            EXPECT_EQ(std::memcmp(&c.bytes[4 * i], half, 4), 0) << "bytes of parameter " << i;
+        }
+    }
+}
+
+TEST(Chunk, IsFilledAnewOnEachCallAndStaysUntilTheNext) {
+    Instance plugin;
+    void* first = nullptr;
+    ASSERT_EQ(plugin.dispatch(effGetChunk, 0, 0, &first), 40);
+    const std::vector<unsigned char> before(static_cast<unsigned char*>(first), static_cast<unsigned char*>(first) + 40);
+    plugin.set(3, 0.25f);
+    EXPECT_EQ(std::memcmp(first, before.data(), 40), 0) << "the handed-out block changed before the next call";
+    const Chunk next = getChunk(plugin);
+    Values expected;
+    expected.fill(0.5f);
+    expected[3] = 0.25f;
+    EXPECT_EQ(next.bytes, chunkOf(expected));
+}
+
+TEST(Chunk, RestoreLimitsEachValueIntoZeroToOne) {
+    struct Case {
+        Values given, stored;
+    };
+    const Case cases[] = {
+        {{-0.2f, 1.7f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f},
+         {0.0f, 1.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f}},
+        {{Limits::quiet_NaN(), Limits::infinity(), -Limits::infinity(), -0.0f, Limits::denorm_min(),
+          -Limits::denorm_min(), Limits::max(), std::nextafter(1.0f, 2.0f), 0.7f, 0.0f},
+         {0.0f, 1.0f, 0.0f, -0.0f, Limits::denorm_min(), 0.0f, 1.0f, 1.0f, 0.7f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        Instance plugin;
+        EXPECT_EQ(setChunk(plugin, chunkOf(c.given)), 0);
+        EXPECT_TRUE(sameValues(c.stored, parametersOf(plugin)));
+        const Chunk saved = getChunk(plugin);
+        EXPECT_EQ(saved.size, 40);
+        EXPECT_EQ(saved.bytes, chunkOf(c.stored));
+    }
+}
+
+TEST(Chunk, RoundTripIsBitExactWhateverIsPreset) {
+    const Values values = {0.0f, -0.0f, 1.0f, 0.7f, Limits::denorm_min(), 0.99999994f, 0.123456789f, 0.5f,
+                           0.59504133f, 0.3f};
+    for (VstInt32 savedAs : {0, 1})
+        for (VstInt32 restoredAs : {0, 1}) {
+            Instance source;
+            for (int i = 0; i < 10; ++i) source.set(i, values[i]);
+            const Chunk saved = getChunk(source, savedAs);
+            ASSERT_EQ(saved.size, 40);
+            Instance target;
+            EXPECT_EQ(setChunk(target, saved.bytes, restoredAs), 0);
+            EXPECT_TRUE(sameValues(values, parametersOf(target))) << "saved as " << savedAs << ", restored as "
+                                                                  << restoredAs;
+        }
+}
+
+// A truncated preset must not half-restore the plug-in, nor be read past its
+// end (the buffers are exactly the size given, so a sanitizer sees an overrun).
+TEST(Chunk, ShortOrMissingChunksChangeNothing) {
+    Values given;
+    given.fill(0.9f);
+    Values unchanged;
+    unchanged.fill(0.5f);
+    Instance plugin;
+    for (std::size_t size : {39u, 36u, 4u, 1u, 0u}) {
+        std::vector<unsigned char> bytes = chunkOf(given);
+        bytes.resize(size);
+        EXPECT_EQ(setChunk(plugin, bytes), 0) << size << " bytes";
+        EXPECT_TRUE(sameValues(unchanged, parametersOf(plugin))) << size << " bytes";
+    }
+    auto bytes = chunkOf(given);
+    EXPECT_EQ(plugin.dispatch(effSetChunk, 0, -1, bytes.data()), 0);
+    EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 40, nullptr), 0);
+    EXPECT_TRUE(sameValues(unchanged, parametersOf(plugin)));
+}
+
+TEST(Chunk, LongerChunksAreReadForTheirFirstFortyBytes) {
+    Values given = {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.0f};
+    Instance plugin;
+    EXPECT_EQ(setChunk(plugin, chunkOf(given, 44)), 0);
+    EXPECT_TRUE(sameValues(given, parametersOf(plugin)));
+}
+
+TEST(Chunk, NullAddressPointerAnswersZero) {
+    Instance plugin;
+    EXPECT_EQ(plugin.dispatch(effGetChunk, 0, 0, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

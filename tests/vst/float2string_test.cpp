@@ -1,0 +1,72 @@
+// The platform's display text over the whole float range. Ferrowind itself
+// only ever shows values from 0 to 1 (see texts_test.cpp); the other ranges
+// are reached here through the base class directly.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/vst2/audioeffect.h"
+#include "text_buffer.h"
+
+namespace ferrowind::testing {
+namespace {
+
+using Limits = std::numeric_limits<float>;
+
+TEST(Float2String, EightCharactersCutNotRounded) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5f, "0.500000"},
+        {1.0f, "1.000000"},
+        {-0.5f, "-0.50000"},
+        {12.5f, "12.50000"},
+        {0.7f, "0.699999"},
+        {0.0f, "0.000000"},
+        {-0.0f, "0.000000"},  // no sign: -0 is not below 0
+        {-1e-10f, "-0.00000"},
+        {Limits::denorm_min(), "0.000000"},
+        {2.9999998f, "2.999999"},
+        {123.456f, "123.4560"},  // 123.45600128...
+        {1234567.5f, "1234567."},
+        {9999999.0f, "9999999."},
+        {-999999.5f, "-999999."},
+        // No room for the point: the integer part alone.
+        {10000000.0f, "10000000"},
+        {12345678.0f, "12345678"},
+        {99999992.0f, "99999992"},  // the largest float below 1e8
+        {-1000000.0f, "-1000000"},
+        {-9999999.0f, "-9999999"},
+        // Beyond eight characters.
+        {100000000.0f, "Huge!"},
+        {-10000000.0f, "Huge!"},
+        {Limits::max(), "Huge!"},
+        {Limits::infinity(), "Huge!"},
+        {-Limits::infinity(), "Huge!"},
+        {Limits::quiet_NaN(), "NaN"},
+    };
+    for (const Case& c : cases) {
+        TextBuffer text(8);
+        AudioEffect::float2string(c.value, text.data(), 8);
+        EXPECT_TRUE(text.holds(c.text)) << "value " << c.value;
+    }
+}
+
+TEST(Float2String, CutToTheBufferLength) {
+    struct Case {
+        VstInt32 limit;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "0"}, Case{3, "0.6"}, Case{7, "0.69999"}, Case{8, "0.699999"},
+                          Case{12, "0.699999"}}) {
+        TextBuffer text(static_cast<std::size_t>(c.limit));
+        AudioEffect::float2string(0.7f, text.data(), c.limit);
+        EXPECT_TRUE(text.holds(c.text)) << "limit " << c.limit;
+    }
+    AudioEffect::float2string(0.5f, nullptr, 8);  // nothing to write into, no crash
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

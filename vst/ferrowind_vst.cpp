@@ -1,0 +1,119 @@
+// Ferrowind's answers to the host: construction, processing, parameters and
+// their texts, the state chunk and the identity.
+#include "vst/ferrowind_vst.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/vst2/vst_strings.h"
+
+namespace {
+
+constexpr VstInt32 kParameterCount = ferrowind::kParameterCount;
+
+// Negative indices count as out of range like any above 9.
+bool validIndex(VstInt32 index) { return static_cast<std::uint32_t>(index) < kParameterCount; }
+
+}  // namespace
+
+Ferrowind::Ferrowind(audioMasterCallback host)
+    : AudioEffectX(host, 0, kParameterCount), canDoSet(), core() {
+    canDoSet.insert("plugAsChannelInsert");
+    canDoSet.insert("plugAsSend");
+    canDoSet.insert("x2in2out");
+    setNumInputs(2);
+    setNumOutputs(2);
+    setUniqueID(fourCharCode('f', 'r', 'w', 'd'));
+    canProcessReplacing();
+    canDoubleReplacing();
+    programsAreChunks();
+    vst_strncpy(programName, "Default", kVstMaxProgNameLen);
+}
+
+Ferrowind::~Ferrowind() = default;
+
+void Ferrowind::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    core.processFloatBlock(inputs, outputs, sampleFrames, static_cast<double>(getSampleRate()));
+}
+
+void Ferrowind::processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {
+    core.processDoubleBlock(inputs, outputs, sampleFrames, static_cast<double>(getSampleRate()));
+}
+
+void Ferrowind::setParameter(VstInt32 index, float value) {
+    if (validIndex(index)) core.parameters.set(index, ferrowind::limitParameter(value));
+}
+
+float Ferrowind::getParameter(VstInt32 index) { return validIndex(index) ? core.parameters.get(index) : 0.0f; }
+
+void Ferrowind::setProgramName(char* name) {
+    if (name != nullptr) vst_strncpy(programName, name, kVstMaxProgNameLen);
+}
+
+void Ferrowind::getProgramName(char* name) { vst_strncpy(name, programName, kVstMaxProgNameLen); }
+
+void Ferrowind::getParameterLabel(VstInt32 index, char* label) {
+    if (validIndex(index)) vst_strncpy(label, "", kVstMaxParamStrLen);
+}
+
+void Ferrowind::getParameterDisplay(VstInt32 index, char* text) {
+    if (validIndex(index)) float2string(core.parameters.get(index), text, kVstMaxParamStrLen);
+}
+
+void Ferrowind::getParameterName(VstInt32 index, char* text) {
+    if (validIndex(index)) vst_strncpy(text, ferrowind::kParameterNames[index], kVstMaxParamStrLen);
+}
+
+// The chunk: parameter i's bit pattern, little-endian, at byte 4 * i.
+VstInt32 Ferrowind::getChunk(void** data, bool) {
+    if (data == nullptr) return 0;
+    for (int i = 0; i < kParameterCount; ++i) {
+        std::uint32_t bits;
+        const float value = core.parameters.get(i);
+        std::memcpy(&bits, &value, 4);
+        for (int b = 0; b < 4; ++b) chunk[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+    *data = chunk;
+    return kChunkSize;
+}
+
+VstInt32 Ferrowind::setChunk(void* data, VstInt32 byteSize, bool) {
+    // A truncated preset must not half-restore the plug-in, and nothing past
+    // the bytes the host gave may be read.
+    if (data == nullptr || byteSize < kChunkSize) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < kParameterCount; ++i) {
+        std::uint32_t bits = 0;
+        for (int b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(bytes[4 * i + b]) << (8 * b);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        core.parameters.set(i, ferrowind::limitParameter(value));
+    }
+    return 0;
+}
+
+// A null buffer gets nothing, so the answer is false there.
+bool Ferrowind::getEffectName(char* name) {
+    vst_strncpy(name, "Ferrowind", kVstMaxEffectNameLen);
+    return name != nullptr;
+}
+
+bool Ferrowind::getVendorString(char* text) {
+    vst_strncpy(text, "mossbridge", kVstMaxVendorStrLen);
+    return text != nullptr;
+}
+
+bool Ferrowind::getProductString(char* text) {
+    vst_strncpy(text, "mossbridge Ferrowind", kVstMaxProductStrLen);
+    return text != nullptr;
+}
+
+VstInt32 Ferrowind::getVendorVersion() { return 1000; }
+
+// Only an exact, whole, case-sensitive match answers 1; never 0.
+VstInt32 Ferrowind::canDo(char* text) {
+    if (text == nullptr) return -1;
+    return canDoSet.find(std::string_view(text)) != canDoSet.end() ? 1 : -1;
+}
+
+VstPlugCategory Ferrowind::getPlugCategory() { return kPlugCategEffect; }

@@ -59,22 +59,12 @@ std::vector<std::vector<double>> reference(const Audio& in, const Settings& sett
     return out;
 }
 
-::testing::AssertionResult sameAudio(const std::vector<std::vector<double>>& expected, const Audio& actual) {
-    if (expected.size() != actual.samples.size())
-        return ::testing::AssertionFailure() << "expected " << expected.size() << " channels, got "
-                                             << actual.samples.size();
-    for (std::size_t c = 0; c < expected.size(); ++c) {
-        if (expected[c].size() != actual.samples[c].size())
-            return ::testing::AssertionFailure() << "channel " << c << ": expected " << expected[c].size()
-                                                 << " frames, got " << actual.samples[c].size();
-        for (std::size_t i = 0; i < expected[c].size(); ++i)
-            if (bitsOf(expected[c][i]) != bitsOf(actual.samples[c][i]))
-                return ::testing::AssertionFailure()
-                       << "channel " << c << ", frame " << i << ": expected " << expected[c][i] << " (bits 0x"
-                       << std::hex << bitsOf(expected[c][i]) << "), got " << actual.samples[c][i] << " (bits 0x"
-                       << bitsOf(actual.samples[c][i]) << ")";
-    }
-    return ::testing::AssertionSuccess();
+// Digital silence at the start: the plug-in replaces zero input with its
+// noise words there, so the output shows whether its seeds were the
+// process's first rand() draws, as they are in the reference.
+Audio withLeadingSilence(Audio audio) {
+    for (auto& channel : audio.samples) std::fill(channel.begin(), channel.begin() + 700, 0.0);
+    return audio;
 }
 
 TEST(FerrowindRender, OutputEqualsTheSignalCoreBitForBit) {
@@ -108,14 +98,14 @@ TEST(FerrowindRender, OutputEqualsTheSignalCoreBitForBit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch;
-        const Audio in = makeNoise(c.channels, 6000, c.rate, 21, c.grid);
+        const Audio in = withLeadingSilence(makeNoise(c.channels, 6000, c.rate, 21, c.grid));
         writeAudio(scratch / c.input, in, c.inputFormat);
         std::vector<std::string> args = {"--plugin", kFerrowind, scratch / c.input, scratch / "out.wav"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         ASSERT_TRUE(succeeded(runRenderer(args)));
         const auto expected = c.doublePrecision ? reference<double>(in, c.settings, c.block)
                                                 : reference<float>(in, c.settings, c.block);
-        EXPECT_TRUE(sameAudio(expected, readAudio(scratch / "out.wav")));
+        EXPECT_TRUE(sameBits(expected, readAudio(scratch / "out.wav").samples));
     }
 }
 
@@ -179,7 +169,7 @@ TEST(FerrowindRender, FixturesOfBothFormsLoadAndSaveAsTheChunkForm) {
         ASSERT_TRUE(succeeded(runRenderer({"--plugin", kFerrowind, "--load-preset", kFixtures + "/" + fixture,
                                            "--save-preset", scratch / "saved.fxp", scratch / "in.wav",
                                            scratch / "out.wav"})));
-        EXPECT_TRUE(sameAudio(expected, readAudio(scratch / "out.wav")));
+        EXPECT_TRUE(sameBits(expected, readAudio(scratch / "out.wav").samples));
         EXPECT_TRUE(readBytes(scratch / "saved.fxp") == chunkFixture);
     }
 }

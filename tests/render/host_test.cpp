@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "render/render_harness.h"
 #include "support/signals.h"
@@ -20,21 +21,6 @@ const std::string kProbe = PROBE_PLUGIN;
 std::vector<std::string> withProbe(std::vector<std::string> args) {
     args.insert(args.begin(), {"--plugin", kProbe});
     return args;
-}
-
-// Compares two channels sample by sample and names the first difference.
-::testing::AssertionResult sameSamples(const std::vector<double>& expected, const std::vector<double>& actual,
-                                       int channel) {
-    if (expected.size() != actual.size())
-        return ::testing::AssertionFailure() << "channel " << channel << ": expected " << expected.size()
-                                             << " frames, got " << actual.size();
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (bitsOf(expected[i]) != bitsOf(actual[i]))
-            return ::testing::AssertionFailure()
-                   << "channel " << channel << ", frame " << i << ": expected " << expected[i] << " (bits 0x"
-                   << std::hex << bitsOf(expected[i]) << "), got " << actual[i] << " (bits 0x" << bitsOf(actual[i])
-                   << ")";
-    return ::testing::AssertionSuccess();
 }
 
 TEST(RendererHost, CallsHaveTheBlockSizeWithAShorterLastOneAndTheFilesRate) {
@@ -88,10 +74,9 @@ TEST(RendererHost, StereoMapsStraightThroughAndMonoFeedsBothInputs) {
         ASSERT_EQ(out.samples.size(), in.samples.size());
         // A mono file is written from the left output, which the swap fills
         // from the right input: the same samples only if both inputs got them.
-        for (int channel = 0; channel < c.channels; ++channel) {
-            const int source = c.swap && c.channels == 2 ? 1 - channel : channel;
-            EXPECT_TRUE(sameSamples(in.samples[source], out.samples[channel], channel));
-        }
+        auto expected = in.samples;
+        if (c.swap && c.channels == 2) std::swap(expected[0], expected[1]);
+        EXPECT_TRUE(sameBits(expected, out.samples));
     }
 }
 
@@ -126,8 +111,7 @@ TEST(RendererHost, SampleFormatsCarryUnchangedSamplesExactly) {
         ASSERT_TRUE(succeeded(runRenderer(args)));
         const Audio out = readAudio(scratch / c.output);
         EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, c.outputSubtype);
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_TRUE(sameSamples(in.samples[channel], out.samples[channel], channel));
+        EXPECT_TRUE(sameBits(in.samples, out.samples));
     }
 }
 
@@ -185,12 +169,11 @@ TEST(RendererHost, DoubleFlagProcessesDoublesAndOtherwiseFloats) {
     ASSERT_TRUE(succeeded(runRenderer(withProbe({"--double", "--bits", "64f", scratch / "in.wav", scratch / "d.wav"}))));
     ASSERT_TRUE(succeeded(runRenderer(withProbe({"--bits", "64f", scratch / "in.wav", scratch / "f.wav"}))));
     const Audio d = readAudio(scratch / "d.wav"), f = readAudio(scratch / "f.wav");
-    for (int channel = 0; channel < 2; ++channel) {
-        EXPECT_TRUE(sameSamples(in.samples[channel], d.samples[channel], channel));
-        std::vector<double> rounded;
-        for (double v : in.samples[channel]) rounded.push_back(double(float(v)));
-        EXPECT_TRUE(sameSamples(rounded, f.samples[channel], channel));
-    }
+    EXPECT_TRUE(sameBits(in.samples, d.samples));
+    auto rounded = in.samples;
+    for (auto& channel : rounded)
+        for (double& v : channel) v = double(float(v));
+    EXPECT_TRUE(sameBits(rounded, f.samples));
 }
 
 TEST(RendererHost, CallbackAnswersVersionRateAndBlockSizeAndZeroOtherwise) {
@@ -246,11 +229,10 @@ TEST(RendererHost, SettingsReachTheAudio) {
     ASSERT_TRUE(succeeded(
         runRenderer(withProbe({"--set", "GAIN=0.25", "--set", "1=1", scratch / "in.wav", scratch / "out.wav"}))));
     const Audio out = readAudio(scratch / "out.wav");
-    for (int channel = 0; channel < 2; ++channel) {
-        std::vector<double> expected;
-        for (double v : in.samples[1 - channel]) expected.push_back(double(float(v) * 0.5f));
-        EXPECT_TRUE(sameSamples(expected, out.samples[channel], channel));
-    }
+    std::vector<std::vector<double>> expected = {in.samples[1], in.samples[0]};
+    for (auto& channel : expected)
+        for (double& v : channel) v = double(float(v) * 0.5f);
+    EXPECT_TRUE(sameBits(expected, out.samples));
 }
 
 TEST(RendererHost, SameRenderGivesTheSameFileByteForByte) {
@@ -272,8 +254,7 @@ TEST(RendererHost, OutputMayReplaceItsOwnInput) {
     writeAudio(scratch / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     ASSERT_TRUE(succeeded(runRenderer(withProbe({"--set", "Swap=1", scratch / "in.wav", scratch / "in.wav"}))));
     const Audio out = readAudio(scratch / "in.wav");
-    EXPECT_TRUE(sameSamples(in.samples[1], out.samples[0], 0));
-    EXPECT_TRUE(sameSamples(in.samples[0], out.samples[1], 1));
+    EXPECT_TRUE(sameBits({in.samples[1], in.samples[0]}, out.samples));
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"in.wav"});
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -126,6 +127,28 @@ RunResult RendererProcess::wait() {
     if (run.exitCode == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the renderer ended with exit code " << run.exitCode << ", signal "
                                          << run.signal << "; standard error: " << run.err;
+}
+
+::testing::AssertionResult sameBits(const std::vector<std::vector<double>>& expected,
+                                    const std::vector<std::vector<double>>& actual) {
+    auto hex = [](double v) {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bitsOf(v)));
+        return std::string(text);
+    };
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "expected " << expected.size() << " channels, got " << actual.size();
+    for (std::size_t c = 0; c < expected.size(); ++c) {
+        if (expected[c].size() != actual[c].size())
+            return ::testing::AssertionFailure() << "channel " << c << ": expected " << expected[c].size()
+                                                 << " frames, got " << actual[c].size();
+        for (std::size_t i = 0; i < expected[c].size(); ++i)
+            if (bitsOf(expected[c][i]) != bitsOf(actual[c][i]))
+                return ::testing::AssertionFailure()
+                       << "channel " << c << ", frame " << i << ": expected " << expected[c][i] << " (bits "
+                       << hex(expected[c][i]) << "), got " << actual[c][i] << " (bits " << hex(actual[c][i]) << ")";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }

@@ -42,6 +42,11 @@ private:
 // Success: exit code 0; otherwise says how it ended and what it printed.
 ::testing::AssertionResult succeeded(const RunResult& run);
 
+// Compares planar samples bit for bit; a failure names the first difference
+// by channel and frame, with both values and their bits.
+::testing::AssertionResult sameBits(const std::vector<std::vector<double>>& expected,
+                                    const std::vector<std::vector<double>>& actual);
+
 // The number of lines in a text.
 int lineCount(const std::string& text);
 

@@ -123,103 +123,72 @@ TEST(RendererPresets, CorruptTruncatedForeignAndBankFilesAreRefused) {
         std::string plugin;
         std::vector<std::string> message;
     };
-    auto chunk = [] { return probeProgram({0.5f, 0.0f, 0.0f, 0.0f}); };
+    // The probe's 76-byte program, changed by 'change'.
+    auto chunk = [](auto change) {
+        FxpBuilder f = probeProgram({0.5f, 0.0f, 0.0f, 0.0f});
+        change(f);
+        return f.bytes();
+    };
     auto params = [](int count, int values, float value = 0.5f) {
         FxpBuilder fxp;
         fxp.form = "FxCk";
         fxp.parameterCount = count;
         fxp.parameters.assign(static_cast<std::size_t>(values), value);
-        return fxp;
+        return fxp.bytes();
     };
-    std::vector<Case> cases;
-    auto add = [&](const char* what, FxpBuilder fxp, std::vector<std::string> message, std::string plugin = kProbe) {
-        cases.push_back({what, fxp.bytes(), plugin, std::move(message)});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"wrong magic", chunk([](FxpBuilder& f) { f.chunkMagic = "CcnX"; }), kProbe,
+         {"is not a VST preset: it does not start with 'CcnK'"}},
+        {"empty file", {}, kProbe, {"does not start with 'CcnK'"}},
+        {"a WAV file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, kProbe, {"does not start with 'CcnK'"}},
+        {"unknown kind", chunk([](FxpBuilder& f) { f.form = "FQCh"; }), kProbe,
+         {"is not a VST program: its kind is 'FQCh' (0x46514368) instead of 'FPCh' or 'FxCk'"}},
+        {"size field one too large", chunk([](FxpBuilder& f) { f.byteSizeDelta = 1; }), kProbe,
+         {"is truncated: its header gives 77 bytes, but the file has 76"}},
+        {"size field one too small", chunk([](FxpBuilder& f) { f.byteSizeDelta = -1; }), kProbe,
+         {"is corrupt: its sizes do not add up"}},
+        {"cut inside the chunk", chunk([](FxpBuilder& f) { f.truncateTo = 70; }), kProbe,
+         {"is truncated: its header gives 76 bytes, but the file has 70"}},
+        {"cut inside the header", chunk([](FxpBuilder& f) { f.truncateTo = 6; }), kProbe,
+         {"is truncated: it ends inside its header"}},
+        {"cut before the name ends, size field to match",
+         chunk([](FxpBuilder& f) {
+             f.truncateTo = 40;
+             f.byteSizeDelta = -36;
+         }),
+         kProbe, {"is truncated: it ends inside its header"}},
+        {"no chunk size, size field to match",
+         chunk([](FxpBuilder& f) {
+             f.chunk.clear();
+             f.truncateTo = 56;
+             f.byteSizeDelta = -4;
+         }),
+         kProbe, {"is truncated: it ends before its chunk size"}},
+        {"chunk size one too large", chunk([](FxpBuilder& f) { f.chunkSizeDelta = 1; }), kProbe,
+         {"is corrupt: its sizes do not add up (its chunk size gives 77 bytes"}},
+        {"negative chunk size", chunk([](FxpBuilder& f) { f.chunkSizeDelta = -17; }), kProbe,
+         {"is corrupt: its sizes do not add up"}},
+        {"huge chunk size", chunk([](FxpBuilder& f) { f.chunkSizeDelta = 0x7fffffff - 16; }), kProbe,
+         {"is corrupt: its sizes do not add up"}},
+        {"more parameters than values", params(9, 8), kProbe,
+         {"is corrupt: its sizes do not add up (9 parameters give 92 bytes"}},
+        {"negative parameter count", params(-1, 8), kProbe, {"is corrupt: its sizes do not add up"}},
+        {"value above 1", params(8, 8, 1.5f), kProbe, {"is corrupt: parameter 0 holds a value outside 0 to 1"}},
+        {"value not a number", params(8, 8, nan), kProbe, {"outside 0 to 1"}},
+        {"fewer parameters than the plug-in", params(7, 7), kProbe,
+         {"holds 7 parameter values, but 'Probe' has 8 parameters"}},
+        {"another plug-in's ID", chunk([](FxpBuilder& f) { f.pluginId = "abcd"; }), kProbe,
+         {"is for the plug-in with ID 'abcd' (0x61626364), not for 'Probe' with ID 'prob' (0x70726f62)"}},
+        {"a Ferrowind program", readBytes(kFixtures + "/ferrowind-chunk.fxp"), kProbe,
+         {"is for the plug-in with ID 'frwd' (0x66727764), not for 'Probe' with ID 'prob' (0x70726f62)"}},
+        {"a chunk bank", chunk([](FxpBuilder& f) { f.form = "FBCh"; }), kProbe,
+         {"is a bank of programs ('FBCh'", "only .fxp programs"}},
+        {"a parameter bank", chunk([](FxpBuilder& f) { f.form = "FxBk"; }), kProbe,
+         {"is a bank of programs ('FxBk'", "only .fxp programs"}},
+        {"a chunk for a plug-in without chunks", chunk([](FxpBuilder& f) { f.pluginId = "D3EQ"; }), kThirdParty,
+         {"holds an opaque state ('FPCh'), but '3 Band EQ' takes its programs as parameter values"}},
     };
-    {
-        auto f = chunk();
-        f.chunkMagic = "CcnX";
-        add("wrong magic", f, {"is not a VST preset: it does not start with 'CcnK'"});
-    }
-    cases.push_back({"empty file", {}, kProbe, {"does not start with 'CcnK'"}});
-    cases.push_back({"a WAV file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, kProbe, {"does not start with 'CcnK'"}});
-    {
-        auto f = chunk();
-        f.form = "FQCh";
-        add("unknown kind", f, {"is not a VST program: its kind is 'FQCh' (0x46514368) instead of 'FPCh' or 'FxCk'"});
-    }
-    {
-        auto f = chunk();
-        f.byteSizeDelta = 1;
-        add("size field one too large", f, {"is truncated: its header gives 77 bytes, but the file has 76"});
-    }
-    {
-        auto f = chunk();
-        f.byteSizeDelta = -1;
-        add("size field one too small", f, {"is corrupt: its sizes do not add up"});
-    }
-    {
-        auto f = chunk();
-        f.truncateTo = 70;
-        add("cut inside the chunk", f, {"is truncated: its header gives 76 bytes, but the file has 70"});
-    }
-    {
-        auto f = chunk();
-        f.truncateTo = 6;
-        add("cut inside the header", f, {"is truncated: it ends inside its header"});
-    }
-    {
-        auto f = chunk();
-        f.truncateTo = 40;
-        f.byteSizeDelta = -36;  // consistent with the cut
-        add("consistent but cut before the name ends", f, {"is truncated: it ends inside its header"});
-    }
-    {
-        auto f = chunk();
-        f.chunk.clear();
-        f.truncateTo = 56;
-        f.byteSizeDelta = -4;
-        add("no chunk size", f, {"is truncated: it ends before its chunk size"});
-    }
-    {
-        auto f = chunk();
-        f.chunkSizeDelta = 1;
-        add("chunk size one too large", f, {"is corrupt: its sizes do not add up (its chunk size gives 77 bytes"});
-    }
-    {
-        auto f = chunk();
-        f.chunkSizeDelta = -17;
-        add("negative chunk size", f, {"is corrupt: its sizes do not add up"});
-    }
-    {
-        auto f = chunk();
-        f.chunkSizeDelta = 0x7fffffff - 16;
-        add("huge chunk size", f, {"is corrupt: its sizes do not add up"});
-    }
-    add("more parameters than values", params(9, 8), {"is corrupt: its sizes do not add up (9 parameters give 92 bytes"});
-    add("negative parameter count", params(-1, 8), {"is corrupt: its sizes do not add up"});
-    add("value above 1", params(8, 8, 1.5f), {"is corrupt: parameter 0 holds a value outside 0 to 1"});
-    add("value not a number", params(8, 8, std::numeric_limits<float>::quiet_NaN()), {"outside 0 to 1"});
-    add("fewer parameters than the plug-in", params(7, 7),
-        {"holds 7 parameter values, but 'Probe' has 8 parameters"});
-    {
-        auto f = chunk();
-        f.pluginId = "abcd";
-        add("another plug-in's ID", f,
-            {"is for the plug-in with ID 'abcd' (0x61626364), not for 'Probe' with ID 'prob' (0x70726f62)"});
-    }
-    cases.push_back({"a Ferrowind program", readBytes(kFixtures + "/ferrowind-chunk.fxp"), kProbe,
-                     {"is for the plug-in with ID 'frwd' (0x66727764), not for 'Probe' with ID 'prob' (0x70726f62)"}});
-    for (const char* bank : {"FBCh", "FxBk"}) {
-        auto f = chunk();
-        f.form = bank;
-        add("a bank", f, {"is a bank of programs ('" + std::string(bank) + "'", "only .fxp programs"});
-    }
-    {
-        auto f = chunk();
-        f.pluginId = "D3EQ";
-        add("a chunk for a plug-in without chunks", f,
-            {"holds an opaque state ('FPCh'), but '3 Band EQ' takes its programs as parameter values"}, kThirdParty);
-    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

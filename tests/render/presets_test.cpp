@@ -71,11 +71,13 @@ TEST(RendererPresets, HandBuiltProgramsOfBothFormsLoad) {
     params.parameterCount = 8;
     params.programName = "Params";
     params.parameters = {0.75f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    FxpBuilder shortChunk = probeProgram({0.125f}, "Short");  // a chunk holding the first value only
+    // A chunk holding the first value only: the probe reads all four, and
+    // finds zeros after the end rather than whatever lies past the block.
+    FxpBuilder shortChunk = probeProgram({0.125f}, "Short");
     const Case cases[] = {
         {"chunk", probeProgram({0.625f, 1.0f, 0.0f, 0.0f}, "Bright"), "    0  Gain      0.625         0.625000"},
         {"parameters", params, "    0  Gain      0.75          0.750000"},
-        {"short chunk, told its true size", shortChunk, "    0  Gain      0.125         0.125000"},
+        {"short chunk", shortChunk, "    0  Gain      0.125         0.125000\n    1  Swap      0  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -98,9 +98,9 @@ VstIntPtr VSTCALLBACK dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
             *static_cast<void**>(ptr) = p.chunk;
             return sizeof p.chunk;
         case effSetChunk:
-            // Reads whole values only, however short the block.
-            std::memcpy(p.values, ptr, value < VstIntPtr{sizeof p.values} ? static_cast<std::size_t>(value)
-                                                                             : sizeof p.values);
+            // Reads its whole state whatever size it is told, as some
+            // plug-ins do: a host must not hand it a shorter block.
+            std::memcpy(p.values, ptr, sizeof p.values);
             return 0;
         case effGetEffectName:
             copyText(ptr, "Probe", kVstMaxEffectNameLen);

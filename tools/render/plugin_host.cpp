@@ -108,6 +108,11 @@ PluginInstance::PluginInstance(const std::string& path) : path_(path) {
         throw RenderError(inQuotes(path) + " is not a VST 2.4 plug-in: its entry returned a record with magic " +
                           describeId(magic) + " instead of " + describeId(kEffectMagic));
     }
+    if (effect_->dispatcher == nullptr || effect_->setParameter == nullptr || effect_->getParameter == nullptr) {
+        dlclose(library_);
+        throw RenderError(inQuotes(path) + " is not a usable VST 2.4 plug-in: its AEffect lacks a dispatcher or "
+                                           "parameter functions");
+    }
     if (effect_->numParams < 0 || effect_->numInputs < 0 || effect_->numOutputs < 0) {
         dlclose(library_);
         throw RenderError("plug-in " + inQuotes(path) + " reports a negative number of parameters or channels");

@@ -147,6 +147,8 @@ TEST(RendererErrors, CommandLine) {
         {"demo with files", {"--plugin", kProbe, "--demo", "@d.wav", "@in.wav", "@out.wav"}, 2,
          {"--demo makes its own input"}},
         {"nothing to do", {"--plugin", kProbe}, 2, {"nothing to do"}},
+        {"demo without a file name", {"--plugin", kProbe, "--demo="}, 2, {"--demo needs an output file"}},
+        {"empty output name", {"--plugin", kProbe, "@in.wav", ""}, 2, {"an input or output file name is empty"}},
     });
 }
 

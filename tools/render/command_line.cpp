@@ -94,6 +94,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
     if (options.help) return options;
 
     if (options.demo) {
+        if (options.output.empty()) throw UsageError("--demo needs an output file");
         if (!operands.empty())
             throw UsageError("--demo makes its own input: give no INPUT OUTPUT with it");
     } else if (operands.size() == 2) {
@@ -106,8 +107,8 @@ Options parseCommandLine(int argc, const char* const* argv) {
     } else if (!options.list && options.savePreset.empty()) {
         throw UsageError("nothing to do: give INPUT OUTPUT, --demo OUTPUT, --list or --save-preset FILE");
     }
-    if (options.renders() && options.output.empty()) throw UsageError("the output file name is empty");
-    if (options.renders() && !options.demo && options.input.empty()) throw UsageError("the input file name is empty");
+    if (!options.demo && operands.size() == 2 && (options.input.empty() || options.output.empty()))
+        throw UsageError("an input or output file name is empty");
     return options;
 }
 

@@ -32,7 +32,7 @@ struct Options {
     std::string input;  // empty with --demo
     std::string output;
 
-    bool renders() const { return !output.empty(); }
+    bool renders() const { return demo || !input.empty(); }
 };
 
 inline constexpr int kMaximumBlockSize = 1 << 20;

@@ -236,16 +236,22 @@ TEST(RendererHost, SettingsReachTheAudio) {
 }
 
 TEST(RendererHost, SameRenderGivesTheSameFileByteForByte) {
-    for (const char* name : {"out.wav", "out.aiff", "out.flac"}) {
-        SCOPED_TRACE(name);
-        Scratch scratch;
-        writeAudio(scratch / "in.wav", makeNoise(2, 3000, 44100, 2, 16), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        ASSERT_TRUE(succeeded(runRenderer(withProbe({scratch / "in.wav", scratch / name}))));
-        const auto first = readBytes(scratch / name);
-        sleep(1);  // a time stamp in the file would now differ
-        ASSERT_TRUE(succeeded(runRenderer(withProbe({scratch / "in.wav", scratch / name}))));
-        EXPECT_TRUE(first == readBytes(scratch / name));
-    }
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 3000, 44100, 2, 16), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::vector<std::string> names = {"out.wav", "out.aiff", "out.flac", "out16.wav"};
+    std::vector<std::vector<std::uint8_t>> first;
+    auto renderAll = [&] {
+        for (const auto& name : names) {
+            auto args = withProbe({scratch / "in.wav", scratch / name});
+            if (name == "out16.wav") args.insert(args.end(), {"--bits", "16"});
+            ASSERT_TRUE(succeeded(runRenderer(args)));
+        }
+    };
+    renderAll();
+    for (const auto& name : names) first.push_back(readBytes(scratch / name));
+    sleep(1);  // a time stamp in a file would now differ
+    renderAll();
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(first[i] == readBytes(scratch / names[i])) << names[i];
 }
 
 TEST(RendererHost, OutputMayReplaceItsOwnInput) {

@@ -1,0 +1,111 @@
+// What the renderer's tests share: running ferrowind-render as a subprocess,
+// a scratch directory per test, audio files in and out through libsndfile,
+// and .fxp files built byte by byte.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ferrowind::testing {
+
+struct RunResult {
+    int exitCode = -1;  // -1 when a signal ended the process
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs the renderer with 'args' (no shell), its standard input empty, its
+// output and error captured. Fails the test if it cannot start.
+RunResult runRenderer(const std::vector<std::string>& args, const std::string& program = FERROWIND_RENDER_EXE);
+
+// The renderer running in the background, its standard error on 'errorFd'
+// (-1: discarded) and its output discarded.
+class RendererProcess {
+public:
+    RendererProcess(const std::vector<std::string>& args, int errorFd = -1);
+    ~RendererProcess();
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const;
+    // Waits for the end; exit code and signal only.
+    RunResult wait();
+
+private:
+    int pid_ = -1;
+};
+
+// Success: exit code 0; otherwise says how it ended and what it printed.
+::testing::AssertionResult succeeded(const RunResult& run);
+
+// Compares planar samples bit for bit; a failure names the first difference
+// by channel and frame, with both values and their bits.
+::testing::AssertionResult sameBits(const std::vector<std::vector<double>>& expected,
+                                    const std::vector<std::vector<double>>& actual);
+
+// The number of lines in a text.
+int lineCount(const std::string& text);
+
+// A fresh directory below the build tree for one test, removed with it.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+    std::string operator/(const std::string& name) const { return path(name).string(); }
+    // Every entry, hidden ones included, by name.
+    std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Planar audio: samples[channel][frame].
+struct Audio {
+    int sampleRate = 44100;
+    int format = 0;  // libsndfile's format word
+    std::vector<std::vector<double>> samples;
+    std::size_t frames() const { return samples.empty() ? 0 : samples[0].size(); }
+};
+
+// Writes 'audio' in the given libsndfile format. Integer formats take the
+// values as they are read back: v * 2^(bits-1) must be a whole number.
+void writeAudio(const std::string& path, const Audio& audio, int format);
+Audio readAudio(const std::string& path);
+// For integer files: each sample as its integer code.
+std::vector<std::vector<std::int32_t>> readIntegers(const std::string& path, int bits);
+
+// Noise from the shared LCG in [-0.8, 0.8), 'channels' x 'frames', as 32-bit
+// floats, or with 'bits' 16 or 24 on that integer format's grid.
+Audio makeNoise(int channels, std::size_t frames, int sampleRate, std::uint32_t seed, int bits = 0);
+
+std::vector<std::uint8_t> readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A program file built field by field, big-endian, for the tests to bend.
+struct FxpBuilder {
+    std::string chunkMagic = "CcnK";
+    std::string form = "FPCh";
+    std::int32_t version = 1;
+    std::string pluginId = "prob";
+    std::int32_t pluginVersion = 1;
+    std::int32_t parameterCount = 0;
+    std::string programName = "Test";
+    std::vector<std::uint8_t> chunk;  // FPCh
+    std::vector<float> parameters;    // FxCk
+    // Adjustments for corrupt files: added to the size fields, cut at the end.
+    std::int64_t byteSizeDelta = 0;
+    std::int64_t chunkSizeDelta = 0;
+    std::size_t truncateTo = SIZE_MAX;
+
+    std::vector<std::uint8_t> bytes() const;
+};
+
+// Ten 32-bit floats in little-endian order, as a chunk.
+std::vector<std::uint8_t> littleEndianFloats(const std::vector<float>& values);
+
+}  // namespace ferrowind::testing

@@ -1,0 +1,34 @@
+// Moving the plug-in's state in and out: presets, --set, and the --list report.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/render/command_line.h"
+#include "tools/render/plugin_host.h"
+#include "tools/render/preset_file.h"
+
+namespace ferrowind::render {
+
+// Restores a program read from 'where': through effSetChunk for the chunk
+// form, parameter by parameter for the other, then the program name.
+// Throws RenderError if the preset belongs to another plug-in (naming both
+// IDs) or does not fit this one.
+void restorePreset(PluginInstance& plugin, const Preset& preset, const std::string& where);
+
+// The plug-in's current state as a program: the chunk form for a plug-in
+// whose programs are chunks, the parameter form otherwise.
+Preset capturePreset(PluginInstance& plugin);
+
+// The index of a parameter by its name as the plug-in gives it (ASCII letter
+// case ignored), else by a decimal index. Throws RenderError.
+int findParameter(PluginInstance& plugin, const std::string& name);
+
+void applySettings(PluginInstance& plugin, const std::vector<ParameterSetting>& settings);
+
+// Identity, channels, flags, then one line per parameter with its index,
+// name, value, display text and label.
+void printListing(PluginInstance& plugin, std::FILE* out);
+
+}  // namespace ferrowind::render

@@ -1,0 +1,28 @@
+// The processing loop of a render: read a block, hand it to the plug-in,
+// write what it gives back.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/render/output_file.h"
+#include "tools/render/plugin_host.h"
+#include "tools/render/progress_bar.h"
+#include "tools/render/sample_source.h"
+
+namespace ferrowind::render {
+
+// Throws RenderError unless the plug-in can render 'channels' channels on the
+// chosen path: it must have processReplacing (or processDoubleReplacing for
+// --double) and at least as many outputs as the file has channels.
+void checkCanRender(PluginInstance& plugin, int channels, bool doublePrecision);
+
+// Runs every frame of 'source' through the resumed plug-in in calls of
+// 'blockSize' frames (the last one shorter), on 32-bit floats or with
+// 'doublePrecision' on 64-bit doubles, and writes the results. A mono source
+// feeds plug-in inputs 0 and 1 and is written from output 0; a stereo one
+// feeds inputs 0 and 1 and is written from outputs 0 and 1. Further inputs
+// get silence. Returns the number of frames rendered. Throws RenderError.
+std::int64_t renderAll(PluginInstance& plugin, SampleSource& source, OutputFile& output, int blockSize,
+                       bool doublePrecision, ProgressBar& progress);
+
+}  // namespace ferrowind::render

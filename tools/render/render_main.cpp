@@ -1,0 +1,105 @@
+// ferrowind-render: an offline VST 2.4 host. It loads a plug-in library
+// through its exported entry, as a DAW does, and runs an audio file (or the
+// built-in demo signal) through it.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "tools/render/atomic_file.h"
+#include "tools/render/command_line.h"
+#include "tools/render/default_plugin.h"
+#include "tools/render/demo_signal.h"
+#include "tools/render/input_file.h"
+#include "tools/render/output_file.h"
+#include "tools/render/plugin_host.h"
+#include "tools/render/plugin_state.h"
+#include "tools/render/preset_file.h"
+#include "tools/render/progress_bar.h"
+#include "tools/render/render_error.h"
+#include "tools/render/render_loop.h"
+
+namespace ferrowind::render {
+namespace {
+
+constexpr int kRateWithoutInput = 44100;
+
+int run(int argc, const char* const* argv) {
+    if (argc <= 1) {
+        std::fputs(usageText(), stderr);
+        return 2;
+    }
+    const Options options = parseCommandLine(argc, argv);
+    if (options.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    std::optional<OutputFormat> format;
+    if (options.renders()) format = outputFormatFor(options.output, options.bits);
+
+    // The instance comes before anything else is opened or read: a plug-in may
+    // seed itself from the C library's rand() when it is created, and it must
+    // get the process's first draws, whatever the libraries below do.
+    PluginInstance plugin(options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath);
+
+    std::unique_ptr<SampleSource> source;
+    if (options.demo) source = std::make_unique<DemoSignal>();
+    else if (!options.input.empty()) source = std::make_unique<InputFile>(options.input);
+    const int rate = source ? source->sampleRate() : kRateWithoutInput;
+    plugin.configure(rate, options.blockSize);
+
+    if (!options.loadPreset.empty())
+        restorePreset(plugin, readPresetFile(options.loadPreset), options.loadPreset);
+    applySettings(plugin, options.settings);
+    if (options.list) printListing(plugin, stdout);
+
+    // Written now, put in place only after the render has succeeded.
+    std::unique_ptr<AtomicFile> preset;
+    if (!options.savePreset.empty()) {
+        const std::vector<std::uint8_t> bytes = serializePreset(capturePreset(plugin));
+        preset = std::make_unique<AtomicFile>(options.savePreset);
+        preset->write(bytes.data(), bytes.size());
+    }
+
+    if (source) {
+        checkCanRender(plugin, source->channels(), options.doublePrecision);
+        OutputFile output(options.output, *format, source->channels(), rate);
+        ProgressBar progress(source->frames(), rate, options.quiet);
+        plugin.resume(options.doublePrecision);
+        const std::int64_t frames = renderAll(plugin, *source, output, options.blockSize,
+                                              options.doublePrecision, progress);
+        plugin.suspend();
+        progress.clear();
+        output.commit();
+        if (!options.quiet)
+            std::printf("wrote %.2f s of %s %s through %s to %s\n", static_cast<double>(frames) / rate,
+                        source->channels() == 1 ? "mono" : "stereo", format->description.c_str(),
+                        inQuotes(plugin.displayName()).c_str(),
+                        std::filesystem::absolute(options.output).lexically_normal().c_str());
+    }
+    if (preset) preset->commit();
+    return 0;
+}
+
+}  // namespace
+}  // namespace ferrowind::render
+
+int main(int argc, char** argv) {
+    using namespace ferrowind::render;
+    try {
+        return run(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
+        return 2;
+    } catch (const RenderError& e) {
+        std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ferrowind-render: out of memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,10 @@
+// The bundle's only export: the Component Manager entry of the effect.
+#include "au/ferrowind_entry.h"
+
+#include "au/ferrowind.h"
+#include "platform/coreaudio/component_entry_point.h"
+
+extern "C" __attribute__((visibility("default"))) OSStatus FerrowindEntry(ComponentParameters* params,
+                                                                         Ferrowind* obj) {
+    return ComponentEntryPoint<Ferrowind>::Dispatch(params, obj);
+}

@@ -1,0 +1,21 @@
+#include "au/ferrowind.h"
+
+#include "core/block_kernel.h"
+
+void Ferrowind::FerrowindKernel::Reset() {
+    ferrowind::clearState(mState);
+    ferrowind::seed(mState.noise);
+}
+
+void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
+                                         UInt32 inStride, bool&) {
+    // The rate and the ten values are read once per call, also for zero frames.
+    const Float64 sampleRate = GetSampleRate();
+    ferrowind::ParameterValues values;
+    for (AudioUnitParameterID id = 0; id < ferrowind::kParameterCount; ++id) values[id] = GetParameter(id);
+    // Values outside 0..1 and unusable rates are limited by the derivation.
+    const ferrowind::DerivedCoefficients coefficients = ferrowind::deriveCoefficients(values, sampleRate);
+    if (inFramesToProcess > 0)
+        ferrowind::selectedKernel().monoExtendedBlock(mState, coefficients, inSourceP, inDestP, inFramesToProcess,
+                                                      inStride);
+}

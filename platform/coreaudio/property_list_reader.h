@@ -1,0 +1,24 @@
+// Reads the XML property-list form of a bundle's Info.plist: dictionaries,
+// arrays, strings, integers, reals, booleans and data (kept as its text).
+// Part of this platform's Component Manager; nothing here runs on the audio path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct PropertyListValue {
+    enum class Kind { String, Integer, Real, Bool, Data, Date, Array, Dictionary };
+    Kind kind = Kind::String;
+    std::string text;  // the element's text (strings with entities decoded); "true"/"false"
+    std::vector<PropertyListValue> items;                          // Array
+    std::vector<std::pair<std::string, PropertyListValue>> entries;  // Dictionary, in file order
+
+    // The value of `key` in a dictionary, or nullptr.
+    const PropertyListValue* find(std::string_view key) const;
+};
+
+// The root value, or nothing when the text is not a well-formed property list.
+std::optional<PropertyListValue> ReadPropertyList(std::string_view text);

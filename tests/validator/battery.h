@@ -53,6 +53,15 @@ inline const char* nameOf(InputKind kind) {
     }
 }
 
+// The kind as a test name.
+inline const char* identifierOf(InputKind kind) {
+    constexpr const char* names[] = {"Noise", "PositiveDc", "NegativeDc", "Silence", "Denormal", "NonFinite"};
+    return names[int(kind)];
+}
+
+inline constexpr InputKind kInputKinds[] = {InputKind::Noise,   InputKind::PositiveDc, InputKind::NegativeDc,
+                                            InputKind::Silence, InputKind::Denormal,   InputKind::NonFinite};
+
 // One channel of input of the given kind. Non-finite input is mostly noise
 // with NaN and infinities scattered through it.
 template <class T>

@@ -11,6 +11,7 @@ double parameterGain(float value) {
 DerivedCoefficients deriveCoefficients(const ParameterValues& values, double sampleRate) {
     // A rate of zero, below zero or not a number would give no usable cascade.
     if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) sampleRate = kFallbackSampleRate;
+    if (sampleRate > kMaxSampleRate) sampleRate = kMaxSampleRate;
 
     DerivedCoefficients k{};
     // Multiplied by the double nearest 1/44100, not divided by 44100.

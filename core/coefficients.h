@@ -18,6 +18,11 @@ inline constexpr double kMaxFirstSectionCoefficient = 1.57;
 // The rate used when a host gives one that is zero, negative or not finite.
 inline constexpr double kFallbackSampleRate = 44100.0;
 
+// Rates above this are processed as this rate. Near 3.5 MHz the section ratio
+// passes 1 and the later sections' coefficients leave the stable range, after
+// which the channel state overflows for good.
+inline constexpr double kMaxSampleRate = 3000000.0;
+
 struct DerivedCoefficients {
     double bandGain[kSectionCount];
     double drive;            // 1 to 1.41421356

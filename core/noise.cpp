@@ -17,7 +17,7 @@ float ditherToFloatExtended(double x, NoiseWord& word) {
     const long double term =
         std::ldexp((static_cast<long double>(word) - 2147483647.0L) * 3.553e-44L, e + 62);
     const double sum = static_cast<double>(x + term);
-    return static_cast<float>(sum);
+    return flushSubnormal(static_cast<float>(sum));
 }
 
 }  // namespace ferrowind

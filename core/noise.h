@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace ferrowind {
 
@@ -53,11 +54,22 @@ inline double ditherAt(int e, NoiseWord word) {
     return std::ldexp((static_cast<double>(word) - 2147483647.0) * 3.553e-44, e + 62);
 }
 
+// Output samples never leave the plug-in subnormal: such a sample becomes a
+// zero of its sign. Hosts and validators count subnormal output as a fault,
+// and it slows whatever processes it next. Tiny parameter values with a fresh
+// state can bring the chain's output that low.
+inline float flushSubnormal(float v) {
+    return std::fabs(v) < std::numeric_limits<float>::min() ? std::copysign(0.0f, v) : v;
+}
+inline double flushSubnormal(double v) {
+    return std::fabs(v) < std::numeric_limits<double>::min() ? std::copysign(0.0, v) : v;
+}
+
 // Left channel (and the mono Audio Unit kernel's word form): exponent, advance, add, round.
 inline float ditherToFloat(double x, NoiseWord& word) {
     const int e = floatExponent(x);
     advance(word);
-    return static_cast<float>(x + ditherAt(e, word));
+    return flushSubnormal(static_cast<float>(x + ditherAt(e, word)));
 }
 
 // Right channel of a pair: the separation step comes between the advance and
@@ -66,7 +78,7 @@ inline float ditherToFloat(double x, NoiseWord& word, NoiseWord leftWord) {
     const int e = floatExponent(x);
     advance(word);
     separateWords(leftWord, word);
-    return static_cast<float>(x + ditherAt(e, word));
+    return flushSubnormal(static_cast<float>(x + ditherAt(e, word)));
 }
 
 // The Audio Unit kernel's dither: the term in the 80-bit extended format, the

@@ -32,8 +32,8 @@ void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficie
         advance(left.noise);
         advance(right.noise);
         separateWords(left.noise, right.noise);
-        outputs[0][i] = xL;
-        outputs[1][i] = xR;
+        outputs[0][i] = flushSubnormal(xL);
+        outputs[1][i] = flushSubnormal(xR);
     }
 }
 

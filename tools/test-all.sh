@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the release build, the
-# AddressSanitizer and UndefinedBehaviorSanitizer build, and the 32-bit x86
-# build whose results must equal the 64-bit ones bit for bit.
+# AddressSanitizer and UndefinedBehaviorSanitizer build, the 32-bit x86
+# build whose results must equal the 64-bit ones bit for bit, the thread
+# tests under ThreadSanitizer, and each fuzzer for a bounded time
+# (FERROWIND_FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,4 +30,15 @@ export FERROWIND_REQUIRE_WINDOWS=1
 run_preset release
 run_preset asan
 run_preset m32
+
+echo "== tsan"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target thread_tests
+ctest --preset tsan
+
+echo "== fuzz"
+cmake --preset fuzz -DFERROWIND_FUZZ_SECONDS="${FERROWIND_FUZZ_SECONDS:-60}" >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+# The fuzzers run side by side; each stops after its time.
+ctest --preset fuzz -j 4
 echo "== all tests passed"

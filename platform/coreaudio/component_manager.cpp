@@ -151,6 +151,13 @@ ComponentRoutineUPP GetComponentEntry(Component component) {
     return record ? record->entry : nullptr;
 }
 
+// A component's entry takes the instance storage as whatever the component
+// stored there (the effect takes its own object's type), while the Component
+// Manager holds every entry as one routine type: the two agree at the binary
+// level, not in C++ types, so clang's function-type check is off for this call.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 ComponentResult CallComponentWithRecord(ComponentInstance instance, ComponentParameters* record) {
     if (instance == nullptr || instance->kind != kInstanceKind) return badComponentInstance;
     return instance->component->entry(record, instance->storage);

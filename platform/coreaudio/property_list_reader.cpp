@@ -172,7 +172,7 @@ private:
                 skipMisc();
                 auto item = value(depth + 1);
                 if (!item) return std::nullopt;
-                v.entries.emplace_back(std::move(*key), std::move(*item));
+                v.entries.push_back({std::move(*key), std::move(*item)});
             }
         }
         return std::nullopt;

@@ -6,18 +6,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 struct PropertyListValue {
     enum class Kind { String, Integer, Real, Bool, Data, Date, Array, Dictionary };
     Kind kind = Kind::String;
     std::string text;  // the element's text (strings with entities decoded); "true"/"false"
-    std::vector<PropertyListValue> items;                          // Array
-    std::vector<std::pair<std::string, PropertyListValue>> entries;  // Dictionary, in file order
+    struct Entry;
+    std::vector<PropertyListValue> items;  // Array
+    std::vector<Entry> entries;            // Dictionary, in file order
 
     // The value of `key` in a dictionary, or nullptr.
     const PropertyListValue* find(std::string_view key) const;
+};
+
+// A pair would name the value type while it is still incomplete.
+struct PropertyListValue::Entry {
+    std::string key;
+    PropertyListValue value;
 };
 
 // The root value, or nothing when the text is not a well-formed property list.

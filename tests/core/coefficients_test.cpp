@@ -140,6 +140,15 @@ TEST(DeriveCoefficients, UnusableRatesCountAs44100) {
     }
 }
 
+TEST(DeriveCoefficients, RatesAboveTheStableRangeAreLimited) {
+    const DerivedCoefficients top = deriveCoefficients(allAt(1.0f), kMaxSampleRate);
+    for (double rate : {3000000.5, 3600000.0, 1e9, 1e300})
+        EXPECT_TRUE(sameBytes(deriveCoefficients(allAt(1.0f), rate), top)) << rate;
+    // DSD-like rates below the limit are untouched.
+    const double dsd = 2822400.0;
+    EXPECT_EQ(deriveCoefficients(allAt(1.0f), dsd).overallScale, dsd * 0.000022675736961451248);
+}
+
 TEST(ParameterSet, StartsAtDefaultsAndStoresBits) {
     ParameterSet set;
     for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(set.get(i), 0.5f);

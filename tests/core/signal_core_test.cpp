@@ -225,6 +225,58 @@ TEST(SignalCore, LowRatesStayFiniteAndBounded) {
     }
 }
 
+TEST(SignalCore, AbsurdRatesDoNotPoisonTheState) {
+    // A host that once sets 1 GHz and then goes back to 48 kHz gets a working
+    // plug-in back.
+    auto core = makeCore();
+    core->parameters.set(3, 1.0f);
+    Stereo<double> out(4096);
+    for (double rate : {1e9, 5e6, 48000.0}) {
+        for (int block = 0; block < 20; ++block) {
+            Stereo<double> in(4096, 50 + block, 1.0f);
+            process(*core, in, out, 4096, rate);
+            for (int i = 0; i < 4096; ++i)
+                ASSERT_TRUE(std::isfinite(out.l[i]) && std::fabs(out.l[i]) < 4.0)
+                    << rate << " Hz, block " << block << ", sample " << i << ": " << out.l[i];
+        }
+    }
+}
+
+TEST(SignalCore, OutputIsNeverSubnormal) {
+    // Parameters in the smallest float range (stored bit for bit) silence the
+    // high bands and trim the output to about 3e-11, so while a fresh state's
+    // low bands build up the chain's output passes far below the smallest
+    // normal float (and, at 384 kHz, double). Such samples come out as zero.
+    const float tiny[kParameterCount] = {3.1389e-43f, 7.27668e-12f, 8.03561e-41f, 4.1317e-40f, 2.05712e-38f,
+                                         1.0f,        1.0f,         1.0f,         1.0f,         0.7f};
+    for (double rate : {44100.0, 384000.0}) {
+        auto f = makeCore(), d = makeCore();
+        for (int i = 0; i < kParameterCount; ++i) {
+            f->parameters.set(i, tiny[i]);
+            d->parameters.set(i, tiny[i]);
+        }
+        Stereo<float> fin(64, 3, 1.0f), fout(64);
+        Stereo<double> din(64, 3, 1.0f), dout(64);
+        process(*f, fin, fout, 64, rate);
+        process(*d, din, dout, 64, rate);
+        int flushed = 0;
+        for (int i = 0; i < 64; ++i) {
+            for (float v : {fout.l[i], fout.r[i]}) {
+                EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL) << rate << " Hz, float sample " << i << ": " << v;
+                flushed += v == 0.0f;
+            }
+            for (double v : {dout.l[i], dout.r[i]})
+                EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL) << rate << " Hz, double sample " << i << ": " << v;
+        }
+        if (rate == 44100.0) {
+            EXPECT_GT(flushed, 0) << "the case no longer reaches the subnormal range";
+        }
+    }
+    EXPECT_EQ(bitsOf(flushSubnormal(-1e-40f)), bitsOf(-0.0f));
+    EXPECT_EQ(flushSubnormal(std::numeric_limits<float>::min()), std::numeric_limits<float>::min());
+    EXPECT_EQ(bitsOf(flushSubnormal(4e-320)), bitsOf(0.0));
+}
+
 TEST(SignalCore, TheRateChangesOnlyTheCoefficients) {
     // Switching rates mid-stream continues the same state.
     auto a = makeCore(), b = makeCore();

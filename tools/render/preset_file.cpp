@@ -20,7 +20,7 @@ namespace {
 // Byte offsets; all fields are big-endian 32-bit words.
 constexpr std::size_t kByteSizeOffset = 4;     // size of the rest of the file after this field
 constexpr std::size_t kFormOffset = 8;         // 'FPCh', 'FxCk', or a bank's magic
-constexpr std::size_t kVersionOffset = 12;
+// 12: the file format version, kFormatVersion; not checked on reading.
 constexpr std::size_t kIdOffset = 16;
 constexpr std::size_t kPluginVersionOffset = 20;
 constexpr std::size_t kCountOffset = 24;

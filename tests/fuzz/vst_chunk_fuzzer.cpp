@@ -42,6 +42,13 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 
 }  // namespace
 
+// The library is loaded before fuzzing starts, so that libFuzzer sees its
+// coverage counters from the first input on.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    entry();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     AEffect* e = entry()(host);
     check(e != nullptr, "entry returned null");

@@ -93,6 +93,13 @@ void processBlock(AEffect* e, Reader& in) {
 
 }  // namespace
 
+// The library is loaded before fuzzing starts, so that libFuzzer sees its
+// coverage counters from the first input on.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    entry();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     AEffect* e = entry()(host);
     check(e != nullptr, "entry returned null");

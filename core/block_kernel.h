@@ -28,10 +28,14 @@ struct BlockKernel {
 
 const BlockKernel& referenceKernel();
 
-// Every kernel this processor can run, the reference first.
+// Every kernel built into this library, the reference first, including those
+// this processor cannot run. [any thread]
+std::span<const BlockKernel* const> builtKernels();
+
+// Every kernel this processor can run, the reference first. [any thread]
 std::span<const BlockKernel* const> availableKernels();
 
-// The fastest available kernel, chosen once when the library loads.
+// The fastest available kernel, chosen once when the library loads. [any thread]
 const BlockKernel& selectedKernel();
 
 }  // namespace ferrowind

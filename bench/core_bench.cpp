@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,6 +109,9 @@ void registerAll() {
 // for) for the table after the run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal.
+    RecordingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     std::map<std::string, double> framesPerSecond;
 
     void ReportRuns(const std::vector<Run>& runs) override {

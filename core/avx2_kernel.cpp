@@ -16,7 +16,7 @@ namespace {
 struct Avx2 {
     using V = __m256d;
     static constexpr int kWidth = 4;
-    static constexpr int kGroup = 4;  // vectors whose cascades run interleaved
+    static constexpr int kGroup = 8;  // vectors whose cascades run interleaved
 
     static V load(const double* p) { return _mm256_loadu_pd(p); }
     static void store(double* p, V v) { _mm256_storeu_pd(p, v); }

@@ -11,7 +11,7 @@ namespace {
 struct Sse2 {
     using V = __m128d;
     static constexpr int kWidth = 2;
-    static constexpr int kGroup = 4;  // vectors whose cascades run interleaved
+    static constexpr int kGroup = 8;  // vectors whose cascades run interleaved
 
     static V load(const double* p) { return _mm_loadu_pd(p); }
     static void store(double* p, V v) { _mm_storeu_pd(p, v); }

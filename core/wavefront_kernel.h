@@ -131,58 +131,48 @@ class Kernels {
         return r;
     }
 
-    // The 80-bit series of independent values, two chains interleaved so
-    // that the x87 unit is not idle on one chain's latency. long double is the
-    // x87 extended format on every x86 target we build.
+    static constexpr double kSeriesCoefficients[10] = {kSineK3,  kSineK5,  kSineK7,  kSineK9,  kSineK11,
+                                                       kSineK13, kSineK15, kSineK17, kSineK19, kSineK21};
+
+    // Three values' series at once, written out for the x87 unit because the
+    // compiler spills 80-bit values when it interleaves more than two chains.
+    // Each sum is rounded to double through r after every term, so one chain
+    // waits on a store and a load per term; three chains keep the unit busy.
+    // At rest the stack holds s and p of lanes 0, 1, 2 (st0..st5) and st6 is
+    // scratch. The operations are the single form's: s = ce*ce, p3 = ce*s,
+    // then p = p*s, term = p*K and r = c - term or r +- term in 80 bits, each
+    // sum stored to r as a double.
+#define FERROWIND_X87_LANE(C) "fldl " #C "(%[c])\n\tfld %%st(0)\n\tfmul %%st(0), %%st\n\tfmul %%st, %%st(1)\n\t"
+#define FERROWIND_X87_FIRST(P, C) "fld %%st(" #P ")\n\tfmull 0(%[k])\n\tfsubrl " #C "(%[c])\n\tfstpl " #C "(%[r])\n\t"
+#define FERROWIND_X87_POWER(S, P) "fld %%st(" #S ")\n\tfmulp %%st, %%st(" #P ")\n\t"
+#define FERROWIND_X87_TERM(P, K, OP, R) "fld %%st(" #P ")\n\tfmull " #K "(%[k])\n\t" OP " " #R "(%[r])\n\tfstpl " #R "(%[r])\n\t"
+#define FERROWIND_X87_STEP(K, OP)                                                                 \
+    FERROWIND_X87_POWER(0, 2) FERROWIND_X87_POWER(2, 4) FERROWIND_X87_POWER(4, 6)                   \
+    FERROWIND_X87_TERM(1, K, OP, 0) FERROWIND_X87_TERM(3, K, OP, 8) FERROWIND_X87_TERM(5, K, OP, 16)
+    static void extendedSeries3(const double* c, double* r) {
+        __asm__ volatile(FERROWIND_X87_LANE(16) FERROWIND_X87_LANE(8) FERROWIND_X87_LANE(0)
+                         FERROWIND_X87_FIRST(1, 0) FERROWIND_X87_FIRST(3, 8) FERROWIND_X87_FIRST(5, 16)
+                         FERROWIND_X87_STEP(8, "faddl") FERROWIND_X87_STEP(16, "fsubrl")
+                         FERROWIND_X87_STEP(24, "faddl") FERROWIND_X87_STEP(32, "fsubrl")
+                         FERROWIND_X87_STEP(40, "faddl") FERROWIND_X87_STEP(48, "fsubrl")
+                         FERROWIND_X87_STEP(56, "faddl") FERROWIND_X87_STEP(64, "fsubrl")
+                         FERROWIND_X87_STEP(72, "faddl")
+                         "fstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\t"
+                         "fstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\t"
+                         :
+                         : [c] "r"(c), [r] "r"(r), [k] "r"(kSeriesCoefficients)
+                         : "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    }
+#undef FERROWIND_X87_STEP
+#undef FERROWIND_X87_TERM
+#undef FERROWIND_X87_POWER
+#undef FERROWIND_X87_FIRST
+#undef FERROWIND_X87_LANE
+
     static void extendedSeries(const double* c, double* out, int count) {
         int i = 0;
-        for (; i + 2 <= count; i += 2) {
-            const double ca = c[i], cb = c[i + 1];
-            const long double ea = ca, eb = cb;
-            const long double sa = ea * ea, sb = eb * eb;
-            long double pa = sa * ea, pb = sb * eb;
-            double ra = static_cast<double>(ca - pa * static_cast<long double>(kSineK3));
-            double rb = static_cast<double>(cb - pb * static_cast<long double>(kSineK3));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra + pa * static_cast<long double>(kSineK5));
-            rb = static_cast<double>(rb + pb * static_cast<long double>(kSineK5));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra - pa * static_cast<long double>(kSineK7));
-            rb = static_cast<double>(rb - pb * static_cast<long double>(kSineK7));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra + pa * static_cast<long double>(kSineK9));
-            rb = static_cast<double>(rb + pb * static_cast<long double>(kSineK9));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra - pa * static_cast<long double>(kSineK11));
-            rb = static_cast<double>(rb - pb * static_cast<long double>(kSineK11));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra + pa * static_cast<long double>(kSineK13));
-            rb = static_cast<double>(rb + pb * static_cast<long double>(kSineK13));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra - pa * static_cast<long double>(kSineK15));
-            rb = static_cast<double>(rb - pb * static_cast<long double>(kSineK15));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra + pa * static_cast<long double>(kSineK17));
-            rb = static_cast<double>(rb + pb * static_cast<long double>(kSineK17));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra - pa * static_cast<long double>(kSineK19));
-            rb = static_cast<double>(rb - pb * static_cast<long double>(kSineK19));
-            pa = pa * sa;
-            pb = pb * sb;
-            ra = static_cast<double>(ra + pa * static_cast<long double>(kSineK21));
-            rb = static_cast<double>(rb + pb * static_cast<long double>(kSineK21));
-            out[i] = ra;
-            out[i + 1] = rb;
-        }
-        if (i < count) out[i] = extendedSeries(c[i]);
+        for (; i + 3 <= count; i += 3) extendedSeries3(c + i, out + i);
+        for (; i < count; ++i) out[i] = extendedSeries(c[i]);
     }
 
     // What one block derives, spread over whole vectors.
@@ -353,18 +343,19 @@ class Kernels {
         }
 
         // The cascade and band sum of G consecutive vectors from j0, section by
-        // section, so that G independent chains are in flight.
+        // section, so that G independent chains are in flight. The band sums
+        // accumulate in L.v: they are off the critical path, and the registers
+        // are better spent on the chains.
         template <int G>
         static void cascade(Lanes& L, const Constants& K, int j0) {
-            V x[G], sum[G];
+            V x[G];
             for (int g = 0; g < G; ++g) {
                 x[g] = A::load(L.x + (j0 + g) * W);
-                sum[g] = A::zero();
+                A::store(L.v + (j0 + g) * W, A::zero());
             }
             for (int k = 0; k < kSectionCount; ++k) {
                 const V w = A::load(K.w[k]);
                 const V u = A::load(K.u[k]);
-                const V gain = A::load(K.gain[k]);
                 for (int g = 0; g < G; ++g) {
                     const int o = (j0 + g) * W;
                     const V level = A::load(L.level[k] + o);
@@ -373,12 +364,15 @@ class Kernels {
                     const V y = x[g] * w + c;
                     A::store(L.level[k] + o, y * w + c);
                     A::store(L.diff[k] + o, diff);
-                    sum[g] = sum[g] + (x[g] - y) * gain;
+                    A::store(L.v + o, A::load(L.v + o) + (x[g] - y) * A::load(K.gain[k]));
                     x[g] = y;
                 }
             }
             const V drive = A::load(K.drive);
-            for (int g = 0; g < G; ++g) A::store(L.v + (j0 + g) * W, (x[g] + sum[g]) * drive);
+            for (int g = 0; g < G; ++g) {
+                const int o = (j0 + g) * W;
+                A::store(L.v + o, (x[g] + A::load(L.v + o)) * drive);
+            }
         }
 
         template <int G>

@@ -44,13 +44,17 @@ beyond_baseline() {
             fn = substr(fn, 1, length(fn) - 2)
             next
         }
-        NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {
-            n = split($2, word, " ")
+        # GNU objdump: "  addr:<TAB>mnemonic operands"; llvm-objdump pads the
+        # address and puts a tab between mnemonic and operands.
+        NF >= 2 && $1 ~ /^ *[0-9a-f]+: *$/ {
+            insn = $2
+            for (f = 3; f <= NF; f++) insn = insn " " $f
+            n = split(insn, word, " ")
             i = 1
             while (i < n && word[i] ~ /^(rep|repz|repnz|repe|repne|lock|notrack|bnd|data16|addr32|cs|ds|es|fs|gs|ss|rex.*)$/) i++
-            if (later_isa(word[i], $2) && !(fn in seen)) {
+            if (later_isa(word[i], insn) && !(fn in seen)) {
                 seen[fn] = 1
-                print fn "\t" $2
+                print fn "\t" insn
             }
         }'
 }

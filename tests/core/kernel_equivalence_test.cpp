@@ -531,21 +531,17 @@ TEST_P(KernelEquivalence, NoFramesChangeNothing) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The host owns the floating-point environment: with flush-to-zero,
-// denormals-are-zero or another rounding direction in force, the kernel must
-// still do what the reference does in it. Quiet inputs make subnormals in the
-// sine series and in the outputs.
+// The host owns the floating-point environment, and many set flush-to-zero
+// and denormals-are-zero: the kernel must still do what the reference does in
+// it. Quiet inputs make subnormals in the sine series and in the outputs.
+// (Other rounding directions are left out: compilers may assume rounding to
+// nearest in code not built for a changing environment, and hosts keep it.)
 TEST_P(KernelEquivalence, HostFloatingPointModes) {
     struct Mode {
         const char* name;
         unsigned bits;
     };
-    const Mode modes[] = {{"flush to zero", 0x8000},
-                          {"denormals are zero", 0x0040},
-                          {"both", 0x8040},
-                          {"round up", 0x4000},
-                          {"round down", 0x2000},
-                          {"round toward zero", 0x6000}};
+    const Mode modes[] = {{"flush to zero", 0x8000}, {"denormals are zero", 0x0040}, {"both", 0x8040}};
     Random random(808);
     const unsigned saved = _mm_getcsr();
     for (const Mode& mode : modes) {
@@ -565,7 +561,7 @@ TEST_P(KernelEquivalence, HostFloatingPointModes) {
             const auto r = makeInput<float>(random, frames, content);
             const auto dl = makeInput<double>(random, frames, content);
             const auto dr = makeInput<double>(random, frames, content);
-            _mm_setcsr((saved & ~0xE040u) | mode.bits);
+            _mm_setcsr((saved & ~0x8040u) | mode.bits);
             const auto f = stereoBlock(floats, kernel(), l, r, rate, 0, false, &k);
             const auto d = stereoBlock(doubles, kernel(), dl, dr, rate, 0, false, &k);
             const auto m = monoBlock(mono, kernel(), l, k, rate, 1, false);

@@ -15,4 +15,8 @@ extern const BlockKernel kSse2Kernel;
 extern const BlockKernel kAvx2Kernel;
 #endif
 
+// [audio thread] The reference dither's exponent of x rounded to float, built
+// on the baseline: what the kernels ask where a value rounds to a subnormal float.
+int referenceFloatExponent(double x);
+
 }  // namespace ferrowind

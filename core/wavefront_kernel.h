@@ -35,6 +35,7 @@
 #include <cstring>
 
 #include "core/channel.h"
+#include "core/simd_kernels.h"
 
 #if defined(__i386__)
 // Hosts may call a 32-bit plug-in with a stack aligned to 4 bytes only.
@@ -54,8 +55,9 @@ static_assert(kMaxStages <= kStageSlots);
 // max/min with the second operand returned when the first is NaN, abs,
 // select(mask, a, b), lessThan/notLessEqual masks, shiftIn(prev, cur) =
 // {prev[last], cur[0..last-1]}, wordsToDouble/wordsMinusMid (exact, kWidth
-// words), floatExponentScale (2^(e+62) for e the C library's frexpf exponent of
-// the value rounded to float) and narrowToFloats (kWidth floats).
+// words), floatExponentScale (2^(e+62) for e the frexpf exponent of each value
+// rounded to float, false where one is subnormal), exponentScale (the same from
+// kWidth given exponents) and narrowToFloats (kWidth floats).
 template <class A>
 class Kernels {
     using V = typename A::V;
@@ -262,12 +264,25 @@ class Kernels {
         }
     }
 
+    // 2^(e+62) for e the frexpf exponent of each value rounded to float. A
+    // subnormal float's exponent comes from the reference's own function,
+    // built on the baseline in another unit.
+    static V exponentScale(V v) {
+        V scale;
+        if (A::floatExponentScale(v, scale)) return scale;
+        alignas(32) double x[W];
+        alignas(32) int e[W];
+        A::store(x, v);
+        for (int i = 0; i < W; ++i) e[i] = referenceFloatExponent(x[i]);
+        return A::exponentScale(e);
+    }
+
     // The 64-bit dither of n shaped samples: x + 2^(e+62) * ((word - 2147483647) * 3.553e-44).
     static void ditherToFloats(const double* x, const NoiseWord* words, float* out, int n) {
         for (int o = 0; o < n; o += W) {
             const V v = A::load(x + o);
             const V d = A::wordsMinusMid(words + o) * A::broadcast(3.553e-44);
-            A::narrowToFloats(out + o, v + d * A::floatExponentScale(v));
+            A::narrowToFloats(out + o, v + d * exponentScale(v));
         }
     }
 
@@ -276,7 +291,7 @@ class Kernels {
     static void ditherExtendedToFloats(const double* x, const NoiseWord* words, float* out, int n) {
         alignas(64) double scale[kChunk + W];
         alignas(64) double sum[kChunk + W];
-        for (int o = 0; o < n; o += W) A::store(scale + o, A::floatExponentScale(A::load(x + o)));
+        for (int o = 0; o < n; o += W) A::store(scale + o, exponentScale(A::load(x + o)));
         int i = 0;
         for (; i + 2 <= n; i += 2) {
             const long double ta = (static_cast<long double>(words[i]) - 2147483647.0L) * 3.553e-44L *

@@ -31,7 +31,9 @@ beyond_baseline() {
     "$objdump" -d -C --no-show-raw-insn "$1" | awk -F '\t' '
         function later_isa(m, insn) {
             if (m ~ /^v/ || insn ~ /%[yz]mm[0-9]|%k[0-7]/) return 1
-            if (m ~ /^(popcnt|lzcnt|tzcnt|movbe|crc32|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|adcx|adox)[bwlq]?$/) return 1
+            # (tzcnt is not here: compilers emit it as "rep bsf", which older
+            # processors run as bsf.)
+            if (m ~ /^(popcnt|lzcnt|movbe|crc32|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|adcx|adox)[bwlq]?$/) return 1
             if (m ~ /^(addsubp[sd]|haddp[sd]|hsubp[sd]|lddqu|movddup|movshdup|movsldup|fisttp)/) return 1
             if (m ~ /^(pabs[bwd]|palignr|phadd|phsub|pmaddubsw|pmulhrsw|pshufb|psign[bwd])/) return 1
             if (m ~ /^(blendp[sd]|blendvp[sd]|dpp[sd]|extractps|insertps|movntdqa|mpsadbw|packusdw|pblendvb|pblendw)/) return 1
@@ -42,8 +44,12 @@ beyond_baseline() {
         /^[0-9a-f]+ <.*>:$/ {
             fn = substr($0, index($0, "<") + 1)
             fn = substr(fn, 1, length(fn) - 2)
+            # A section name (data such as .gcc_except_table placed in the code
+            # section of a Windows image) is not a function.
+            skip = fn ~ /^\./
             next
         }
+        skip { next }
         # GNU objdump: "  addr:<TAB>mnemonic operands"; llvm-objdump pads the
         # address and puts a tab between mnemonic and operands.
         NF >= 2 && $1 ~ /^ *[0-9a-f]+: *$/ {

@@ -25,9 +25,11 @@
 // unnamed namespace, so every instantiation is internal to that unit. Do not
 // add a non-template function, and call no inline function of another header
 // at run time: a copy of it compiled for AVX2 could be the one the linker keeps
-// for the whole program. Only types and constexpr constants come from core/.
+// for the whole program. From core/ come only types, constexpr constants and
+// two functions defined out of line in baseline units (ExtendedSeries::evaluate
+// and referenceFloatExponent).
 //
-// [audio thread] No allocation, no lock, no system call; about 16 KiB of stack.
+// [audio thread] No allocation, no lock, no system call; about 20 KiB of stack.
 #pragma once
 
 #include <cstddef>
@@ -80,7 +82,18 @@ class Kernels {
         right = (advanced & mask) | (right & ~mask);
     }
 
+    // fmax with -pi/2, then fmin with pi/2. v is never NaN or infinite from
+    // finite inputs within the float range; inputs near the largest doubles
+    // overflow in the cascade, and then a NaN v gives -pi/2 as fmax does
+    // (maxpd returns its second operand), though the residue and the
+    // multiplier are NaN whatever the clamp gives.
     static V clamp(V v) { return A::min(A::max(v, A::broadcast(-kHalfPi)), A::broadcast(kHalfPi)); }
+
+    // The slew multiplier from d2, d3 and the previous d3.
+    static V multiplier(V d2, V d3, V previousD3) {
+        return ((A::abs(d2) * A::broadcast(0.0618) + A::broadcast(1.0)) - A::abs(d3) * A::broadcast(0.05982)) +
+               A::abs(previousD3 - d3) * A::broadcast(0.0206);
+    }
 
     static V series(V c) {
         const V s = c * c;
@@ -107,32 +120,6 @@ class Kernels {
         return r;
     }
 
-    static double extendedSeries(double c) {
-        const long double ce = c;
-        const long double s = ce * ce;
-        long double p = s * ce;
-        double r = static_cast<double>(c - p * static_cast<long double>(kSineK3));
-        p = p * s;
-        r = static_cast<double>(r + p * static_cast<long double>(kSineK5));
-        p = p * s;
-        r = static_cast<double>(r - p * static_cast<long double>(kSineK7));
-        p = p * s;
-        r = static_cast<double>(r + p * static_cast<long double>(kSineK9));
-        p = p * s;
-        r = static_cast<double>(r - p * static_cast<long double>(kSineK11));
-        p = p * s;
-        r = static_cast<double>(r + p * static_cast<long double>(kSineK13));
-        p = p * s;
-        r = static_cast<double>(r - p * static_cast<long double>(kSineK15));
-        p = p * s;
-        r = static_cast<double>(r + p * static_cast<long double>(kSineK17));
-        p = p * s;
-        r = static_cast<double>(r - p * static_cast<long double>(kSineK19));
-        p = p * s;
-        r = static_cast<double>(r + p * static_cast<long double>(kSineK21));
-        return r;
-    }
-
     static constexpr double kSeriesCoefficients[10] = {kSineK3,  kSineK5,  kSineK7,  kSineK9,  kSineK11,
                                                        kSineK13, kSineK15, kSineK17, kSineK19, kSineK21};
 
@@ -141,9 +128,9 @@ class Kernels {
     // Each sum is rounded to double through r after every term, so one chain
     // waits on a store and a load per term; three chains keep the unit busy.
     // At rest the stack holds s and p of lanes 0, 1, 2 (st0..st5) and st6 is
-    // scratch. The operations are the single form's: s = ce*ce, p3 = ce*s,
-    // then p = p*s, term = p*K and r = c - term or r +- term in 80 bits, each
-    // sum stored to r as a double.
+    // scratch. The operations are ExtendedSeries::evaluate's: s = ce*ce,
+    // p3 = ce*s, then p = p*s, term = p*K and r = c - term or r +- term in 80
+    // bits, each sum stored to r as a double.
 #define FERROWIND_X87_LANE(C) "fldl " #C "(%[c])\n\tfld %%st(0)\n\tfmul %%st(0), %%st\n\tfmul %%st, %%st(1)\n\t"
 #define FERROWIND_X87_FIRST(P, C) "fld %%st(" #P ")\n\tfmull 0(%[k])\n\tfsubrl " #C "(%[c])\n\tfstpl " #C "(%[r])\n\t"
 #define FERROWIND_X87_POWER(S, P) "fld %%st(" #S ")\n\tfmulp %%st, %%st(" #P ")\n\t"
@@ -174,7 +161,7 @@ class Kernels {
     static void extendedSeries(const double* c, double* out, int count) {
         int i = 0;
         for (; i + 3 <= count; i += 3) extendedSeries3(c + i, out + i);
-        for (; i < count; ++i) out[i] = extendedSeries(c[i]);
+        for (; i < count; ++i) out[i] = ExtendedSeries::evaluate(c[i]);
     }
 
     // What one block derives, spread over whole vectors.
@@ -187,6 +174,15 @@ class Kernels {
         bool trimmed;  // trim < 1: the output shaper's input is multiplied by it
         int stages;
     };
+
+    // Whole vectors past a stretch's end compute on zeros, never on stale
+    // stack values (which could be subnormals or make a branch depend on
+    // garbage); their results are not used.
+    static int roundUp(int n) { return (n + W - 1) / W * W; }
+    template <class T>
+    static void padToVector(T* p, int from, int n) {
+        for (int i = from; i < roundUp(n); ++i) p[i] = T(0);
+    }
 
     static void fill(double (&to)[W], double value) {
         for (double& d : to) d = value;
@@ -215,7 +211,6 @@ class Kernels {
     static void outputShaper(double* y, int n, ResidueHistory& h, const Constants& K) {
         alignas(64) double c[kChunk + W];
         alignas(64) double shaped[kChunk + W];
-        alignas(64) double r[kChunk + W], d1[kChunk + W], d2[kChunk + W], d3[kChunk + W];
         const V trim = A::broadcast(K.trim);
         for (int o = 0; o < n; o += W) {
             V v = A::load(y + o);
@@ -226,7 +221,7 @@ class Kernels {
             else
                 A::store(shaped + o, series(clamp(v)));
         }
-        if constexpr (Extended) extendedSeries(c, shaped, n);
+        if constexpr (Extended) extendedSeries(c, shaped, roundUp(n));
         V rPrev = A::broadcast(h.residue), d1Prev = A::broadcast(h.delta1);
         V d2Prev = A::broadcast(h.delta2), d3Prev = A::broadcast(h.delta3);
         for (int o = 0; o < n; o += W) {
@@ -236,20 +231,21 @@ class Kernels {
             const V d1v = A::shiftIn(rPrev, rv) - rv;
             const V d2v = A::shiftIn(d1Prev, d1v) - d1v;
             const V d3v = A::shiftIn(d2Prev, d2v) - d2v;
-            const V m = ((A::abs(d2v) * A::broadcast(0.0618) + A::broadcast(1.0)) -
-                         A::abs(d3v) * A::broadcast(0.05982)) +
-                        A::abs(A::shiftIn(d3Prev, d3v) - d3v) * A::broadcast(0.0206);
-            A::store(y + o, s * m);
-            A::store(r + o, rv);
-            A::store(d1 + o, d1v);
-            A::store(d2 + o, d2v);
-            A::store(d3 + o, d3v);
+            A::store(y + o, s * multiplier(d2v, d3v, A::shiftIn(d3Prev, d3v)));
             rPrev = rv;
             d1Prev = d1v;
             d2Prev = d2v;
             d3Prev = d3v;
         }
-        if (n > 0) h = ResidueHistory{r[n - 1], d1[n - 1], d2[n - 1], d3[n - 1]};
+        if (n <= 0) return;
+        // The history is that of sample n-1, in the last vector.
+        alignas(32) double r[W], d1[W], d2[W], d3[W];
+        A::store(r, rPrev);
+        A::store(d1, d1Prev);
+        A::store(d2, d2Prev);
+        A::store(d3, d3Prev);
+        const int last = (n - 1) % W;
+        h = ResidueHistory{r[last], d1[last], d2[last], d3[last]};
     }
 
     // The input guard across n samples: x < 1.18e-23 in magnitude or not
@@ -292,19 +288,11 @@ class Kernels {
         alignas(64) double scale[kChunk + W];
         alignas(64) double sum[kChunk + W];
         for (int o = 0; o < n; o += W) A::store(scale + o, exponentScale(A::load(x + o)));
-        int i = 0;
-        for (; i + 2 <= n; i += 2) {
-            const long double ta = (static_cast<long double>(words[i]) - 2147483647.0L) * 3.553e-44L *
-                                   static_cast<long double>(scale[i]);
-            const long double tb = (static_cast<long double>(words[i + 1]) - 2147483647.0L) * 3.553e-44L *
-                                   static_cast<long double>(scale[i + 1]);
-            sum[i] = static_cast<double>(x[i] + ta);
-            sum[i + 1] = static_cast<double>(x[i + 1] + tb);
-        }
-        if (i < n) {
-            const long double t =
+        // Independent samples: the processor overlaps their x87 chains.
+        for (int i = 0; i < roundUp(n); ++i) {
+            const long double term =
                 (static_cast<long double>(words[i]) - 2147483647.0L) * 3.553e-44L * static_cast<long double>(scale[i]);
-            sum[i] = static_cast<double>(x[i] + t);
+            sum[i] = static_cast<double>(x[i] + term);
         }
         for (int o = 0; o < n; o += W) A::narrowToFloats(out + o, A::load(sum + o));
     }
@@ -323,7 +311,7 @@ class Kernels {
             double diff[kSectionCount][kLanes];
             double residue[kLanes], delta1[kLanes], delta2[kLanes], delta3[kLanes];
             double x[kLanes + C + W];  // x[lane]: that stage's input; a stage writes the next one's
-            double v[kLanes];          // stage values, before the shaper
+            double v[kLanes];          // band sums in the cascade, then the stage values
             double c[kLanes];          // clamped stage values (x87 series only)
             double s[kLanes];          // series results (x87 series only)
         };
@@ -408,9 +396,7 @@ class Kernels {
             const V d1 = A::load(L.residue + o) - r;
             const V d2 = A::load(L.delta1 + o) - d1;
             const V d3 = A::load(L.delta2 + o) - d2;
-            const V m = ((A::abs(d2) * A::broadcast(0.0618) + A::broadcast(1.0)) -
-                         A::abs(d3) * A::broadcast(0.05982)) +
-                        A::abs(A::load(L.delta3 + o) - d3) * A::broadcast(0.0206);
+            const V m = multiplier(d2, d3, A::load(L.delta3 + o));
             A::store(L.residue + o, r);
             A::store(L.delta1 + o, d1);
             A::store(L.delta2 + o, d2);
@@ -522,6 +508,8 @@ class Kernels {
             }
             for (int ch = 0; ch < C; ++ch) {
                 io.read(ch, i0, reads, x[ch]);
+                padToVector(x[ch], reads, reads);
+                padToVector(pre[ch], reads, reads);
                 guard(x[ch], pre[ch], reads);
             }
 
@@ -543,6 +531,8 @@ class Kernels {
 
             const int writes = static_cast<int>(o1 - o0);
             for (int ch = 0; ch < C; ++ch) {
+                padToVector(y[ch], writes, writes);
+                padToVector(post[ch], pending + reads, writes);
                 outputShaper<Extended>(y[ch], writes, channels[ch]->outputHistory, K);
                 io.write(ch, o0, writes, y[ch], post[ch]);
             }

@@ -31,31 +31,21 @@ const int kBlocks[] = {32, 64, 256, 1024};
 // Parameters at 0.5 run 11 stages; one at 1 runs 15.
 float parameterFor(int stages) { return stages == 15 ? 1.0f : 0.5f; }
 
-void stereoFloat(benchmark::State& state, const BlockKernel* kernel, int stages, int frames) {
+template <class T>
+void stereo(benchmark::State& state, const BlockKernel* kernel, int stages, int frames) {
     auto core = std::make_unique<SignalCore>();
     core->parameters.set(3, parameterFor(stages));
-    const std::vector<float> l = testing::noiseBlock(1, static_cast<std::size_t>(frames), 0.5f);
-    const std::vector<float> r = testing::noiseBlock(2, static_cast<std::size_t>(frames), 0.5f);
-    std::vector<float> outL(static_cast<std::size_t>(frames)), outR(static_cast<std::size_t>(frames));
-    const float* in[2] = {l.data(), r.data()};
-    float* out[2] = {outL.data(), outR.data()};
+    const auto n = static_cast<std::size_t>(frames);
+    std::vector<T> l, r, outL(n), outR(n);
+    for (float v : testing::noiseBlock(1, n, 0.5f)) l.push_back(T(v));
+    for (float v : testing::noiseBlock(2, n, 0.5f)) r.push_back(T(v));
+    const T* in[2] = {l.data(), r.data()};
+    T* out[2] = {outL.data(), outR.data()};
     for (auto _ : state) {
-        core->processFloatBlock(*kernel, in, out, frames, 44100.0);
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-void stereoDouble(benchmark::State& state, const BlockKernel* kernel, int stages, int frames) {
-    auto core = std::make_unique<SignalCore>();
-    core->parameters.set(3, parameterFor(stages));
-    std::vector<double> l, r, outL(static_cast<std::size_t>(frames)), outR(static_cast<std::size_t>(frames));
-    for (float v : testing::noiseBlock(1, static_cast<std::size_t>(frames), 0.5f)) l.push_back(v);
-    for (float v : testing::noiseBlock(2, static_cast<std::size_t>(frames), 0.5f)) r.push_back(v);
-    const double* in[2] = {l.data(), r.data()};
-    double* out[2] = {outL.data(), outR.data()};
-    for (auto _ : state) {
-        core->processDoubleBlock(*kernel, in, out, frames, 44100.0);
+        if constexpr (sizeof(T) == 4)
+            core->processFloatBlock(*kernel, in, out, frames, 44100.0);
+        else
+            core->processDoubleBlock(*kernel, in, out, frames, 44100.0);
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
@@ -87,8 +77,8 @@ struct Case {
 
 void run(benchmark::State& state, Case c) {
     switch (c.path) {
-        case Path::stereoFloat: stereoFloat(state, c.kernel, c.stages, c.frames); break;
-        case Path::stereoDouble: stereoDouble(state, c.kernel, c.stages, c.frames); break;
+        case Path::stereoFloat: stereo<float>(state, c.kernel, c.stages, c.frames); break;
+        case Path::stereoDouble: stereo<double>(state, c.kernel, c.stages, c.frames); break;
         case Path::mono: mono(state, c.kernel, c.stages, c.frames); break;
     }
     state.counters["frames/s"] = benchmark::Counter(double(c.frames), benchmark::Counter::kIsIterationInvariantRate);

@@ -36,20 +36,8 @@ struct Sse2 {
     static V wordsToDouble(const NoiseWord* w) { return _mm_cvtepi32_pd(signedWords(w)) + _mm_set1_pd(2147483648.0); }
     static V wordsMinusMid(const NoiseWord* w) { return _mm_cvtepi32_pd(signedWords(w)) + _mm_set1_pd(1.0); }
 
-    // 2^(e+62) for e the frexpf exponent of each value rounded to float (0
-    // for zero, infinities and NaN), from the float's bits. False when a value
-    // rounds to a subnormal float: the C library finds that exponent in its
-    // own way, which denormals-are-zero may change, so the caller asks it.
-    static bool floatExponentScale(V x, V& scale) {
-        const __m128i bits = _mm_castps_si128(_mm_cvtpd_ps(x));
-        const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
-        const __m128i special = _mm_or_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7f7fffff)),
-                                             _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
-        const __m128i subnormal = _mm_andnot_si128(special, _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x00800000)));
-        const __m128i e = _mm_andnot_si128(special, _mm_sub_epi32(_mm_srli_epi32(magnitude, 23), _mm_set1_epi32(126)));
-        scale = exponentScale(e);
-        return (_mm_movemask_ps(_mm_castsi128_ps(subnormal)) & 0x3) == 0;
-    }
+    // The values rounded to float (as many lanes as doubles; any others 0).
+    static __m128 narrow(V x) { return _mm_cvtpd_ps(x); }
     static V exponentScale(const int* e) { return exponentScale(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e))); }
     // Biased exponent e + 62 + 1023 in the top of each 64-bit lane.
     static V exponentScale(__m128i e) {
@@ -57,7 +45,7 @@ struct Sse2 {
         return _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(biased, _mm_setzero_si128()), 52));
     }
     static void narrowToFloats(float* p, V v) {
-        _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(v));
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), narrow(v));
     }
 };
 

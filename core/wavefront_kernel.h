@@ -36,6 +36,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/channel.h"
 #include "core/simd_kernels.h"
 
@@ -57,9 +59,8 @@ static_assert(kMaxStages <= kStageSlots);
 // max/min with the second operand returned when the first is NaN, abs,
 // select(mask, a, b), lessThan/notLessEqual masks, shiftIn(prev, cur) =
 // {prev[last], cur[0..last-1]}, wordsToDouble/wordsMinusMid (exact, kWidth
-// words), floatExponentScale (2^(e+62) for e the frexpf exponent of each value
-// rounded to float, false where one is subnormal), exponentScale (the same from
-// kWidth given exponents) and narrowToFloats (kWidth floats).
+// words), narrow (the values rounded to float, in an __m128), exponentScale
+// (2^(e+62) from kWidth 32-bit exponents) and narrowToFloats (kWidth floats).
 template <class A>
 class Kernels {
     using V = typename A::V;
@@ -260,12 +261,19 @@ class Kernels {
         }
     }
 
-    // 2^(e+62) for e the frexpf exponent of each value rounded to float. A
-    // subnormal float's exponent comes from the reference's own function,
-    // built on the baseline in another unit.
+    // 2^(e+62) for e the frexpf exponent of each value rounded to float (0
+    // for zero, infinities and NaN), from the float's bits. A subnormal
+    // float's exponent each C library finds in its own way, which
+    // denormals-are-zero may change: it comes from the reference's own
+    // function, built on the baseline in another unit.
     static V exponentScale(V v) {
-        V scale;
-        if (A::floatExponentScale(v, scale)) return scale;
+        const __m128i magnitude = _mm_and_si128(_mm_castps_si128(A::narrow(v)), _mm_set1_epi32(0x7fffffff));
+        const __m128i special = _mm_or_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7f7fffff)),
+                                             _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
+        const __m128i subnormal = _mm_andnot_si128(special, _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x00800000)));
+        if (_mm_movemask_ps(_mm_castsi128_ps(subnormal)) == 0)
+            return A::exponentScale(
+                _mm_andnot_si128(special, _mm_sub_epi32(_mm_srli_epi32(magnitude, 23), _mm_set1_epi32(126))));
         alignas(32) double x[W];
         alignas(32) int e[W];
         A::store(x, v);

@@ -304,16 +304,12 @@ struct MonoPair {
     return result;
 }
 
-::testing::AssertionResult monoBlock(MonoPair& pair, const BlockKernel& kernel, const std::vector<float>& input,
-                                     const ParameterValues& p, double rate, std::uint32_t stride, bool inPlace) {
-    return monoBlock(pair, kernel, input, deriveCoefficients(p, rate), rate, stride, inPlace);
-}
-
 // Coefficients no parameter set gives: any stage count from 0 to 15, gains and
 // drive off their usual ranges, and trims so small that outputs come out as
 // subnormal floats (whose exponent the dither takes as the C library does).
 DerivedCoefficients craft(Random& random) {
-    DerivedCoefficients k = deriveCoefficients(random.parameters(11 + random.below(5)), random.rate());
+    const ParameterValues p = random.parameters(11 + random.below(5));
+    DerivedCoefficients k = deriveCoefficients(p, random.rate());
     k.stageCount = random.below(kMaxStages + 1);
     for (double& g : k.bandGain) g = random.uniform() * 3.0 - 0.5;
     k.drive = 0.5 + random.uniform() * 2.0;
@@ -321,6 +317,45 @@ DerivedCoefficients craft(Random& random) {
     k.trim = kTrims[random.below(7)];
     return k;
 }
+
+struct Options {
+    std::uint32_t monoStride = 1;
+    std::size_t offset = 0;  // stereo buffers this many elements off their start
+    bool inPlace = false;
+    bool hugeDoubles = false;  // every third left double input near the largest double
+    const DerivedCoefficients* crafted = nullptr;
+};
+
+// The three block forms side by side, each on channel states of its own; a
+// block runs fresh random inputs through all three.
+struct ThreePaths {
+    StereoPair floats, doubles;
+    MonoPair mono;
+
+    void start(Random& random, bool wild) {
+        floats.start(random, wild);
+        doubles.start(random, wild);
+        mono.start(random, wild);
+    }
+
+    ::testing::AssertionResult block(Random& random, const BlockKernel& kernel, std::size_t frames,
+                                     const ParameterValues& p, double rate, Content content, const Options& o = {}) {
+        floats.setParameters(p);
+        doubles.setParameters(p);
+        const auto l = makeInput<float>(random, frames, content);
+        const auto r = makeInput<float>(random, frames, content);
+        auto result = stereoBlock(floats, kernel, l, r, rate, o.offset, o.inPlace, o.crafted);
+        if (!result) return result;
+        auto dl = makeInput<double>(random, frames, content);
+        const auto dr = makeInput<double>(random, frames, content);
+        if (o.hugeDoubles)
+            for (std::size_t i = 0; i < frames; i += 3) dl[i] = (i % 2 ? -1.0 : 1.0) * 1.7e308;
+        result = stereoBlock(doubles, kernel, dl, dr, rate, o.offset, o.inPlace, o.crafted);
+        if (!result) return result;
+        const DerivedCoefficients k = o.crafted ? *o.crafted : deriveCoefficients(p, rate);
+        return monoBlock(mono, kernel, l, k, rate, o.monoStride, o.inPlace);
+    }
+};
 
 // ---- the tests -------------------------------------------------------------
 
@@ -339,28 +374,22 @@ protected:
         GTEST_SKIP() << "the " << GetParam()->name << " kernel is not supported by this processor";
     }
     const BlockKernel& kernel() const { return *GetParam(); }
+
+    // One block of `frames` through all three paths from a fresh state.
+    ::testing::AssertionResult freshBlock(Random& random, std::size_t frames, int stages, Content content,
+                                          const Options& o = {}, bool wild = false) const {
+        ThreePaths paths;
+        paths.start(random, wild);
+        const ParameterValues p = random.parameters(stages);
+        const double rate = random.rate();
+        return paths.block(random, kernel(), frames, p, rate, content, o);
+    }
 };
 
 TEST_P(KernelEquivalence, EveryBlockSizeUpTo70) {
     Random random(101);
-    for (int frames = 1; frames <= 70; ++frames) {
-        const int stages = 11 + frames % 5;
-        const ParameterValues p = random.parameters(stages);
-        const double rate = random.rate();
-        StereoPair floats, doubles;
-        floats.start(random, false);
-        doubles.start(random, false);
-        floats.setParameters(p);
-        doubles.setParameters(p);
-        const auto l = makeInput<float>(random, std::size_t(frames), Content::signal);
-        const auto r = makeInput<float>(random, std::size_t(frames), Content::signal);
-        ASSERT_TRUE(stereoBlock(floats, kernel(), l, r, rate));
-        ASSERT_TRUE(stereoBlock(doubles, kernel(), makeInput<double>(random, std::size_t(frames), Content::signal),
-                                makeInput<double>(random, std::size_t(frames), Content::signal), rate));
-        MonoPair mono;
-        mono.start(random, false);
-        ASSERT_TRUE(monoBlock(mono, kernel(), l, p, rate, 1, false));
-    }
+    for (int frames = 1; frames <= 70; ++frames)
+        ASSERT_TRUE(freshBlock(random, std::size_t(frames), 11 + frames % 5, Content::signal));
 }
 
 // Blocks around the kernels' chunk of 128 steps, with the 10 to 14 steps of
@@ -369,21 +398,8 @@ TEST_P(KernelEquivalence, LargeBlocks) {
     Random random(202);
     for (int frames : {113, 114, 115, 127, 128, 129, 141, 142, 143, 255, 256, 257, 1000, 4099}) {
         const int stages = 11 + random.below(5);
-        const ParameterValues p = random.parameters(stages);
-        const double rate = random.rate();
-        StereoPair floats, doubles;
-        floats.start(random, false);
-        doubles.start(random, false);
-        floats.setParameters(p);
-        doubles.setParameters(p);
-        const auto l = makeInput<float>(random, std::size_t(frames), Content::signal);
-        const auto r = makeInput<float>(random, std::size_t(frames), Content::signal);
-        ASSERT_TRUE(stereoBlock(floats, kernel(), l, r, rate));
-        ASSERT_TRUE(stereoBlock(doubles, kernel(), makeInput<double>(random, std::size_t(frames), Content::signal),
-                                makeInput<double>(random, std::size_t(frames), Content::signal), rate));
-        MonoPair mono;
-        mono.start(random, false);
-        ASSERT_TRUE(monoBlock(mono, kernel(), l, p, rate, 1 + std::uint32_t(frames % 2), false));
+        ASSERT_TRUE(freshBlock(random, std::size_t(frames), stages, Content::signal,
+                               {.monoStride = 1 + std::uint32_t(frames % 2)}));
     }
 }
 
@@ -392,62 +408,32 @@ TEST_P(KernelEquivalence, LargeBlocks) {
 // between blocks, through each path on one continuing state.
 TEST_P(KernelEquivalence, ParameterChangesBetweenBlocks) {
     Random random(303);
-    const int stageCounts[] = {15, 11, 13, 15, 12, 11, 14, 15, 11, 15, 13, 12, 14, 11};
-    StereoPair floats, doubles;
-    MonoPair mono;
-    floats.start(random, false);
-    doubles.start(random, false);
-    mono.start(random, false);
+    ThreePaths paths;
+    paths.start(random, false);
     int block = 0;
-    for (int stages : stageCounts) {
+    for (int stages : {15, 11, 13, 15, 12, 11, 14, 15, 11, 15, 13, 12, 14, 11}) {
         for (int repeat = 0; repeat < 3; ++repeat, ++block) {
             const ParameterValues p = random.parameters(stages);
             const double rate = random.rate();
             const std::size_t frames = std::size_t(1 + random.below(repeat == 2 ? 300 : 40));
-            floats.setParameters(p);
-            doubles.setParameters(p);
-            const auto l = makeInput<float>(random, frames, Content::signal);
-            const auto r = makeInput<float>(random, frames, Content::signal);
-            ASSERT_TRUE(stereoBlock(floats, kernel(), l, r, rate)) << " in block " << block;
-            ASSERT_TRUE(stereoBlock(doubles, kernel(), makeInput<double>(random, frames, Content::signal),
-                                    makeInput<double>(random, frames, Content::signal), rate))
-                << " in block " << block;
-            ASSERT_TRUE(monoBlock(mono, kernel(), l, p, rate, 1, false)) << " in block " << block;
+            ASSERT_TRUE(paths.block(random, kernel(), frames, p, rate, Content::signal)) << " in block " << block;
         }
     }
 }
 
-// In-place buffers and pointers off any vector alignment; nothing outside the
-// block may be written.
-TEST_P(KernelEquivalence, InPlaceAndOffsetBuffers) {
+// In-place buffers and pointers off any vector alignment, mono strides of 1
+// to 3; nothing outside the block (or of another channel) may be written.
+TEST_P(KernelEquivalence, InPlaceOffsetAndStridedBuffers) {
     Random random(404);
-    for (std::size_t offset : {0u, 1u, 2u, 3u, 5u}) {
+    for (std::size_t offset : {0u, 1u, 2u, 3u, 5u})
         for (bool inPlace : {false, true}) {
             const std::size_t frames = std::size_t(20 + random.below(200));
-            const ParameterValues p = random.parameters(11 + random.below(5));
-            const double rate = random.rate();
-            StereoPair floats, doubles;
-            floats.start(random, false);
-            doubles.start(random, false);
-            floats.setParameters(p);
-            doubles.setParameters(p);
-            ASSERT_TRUE(stereoBlock(floats, kernel(), makeInput<float>(random, frames, Content::signal),
-                                    makeInput<float>(random, frames, Content::signal), rate, offset, inPlace))
-                << " offset " << offset << (inPlace ? ", in place" : "");
-            ASSERT_TRUE(stereoBlock(doubles, kernel(), makeInput<double>(random, frames, Content::signal),
-                                    makeInput<double>(random, frames, Content::signal), rate, offset, inPlace))
-                << " offset " << offset << (inPlace ? ", in place" : "");
+            const int stages = 11 + random.below(5);
+            const std::uint32_t stride = 1 + std::uint32_t(offset % 3);
+            ASSERT_TRUE(freshBlock(random, frames, stages, Content::signal,
+                                   {.monoStride = stride, .offset = offset, .inPlace = inPlace}))
+                << " offset " << offset << ", stride " << stride << (inPlace ? ", in place" : "");
         }
-    }
-    for (std::uint32_t stride : {1u, 2u, 3u}) {
-        for (bool inPlace : {false, true}) {
-            MonoPair mono;
-            mono.start(random, false);
-            const std::size_t frames = std::size_t(1 + random.below(300));
-            ASSERT_TRUE(monoBlock(mono, kernel(), makeInput<float>(random, frames, Content::signal),
-                                  random.parameters(11 + random.below(5)), random.rate(), stride, inPlace));
-        }
-    }
 }
 
 // Zeros, subnormals, values at the guard's threshold, NaN and infinities in
@@ -457,24 +443,9 @@ TEST_P(KernelEquivalence, SpecialInputs) {
     Random random(505);
     for (int round = 0; round < 12; ++round) {
         const std::size_t frames = std::size_t(1 + random.below(150));
-        const ParameterValues p = random.parameters(11 + random.below(5));
-        const double rate = random.rate();
+        const int stages = 11 + random.below(5);
         const Content content = round % 3 == 0 ? Content::quiet : Content::specials;
-        StereoPair floats, doubles;
-        floats.start(random, false);
-        doubles.start(random, false);
-        floats.setParameters(p);
-        doubles.setParameters(p);
-        ASSERT_TRUE(stereoBlock(floats, kernel(), makeInput<float>(random, frames, content),
-                                makeInput<float>(random, frames, content), rate));
-        auto l = makeInput<double>(random, frames, content);
-        auto r = makeInput<double>(random, frames, content);
-        if (round % 4 == 1)
-            for (std::size_t i = 0; i < frames; i += 3) l[i] = (i % 2 ? -1.0 : 1.0) * 1.7e308;
-        ASSERT_TRUE(stereoBlock(doubles, kernel(), l, r, rate));
-        MonoPair mono;
-        mono.start(random, false);
-        ASSERT_TRUE(monoBlock(mono, kernel(), makeInput<float>(random, frames, content), p, rate, 1, false));
+        ASSERT_TRUE(freshBlock(random, frames, stages, content, {.hugeDoubles = round % 4 == 1}));
     }
 }
 
@@ -484,20 +455,8 @@ TEST_P(KernelEquivalence, AnyStartingState) {
     Random random(606);
     for (int round = 0; round < 8; ++round) {
         const std::size_t frames = std::size_t(1 + random.below(90));
-        const ParameterValues p = random.parameters(11 + random.below(5));
-        const double rate = random.rate();
-        StereoPair floats, doubles;
-        floats.start(random, true);
-        doubles.start(random, true);
-        floats.setParameters(p);
-        doubles.setParameters(p);
-        ASSERT_TRUE(stereoBlock(floats, kernel(), makeInput<float>(random, frames, Content::signal),
-                                makeInput<float>(random, frames, Content::signal), rate));
-        ASSERT_TRUE(stereoBlock(doubles, kernel(), makeInput<double>(random, frames, Content::signal),
-                                makeInput<double>(random, frames, Content::signal), rate));
-        MonoPair mono;
-        mono.start(random, true);
-        ASSERT_TRUE(monoBlock(mono, kernel(), makeInput<float>(random, frames, Content::signal), p, rate, 1, false));
+        const int stages = 11 + random.below(5);
+        ASSERT_TRUE(freshBlock(random, frames, stages, Content::signal, {}, true));
     }
 }
 
@@ -506,16 +465,7 @@ TEST_P(KernelEquivalence, HandMadeCoefficients) {
     for (int round = 0; round < 40; ++round) {
         const DerivedCoefficients k = craft(random);
         const std::size_t frames = std::size_t(1 + random.below(round % 4 == 0 ? 200 : 40));
-        StereoPair floats, doubles;
-        floats.start(random, false);
-        doubles.start(random, false);
-        ASSERT_TRUE(stereoBlock(floats, kernel(), makeInput<float>(random, frames, Content::signal),
-                                makeInput<float>(random, frames, Content::signal), 0, 0, false, &k));
-        ASSERT_TRUE(stereoBlock(doubles, kernel(), makeInput<double>(random, frames, Content::signal),
-                                makeInput<double>(random, frames, Content::signal), 0, 0, false, &k));
-        MonoPair mono;
-        mono.start(random, false);
-        ASSERT_TRUE(monoBlock(mono, kernel(), makeInput<float>(random, frames, Content::signal), k, 0, 1, false));
+        ASSERT_TRUE(freshBlock(random, frames, 11, Content::signal, {.crafted = &k}));
     }
 }
 
@@ -547,28 +497,13 @@ TEST_P(KernelEquivalence, HostFloatingPointModes) {
     for (const Mode& mode : modes) {
         for (int round = 0; round < 4; ++round) {
             const std::size_t frames = std::size_t(1 + random.below(80));
-            const ParameterValues p = random.parameters(11 + random.below(5));
-            const double rate = random.rate();
-            DerivedCoefficients k = deriveCoefficients(p, rate);
-            if (round == 3) k.trim = 1e-40;  // subnormal float outputs
+            DerivedCoefficients k = craft(random);
+            k.trim = round == 3 ? 1e-40 : 1.0;  // 1e-40: subnormal float outputs
             const Content content = round % 2 == 0 ? Content::signal : Content::quiet;
-            StereoPair floats, doubles;
-            floats.start(random, false);
-            doubles.start(random, false);
-            MonoPair mono;
-            mono.start(random, false);
-            const auto l = makeInput<float>(random, frames, content);
-            const auto r = makeInput<float>(random, frames, content);
-            const auto dl = makeInput<double>(random, frames, content);
-            const auto dr = makeInput<double>(random, frames, content);
             _mm_setcsr((saved & ~0x8040u) | mode.bits);
-            const auto f = stereoBlock(floats, kernel(), l, r, rate, 0, false, &k);
-            const auto d = stereoBlock(doubles, kernel(), dl, dr, rate, 0, false, &k);
-            const auto m = monoBlock(mono, kernel(), l, k, rate, 1, false);
+            const auto result = freshBlock(random, frames, 11, content, {.crafted = &k});
             _mm_setcsr(saved);
-            EXPECT_TRUE(f) << " with " << mode.name;
-            EXPECT_TRUE(d) << " with " << mode.name;
-            EXPECT_TRUE(m) << " with " << mode.name;
+            EXPECT_TRUE(result) << " with " << mode.name;
         }
     }
 }

@@ -28,10 +28,17 @@ struct BlockKernel {
 
 const BlockKernel& referenceKernel();
 
-// Every kernel this processor can run, the reference first.
+// Every kernel built into this library, the reference first, including those
+// this processor cannot run. [control thread] For tests and benchmarks: the
+// first call initialises a static.
+std::span<const BlockKernel* const> builtKernels();
+
+// Every kernel this processor can run, the reference first. [control thread]
+// As builtKernels.
 std::span<const BlockKernel* const> availableKernels();
 
 // The fastest available kernel, chosen once when the library loads.
+// [any thread] No lock: the audio thread calls it for every block.
 const BlockKernel& selectedKernel();
 
 }  // namespace ferrowind

@@ -290,6 +290,25 @@ class Kernels {
         }
     }
 
+    // Subnormal samples leave as a zero of their sign, as the reference's
+    // flushSubnormal does (exponent field zero: zero or subnormal).
+    static void flushSubnormals(float* out, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, out + i, sizeof bits);
+            if ((bits & 0x7f800000u) == 0) bits &= 0x80000000u;
+            std::memcpy(out + i, &bits, sizeof bits);
+        }
+    }
+    static void flushSubnormals(double* out, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint64_t bits;
+            std::memcpy(&bits, out + i, sizeof bits);
+            if ((bits & 0x7ff0000000000000u) == 0) bits &= 0x8000000000000000u;
+            std::memcpy(out + i, &bits, sizeof bits);
+        }
+    }
+
     // The Audio Unit dither: the term in 80-bit extended, the sum rounded to
     // double, then to float. 2^(e+62) is exact in every format involved.
     static void ditherExtendedToFloats(const double* x, const NoiseWord* words, float* out, int n) {
@@ -442,6 +461,7 @@ class Kernels {
         void write(int ch, std::int64_t at, int n, const double* y, const NoiseWord* words) const {
             alignas(64) float out[kChunk + W];
             ditherToFloats(y, words, out, n);
+            flushSubnormals(out, n);
             std::memcpy(outputs[ch] + at, out, sizeof(float) * static_cast<std::size_t>(n));
         }
     };
@@ -453,7 +473,10 @@ class Kernels {
             std::memcpy(x, inputs[ch] + at, sizeof(double) * static_cast<std::size_t>(n));
         }
         void write(int ch, std::int64_t at, int n, const double* y, const NoiseWord*) const {
-            std::memcpy(outputs[ch] + at, y, sizeof(double) * static_cast<std::size_t>(n));
+            alignas(64) double out[kChunk + W];
+            std::memcpy(out, y, sizeof(double) * static_cast<std::size_t>(n));
+            flushSubnormals(out, n);
+            std::memcpy(outputs[ch] + at, out, sizeof(double) * static_cast<std::size_t>(n));
         }
     };
 
@@ -467,6 +490,7 @@ class Kernels {
         void write(int, std::int64_t at, int n, const double* y, const NoiseWord* words) const {
             alignas(64) float out[kChunk + W];
             ditherExtendedToFloats(y, words, out, n);
+            flushSubnormals(out, n);
             for (int i = 0; i < n; ++i) destination[static_cast<std::size_t>(at + i) * stride] = out[i];
         }
     };

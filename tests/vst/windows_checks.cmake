@@ -3,6 +3,8 @@
 #   -DMODE=dll -DOBJDUMP=... -DDLL=...                         exports and imports
 #   -DMODE=wine -DWINE=... -DPREFIX=... -DHOST=... -DDLL=... -DRECORD=...
 #                                                              blocks under wine against the Linux record
+#   -DMODE=isolation -DCHECK=... -DOBJDUMP=... -DNM=... -DAVX2_OBJECT=... -DDLL=...
+#                                                              AVX2 code only inside the AVX2 kernel
 # The DLLs come from the win64 and win32 presets. When they are not built the
 # check says SKIPPED, unless FERROWIND_REQUIRE_WINDOWS is set in the
 # environment (tools/test-all.sh sets it), where it fails.
@@ -78,6 +80,15 @@ elseif(MODE STREQUAL "wine")
     return()
   endif()
   run_wine(${HOST} Z:${DLL} --compare Z:${RECORD})
+elseif(MODE STREQUAL "isolation")
+  check_built(built ${DLL} ${AVX2_OBJECT})
+  if(NOT built)
+    return()
+  endif()
+  execute_process(COMMAND bash ${CHECK} ${OBJDUMP} ${NM} ${AVX2_OBJECT} ${DLL} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${DLL} holds AVX2 code outside the AVX2 kernel")
+  endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

@@ -26,11 +26,18 @@ inline void advance(NoiseWord& word) {
     word ^= word << 5;
 }
 
+// The largest input magnitude taken as a sample. Far beyond any audio, yet
+// far enough below the largest double that the cascade cannot overflow: from
+// about 7.7e306 on a single sample leaves infinities, then NaN, in the state.
+inline constexpr double kLargestInput = 1e300;
+
 // Replaces a sample whose magnitude is below 1.18e-23 with word * 1.18e-17
-// (0 to about 5.068e-8). A sample that is not finite counts as zero, so a NaN
-// or an infinity never enters the recursive state. Does not advance the word.
+// (0 to about 5.068e-8). A sample that is not finite, or beyond kLargestInput,
+// counts as zero, so it never poisons the recursive state. Does not advance
+// the word.
 inline double guardInput(double x, NoiseWord word) {
-    if (std::fabs(x) < 1.18e-23 || !std::isfinite(x)) return static_cast<double>(word) * 1.18e-17;
+    const double magnitude = std::fabs(x);
+    if (magnitude < 1.18e-23 || !(magnitude <= kLargestInput)) return static_cast<double>(word) * 1.18e-17;
     return x;
 }
 

@@ -249,14 +249,14 @@ class Kernels {
         h = ResidueHistory{r[last], d1[last], d2[last], d3[last]};
     }
 
-    // The input guard across n samples: x < 1.18e-23 in magnitude or not
-    // finite becomes word * 1.18e-17 (word before its advance).
+    // The input guard across n samples: x < 1.18e-23 in magnitude, beyond
+    // kLargestInput or not a number becomes word * 1.18e-17 (word before its advance).
     static void guard(double* x, const NoiseWord* words, int n) {
         for (int o = 0; o < n; o += W) {
             const V v = A::load(x + o);
             const V a = A::abs(v);
             const V replace = A::orMask(A::lessThan(a, A::broadcast(1.18e-23)),
-                                        A::notLessEqual(a, A::broadcast(1.7976931348623157e308)));
+                                        A::notLessEqual(a, A::broadcast(kLargestInput)));
             A::store(x + o, A::select(replace, A::wordsToDouble(words + o) * A::broadcast(1.18e-17), v));
         }
     }

@@ -54,6 +54,10 @@ TEST(GuardInput, Boundary) {
         {1e-300, true},
         {0.5, false},
         {-1e300, false},
+        {kLargestInput, false},
+        {std::nextafter(kLargestInput, 2e300), true},
+        {-1e306, true},
+        {std::numeric_limits<double>::max(), true},
         // Not finite: counts as a zero sample, so it never enters the state.
         {std::numeric_limits<double>::quiet_NaN(), true},
         {inf, true},

@@ -183,7 +183,8 @@ TEST(SignalCore, SilenceComesOutAsLowNoise) {
 
 TEST(SignalCore, NonFiniteInputIsTreatedAsSilenceAndTheChannelRecovers) {
     const double inf = std::numeric_limits<double>::infinity();
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+    // Beyond 1e300 a double sample would overflow the cascade; it counts as zero too.
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e306, -std::numeric_limits<double>::max()}) {
         auto a = makeCore(), b = makeCore();
         Stereo<double> in(400, 6), out(400), zeroed(400, 6), outZeroed(400);
         for (int i : {0, 17, 18, 200}) {

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_checks.h"
-#include "host/plugin_library.h"
-#include "platform/vst2/opcodes.h"
+#include "vst_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
 
@@ -15,13 +13,6 @@ namespace {
 
 VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-VstPluginMainProc entry() {
-    static ferrowind::testing::PluginLibrary library(FERROWIND_VST_PATH);
-    static VstPluginMainProc pluginMain = library.entry("VSTPluginMain");
-    check(pluginMain != nullptr, "plug-in library or entry not found");
-    return pluginMain;
 }
 
 std::vector<float> chunkValues(AEffect* e) {
@@ -42,15 +33,8 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 
 }  // namespace
 
-// The library is loaded before fuzzing starts, so that libFuzzer sees its
-// coverage counters from the first input on.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    entry();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    AEffect* e = entry()(host);
+    AEffect* e = pluginEntry()(host);
     check(e != nullptr, "entry returned null");
 
     // The chunk sits in a block of exactly its own size, so a read past it is caught.

@@ -6,9 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_checks.h"
-#include "host/plugin_library.h"
-#include "platform/vst2/opcodes.h"
+#include "vst_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
 
@@ -21,13 +19,6 @@ VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
         case audioMasterGetBlockSize: return 512;
         default: return 0;
     }
-}
-
-VstPluginMainProc entry() {
-    static ferrowind::testing::PluginLibrary library(FERROWIND_VST_PATH);
-    static VstPluginMainProc pluginMain = library.entry("VSTPluginMain");
-    check(pluginMain != nullptr, "plug-in library or entry not found");
-    return pluginMain;
 }
 
 // Reads the fuzz input a few bytes at a time; zeros once it runs out.
@@ -93,15 +84,8 @@ void processBlock(AEffect* e, Reader& in) {
 
 }  // namespace
 
-// The library is loaded before fuzzing starts, so that libFuzzer sees its
-// coverage counters from the first input on.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    entry();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    AEffect* e = entry()(host);
+    AEffect* e = pluginEntry()(host);
     check(e != nullptr, "entry returned null");
     // The buffer the host's pointers point into: the fuzz input's own bytes,
     // always terminated, and a slot for the pointers some calls write back.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/channel.h"
+#include "core/version.h"
 #include "platform/coreaudio/au_kernel_base.h"
 
 class Ferrowind : public AUEffectBase {
@@ -12,8 +13,8 @@ public:
     // created, ten indexed parameters, each set to 0.5. No kernel yet.
     explicit Ferrowind(AudioComponentInstance component);
 
-    // [control thread] 0x10000, version 1.0.0.
-    ComponentResult Version() override { return 0x10000; }
+    // [control thread] The packed version (0x10000 for 1.0.0).
+    ComponentResult Version() override { return ferrowind::kAudioUnitVersion; }
     // [control thread] The platform's initialize, then a reset of every kernel on success.
     OSStatus Initialize() override;
 

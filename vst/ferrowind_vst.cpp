@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/version.h"
 #include "platform/vst2/vst_strings.h"
 
 namespace {
@@ -108,7 +109,7 @@ bool Ferrowind::getProductString(char* text) {
     return text != nullptr;
 }
 
-VstInt32 Ferrowind::getVendorVersion() { return 1000; }
+VstInt32 Ferrowind::getVendorVersion() { return ferrowind::kVstVendorVersion; }
 
 // Only an exact, whole, case-sensitive match answers 1; never 0.
 VstInt32 Ferrowind::canDo(char* text) {

@@ -2,9 +2,9 @@
 // their texts, the state chunk and the identity.
 #include "vst/ferrowind_vst.h"
 
-#include <cstring>
 #include <string_view>
 
+#include "core/parameter_state.h"
 #include "core/version.h"
 #include "platform/vst2/vst_strings.h"
 
@@ -65,15 +65,10 @@ void Ferrowind::getParameterName(VstInt32 index, char* text) {
     if (validIndex(index)) vst_strncpy(text, ferrowind::kParameterNames[index], kVstMaxParamStrLen);
 }
 
-// The chunk: parameter i's bit pattern, little-endian, at byte 4 * i.
+// The chunk is the state every format saves: ten little-endian floats.
 VstInt32 Ferrowind::getChunk(void** data, bool) {
     if (data == nullptr) return 0;
-    for (int i = 0; i < kParameterCount; ++i) {
-        std::uint32_t bits;
-        const float value = core.parameters.get(i);
-        std::memcpy(&bits, &value, 4);
-        for (int b = 0; b < 4; ++b) chunk[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
+    ferrowind::writeState(core.parameters, chunk);
     *data = chunk;
     return kChunkSize;
 }
@@ -82,14 +77,8 @@ VstInt32 Ferrowind::setChunk(void* data, VstInt32 byteSize, bool) {
     // A truncated preset must not half-restore the plug-in, and nothing past
     // the bytes the host gave may be read.
     if (data == nullptr || byteSize < kChunkSize) return 0;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (int i = 0; i < kParameterCount; ++i) {
-        std::uint32_t bits = 0;
-        for (int b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(bytes[4 * i + b]) << (8 * b);
-        float value;
-        std::memcpy(&value, &bits, 4);
-        core.parameters.set(i, ferrowind::limitParameter(value));
-    }
+    const auto& bytes = *static_cast<const unsigned char(*)[ferrowind::kStateSize]>(data);
+    ferrowind::storeValues(core.parameters, ferrowind::readState(bytes));
     return 0;
 }
 

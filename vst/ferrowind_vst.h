@@ -9,12 +9,13 @@
 #include <set>
 #include <string>
 
+#include "core/parameter_state.h"
 #include "core/signal_core.h"
 #include "platform/vst2/audioeffectx.h"
 
 class Ferrowind : public AudioEffectX {
 public:
-    static constexpr int kChunkSize = 4 * ferrowind::kParameterCount;  // ten little-endian floats
+    static constexpr int kChunkSize = static_cast<int>(ferrowind::kStateSize);
 
     // [control thread] Expects zero-filled storage (createEffectInstance).
     explicit Ferrowind(audioMasterCallback host);
@@ -58,5 +59,5 @@ private:
     // cannot allocate or throw; the order is still byte-wise.
     std::set<std::string, std::less<>> canDoSet;
     ferrowind::SignalCore core;
-    unsigned char chunk[kChunkSize];
+    unsigned char chunk[ferrowind::kStateSize];
 };

@@ -3,10 +3,15 @@
 // are reached here through the base class directly.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
+#include "core/parameter_text.h"
 #include "platform/vst2/audioeffect.h"
 #include "text_buffer.h"
+#include "vst_host.h"
 
 namespace ferrowind::testing {
 namespace {
@@ -66,6 +71,30 @@ TEST(Float2String, CutToTheBufferLength) {
         EXPECT_TRUE(text.holds(c.text)) << "limit " << c.limit;
     }
     AudioEffect::float2string(0.5f, nullptr, 8);  // nothing to write into, no crash
+}
+
+// The other formats show the core's text; it must be the VST display's,
+// character for character, across the whole float range.
+TEST(Float2String, CoreParameterTextIsTheSame) {
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, 0.7f, 1.0f, Limits::denorm_min(), Limits::min(),
+                                 1234567.5f, 9999999.0f, 10000000.0f, 99999992.0f, 100000000.0f,
+                                 -1e-10f, -999999.5f, -9999999.0f, -10000000.0f, Limits::max(),
+                                 Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN()};
+    std::uint32_t word = 12345u;
+    for (int i = 0; i < 20000; ++i) {
+        word = word * 1664525u + 1013904223u;
+        values.push_back(static_cast<float>(word >> 8) / 16777216.0f);  // 0..1, as hosts store them
+        float any;
+        std::memcpy(&any, &word, 4);
+        values.push_back(any);
+    }
+    for (float value : values) {
+        TextBuffer text(8);
+        AudioEffect::float2string(value, text.data(), 8);
+        char core[kParameterTextSize];
+        formatParameterValue(value, core);
+        ASSERT_STREQ(core, text.data()) << "value bits " << hexBits(value);
+    }
 }
 
 }  // namespace

@@ -402,7 +402,7 @@ void drawFigure(const Figure& figure, OutputKind kind, render::AtomicFile& file)
             break;
         case OutputKind::Pdf:
             surface.reset(cairo_pdf_surface_create_for_stream(writeToSink, &sink, kWidth, kHeight));
-            // No creation date: the same measurement gives the same file.
+            cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, figure.title.c_str());
             cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "ferrowind-analyze");
             break;
         case OutputKind::Csv: throw RenderError("a CSV file holds no plot");

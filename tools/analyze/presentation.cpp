@@ -17,6 +17,16 @@ std::string hertz(double f) { return format("%.6g", f) + " Hz"; }
 std::string level(double dbfs) { return format("%g", dbfs) + " dBFS"; }
 std::string valueText(float v) { return format("%g", static_cast<double>(v)); }
 
+// A plug-in's name as a Markdown table cell: a '|' would end the cell.
+std::string cell(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '|') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 std::string subtitleOf(const Context& c, const std::string& extra = "") {
     std::string s = c.plugin + ", " + std::to_string(c.sampleRate) + " Hz, " +
                     (c.doublePrecision ? "64-bit samples" : "32-bit samples");
@@ -284,7 +294,7 @@ void printSummary(const Bands& b, std::FILE* out) {
     std::fprintf(out, "| Parameter | Value | Peak (Hz) | Gain at the peak (dB) | Broadband gain (dB) | Band lift (dB) |\n");
     std::fprintf(out, "|---|---|---|---|---|---|\n");
     for (const auto& c : b.curves)
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", c.name.c_str(), valueText(c.value).c_str(),
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", cell(c.name).c_str(), valueText(c.value).c_str(),
                      format("%.0f", c.peakFrequency).c_str(), formatDecibels(c.peakGain, 1).c_str(),
                      formatDecibels(c.broadband, 1).c_str(), formatDecibels(c.peakGain - c.broadband, 1).c_str());
 }

@@ -85,7 +85,7 @@ TEST(AnalyzerErrors, FrequenciesAndLevels) {
         {"frequency not finite", {"--harmonics", "--freq", "inf", "@out.png"}, 2, {"--freq takes a frequency"}},
         {"level above 0 dBFS", {"--plugin", k, "--level", "0.5", "@out.png"}, 2, {"--level 0.5 is above 0 dBFS"}},
         {"level above 0 dBFS among others", {"--level", "-6", "--level", "3", "@out.png"}, 2, {"--level 3 is above"}},
-        {"level too low", {"--level", "-130", "@out.png"}, 2, {"below -120 dBFS"}},
+        {"level too low", {"--level", "-200.5", "@out.png"}, 2, {"below -200 dBFS"}},
         {"level not a number", {"--level", "nan", "@out.png"}, 2, {"--level takes a level in dBFS"}},
     });
 }

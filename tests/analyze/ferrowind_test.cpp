@@ -117,6 +117,20 @@ TEST(FerrowindAnalysis, DitherDoesNotShowInTheResponse) {
     }
 }
 
+TEST(FerrowindAnalysis, TheInputGuardNeverFiresOnATone) {
+    // Ferrowind replaces an input sample below 1.18e-23 with up to 5e-8 of
+    // noise: one such sample would swamp a tone at -200 dBFS (1e-10). The
+    // tones never come that close to zero, so the quietest tone reads the
+    // same small-signal gain as a louder one.
+    Scratch scratch;
+    ASSERT_TRUE(succeeded(runAnalyzer({"--plugin", kFerrowind, "--quiet", "--set", "Fizz=0.7", "--level", "-200",
+                                       "--level", "-120", scratch / "quiet.csv"})));
+    const Csv csv = readCsv(scratch / "quiet.csv");
+    const auto quiet = csv.values("gain_db_at_-200_dbfs"), louder = csv.values("gain_db_at_-120_dbfs");
+    for (std::size_t r = 0; r < quiet.size(); ++r)
+        ASSERT_NEAR(quiet[r], louder[r], 1e-3) << "at " << csv.numbers[r][0] << " Hz";
+}
+
 }  // namespace
 }  // namespace ferrowind::testing
 

@@ -42,6 +42,7 @@ TEST(AnalyzerMeasures, PureGainIsFlatAtThatGainAtEveryLevel) {
         {"0.25", dB(0.5), {"--double"}, {-40, -6}},
         {"0.3", dB(0.6f * 1.0), {"--rate", "96000", "--level", "-90", "--level", "-20", "--level", "0"}, {-90, -20, 0}},
         {"0.5", 0.0, {"--rate", "44100", "--double", "--level", "-120"}, {-120}},
+        {"0.75", dB(1.5), {"--level", "-200"}, {-200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("Gain=") + c.gain);

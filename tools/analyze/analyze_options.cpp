@@ -109,9 +109,10 @@ std::vector<double> defaultLevels(Measurement measurement) {
         case Measurement::Response: return {-40.0, -6.0};
         case Measurement::Harmonics: return {-6.0};
         case Measurement::Transfer: return {};
-        // Low enough that a band raised to 1 (up to about +65 dB in
-        // Ferrowind) still leaves every stage far from its clipper.
-        case Measurement::Bands: return {-100.0};
+        // Low enough that a band raised to 1 (up to about +106 dB at its
+        // peak in Ferrowind) still leaves every stage far from its clipper:
+        // the band map is the plug-in's small-signal one.
+        case Measurement::Bands: return {-160.0};
     }
     return {};
 }
@@ -222,7 +223,7 @@ const char* analyzeUsageText() {
            "  --transfer          gain and THD of one tone (--freq) from -60 to 0 dBFS\n"
            "  --bands             each parameter in turn at each --value (default 0.6, 0.75, 1) with\n"
            "                      the others at 0.5: its response relative to all at 0.5, and a table\n"
-           "                      of each band's peak (--level, default -100 dBFS)\n"
+           "                      of each band's peak (--level, default -160 dBFS)\n"
            "\n"
            "options:\n"
            "  --plugin PATH       the VST 2.4 plug-in library (default: the Ferrowind plug-in\n"
@@ -232,7 +233,7 @@ const char* analyzeUsageText() {
            "  --load-preset FILE  restore a program from a .fxp file (before the --set options)\n"
            "  --rate HZ           the sample rate (default 48000)\n"
            "  --double            process 64-bit samples (processDoubleReplacing)\n"
-           "  --level DB          a tone level in dBFS, -120 to 0; --response takes several\n"
+           "  --level DB          a tone level in dBFS, -200 to 0; --response takes several\n"
            "  --freq HZ           the tone of --harmonics and --transfer, 10 Hz up to the Nyquist\n"
            "                      frequency (default 1000)\n"
            "  --value V           a value of each parameter for --bands; may be repeated\n"

@@ -33,8 +33,9 @@ inline constexpr int kLowestRate = 8000;
 inline constexpr int kHighestRate = 384000;
 inline constexpr double kLowestFrequency = 10.0;  // Hz, for --freq
 // Tone samples stay far above the smallest magnitudes a plug-in may treat
-// as silence (Ferrowind replaces input below 1.18e-23 with its noise word).
-inline constexpr double kLowestLevel = -120.0;  // dBFS
+// as silence (Ferrowind replaces input below 1.18e-23 with its noise word;
+// see the tone's start phase in tone_meter.cpp).
+inline constexpr double kLowestLevel = -200.0;  // dBFS
 
 // The default levels of each measurement (dBFS).
 std::vector<double> defaultLevels(Measurement measurement);

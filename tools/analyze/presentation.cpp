@@ -251,11 +251,13 @@ void printSummary(const Transfer& t, std::FILE* out) {
 
 Figure figureOf(const Bands& b, const Context& context) {
     Figure f;
-    f.title = "Band map of " + context.plugin + ": each parameter against the base setting";
-    f.subtitle = subtitleOf(context, "input at " + level(b.level));
+    f.title = "Band map of " + context.plugin + ": each parameter in turn against the base setting";
+    Context base = context;
+    base.settings.insert(base.settings.begin(), "base: all parameters at 0.5");
+    f.subtitle = subtitleOf(base, "input at " + level(b.level));
     Panel p;
     p.x = frequencyAxis(context.sampleRate);
-    p.y.label = "Gain relative to the base (dB)";
+    p.y.label = "Gain relative to the base setting (dB)";
     p.y.narrowest = 6.0;
     std::vector<float> values;
     for (const auto& c : b.curves)

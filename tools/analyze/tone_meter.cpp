@@ -9,12 +9,14 @@ namespace ferrowind::analyze {
 namespace {
 
 // The phase of every tone's first sample, in units of pi: the golden
-// ratio's fractional part, the number that fractions approximate worst. A
-// window's sample phases are this plus multiples of 2 pi / length, and for
-// every window length up to 400000 samples none has a sine below 1.7e-9 in
-// magnitude: at -200 dBFS (1e-10) no sample is below 1.7e-19, far above the
-// 1.18e-23 under which Ferrowind's input guard replaces a sample with its
-// noise word. The guard never fires, and adds nothing.
+// ratio's fractional part, the number that fractions approximate worst
+// (|x - p/q| >= 0.38 / q^2 for every fraction). A window's sample phases
+// are this plus multiples of 2 pi / length, so none comes closer to a zero
+// crossing than 1.2 / length^2 radians: 2.8e-12 for the longest window
+// there is (614400 samples, a 10 Hz spectrum at 384 kHz). At -200 dBFS
+// (1e-10) no sample is below 2.8e-22, far above the 1.18e-23 under which
+// Ferrowind's input guard replaces a sample with its noise word: the guard
+// never fires, and adds nothing.
 constexpr double kStartPhase = 0.6180339887498949 * std::numbers::pi;
 
 }  // namespace

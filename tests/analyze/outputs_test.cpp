@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "analyze/analyze_harness.h"
@@ -130,28 +129,46 @@ std::string slurpText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The vertices of the longest stroked path of the given colour in an SVG
-// written by cairo ("stroke:rgb(r%,g%,b%)"), in its drawing units.
-std::vector<std::pair<double, double>> svgPath(const std::string& svg, const std::string& colour) {
-    std::string literal;
-    for (char c : colour) {
-        if (c == '(' || c == ')' || c == '.') literal += '\\';
-        literal += c;
-    }
-    const std::regex path("<path style=\"[^\"]*stroke:" + literal + ";[^\"]*\" d=\"([^\"]*)\"");
-    std::vector<std::pair<double, double>> best;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it) {
-        std::istringstream d((*it)[1].str());
-        std::vector<std::pair<double, double>> points;
+// Each stroked path of an SVG written by cairo: its style and its vertices,
+// in drawing units.
+struct SvgPath {
+    std::string style;
+    std::vector<std::pair<double, double>> points;
+};
+
+std::vector<SvgPath> svgPaths(const std::string& svg) {
+    std::vector<SvgPath> paths;
+    const std::string start = "<path style=\"", data = "\" d=\"";
+    for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+        const std::size_t styleEnd = svg.find('"', at + start.size());
+        if (svg.compare(styleEnd, data.size(), data) != 0) continue;
+        SvgPath path;
+        path.style = svg.substr(at + start.size(), styleEnd - at - start.size());
+        std::istringstream d(svg.substr(styleEnd + data.size(), svg.find('"', styleEnd + data.size()) - styleEnd - data.size()));
         std::string op;
         double x, y;
-        while (d >> op >> x >> y) {
-            if (op != "M" && op != "L") break;
-            points.emplace_back(x, y);
-        }
-        if (points.size() > best.size()) best = points;
+        while (d >> op >> x >> y && (op == "M" || op == "L")) path.points.emplace_back(x, y);
+        paths.push_back(std::move(path));
     }
+    return paths;
+}
+
+// The vertices of the longest path stroked in 'colour' ("rgb(r%,g%,b%)").
+std::vector<std::pair<double, double>> longestPath(const std::vector<SvgPath>& paths, const std::string& colour) {
+    std::vector<std::pair<double, double>> best;
+    for (const auto& p : paths)
+        if (p.style.find("stroke:" + colour + ";") != std::string::npos && p.points.size() > best.size())
+            best = p.points;
     return best;
+}
+
+// The value after "Name:" in pdfinfo's output.
+std::string pdfField(const std::string& info, const std::string& name) {
+    std::istringstream lines(info);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.starts_with(name + ":")) return line.substr(line.find_first_not_of(' ', name.size() + 1));
+    return "";
 }
 
 TEST(AnalyzerOutputs, SvgIsWellFormedAndItsCurvesAreTheCsvNumbers) {
@@ -172,11 +189,11 @@ TEST(AnalyzerOutputs, SvgIsWellFormedAndItsCurvesAreTheCsvNumbers) {
     const auto f = csv.values("frequency_hz");
     // The frame, and the frequency axis from 20 Hz at its left to the
     // Nyquist frequency at its right.
-    std::smatch frame;
-    ASSERT_TRUE(std::regex_search(svg, frame, std::regex("stroke:rgb\\(15.686275%,15.686275%,15.686275%\\);[^\"]*\" "
-                                                         "d=\"M ([0-9.]+) ([0-9.]+) L ([0-9.]+) [0-9.]+ L [0-9.]+ ([0-9.]+)")));
-    const double left = std::stod(frame[1]) + 0.5, top = std::stod(frame[2]) + 0.5;
-    const double right = std::stod(frame[3]) - 0.5, bottom = std::stod(frame[4]) - 0.5;
+    const auto paths = svgPaths(svg);
+    const auto frame = longestPath(paths, "rgb(15.686275%,15.686275%,15.686275%)");
+    ASSERT_EQ(frame.size(), 4u) << "the frame: a rectangle";
+    const double left = frame[0].first + 0.5, top = frame[0].second + 0.5;
+    const double right = frame[2].first - 0.5, bottom = frame[2].second - 0.5;
     auto xOf = [&](double hz) { return left + std::log(hz / 20.0) / std::log(24000.0 / 20.0) * (right - left); };
 
     const std::pair<const char*, double> curves[] = {{"rgb(0%,35.294118%,78.431373%)", -40.0},
@@ -184,7 +201,7 @@ TEST(AnalyzerOutputs, SvgIsWellFormedAndItsCurvesAreTheCsvNumbers) {
     for (const auto& [colour, level] : curves) {
         SCOPED_TRACE(level);
         const auto gain = csv.values("gain_db_at_" + std::to_string(int(level)) + "_dbfs");
-        const auto points = svgPath(svg, colour);
+        const auto points = longestPath(paths, colour);
         ASSERT_GT(points.size(), f.size() / 2) << "cairo leaves out only points on a straight run";
         // Each vertex is one row of the CSV: its x names the frequency.
         std::vector<std::pair<double, double>> matched;  // (dB, y)
@@ -219,8 +236,8 @@ TEST(AnalyzerOutputs, PdfHasOnePageOfThePlotsSize) {
         ASSERT_TRUE(succeeded(runAnalyzer({"--plugin", kKnown, "--quiet", measurement, scratch / "plot.pdf"})));
         const RunResult info = runRenderer({scratch / "plot.pdf"}, PDFINFO);
         ASSERT_EQ(info.exitCode, 0) << info.err;
-        EXPECT_TRUE(std::regex_search(info.out, std::regex("\nPages: +1\n"))) << info.out;
-        EXPECT_TRUE(std::regex_search(info.out, std::regex("\nPage size: +1200 x 700 pts"))) << info.out;
+        EXPECT_EQ(pdfField(info.out, "Pages"), "1") << info.out;
+        EXPECT_TRUE(pdfField(info.out, "Page size").starts_with("1200 x 700 pts")) << info.out;
     }
 }
 

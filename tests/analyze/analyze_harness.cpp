@@ -11,6 +11,13 @@ namespace ferrowind::testing {
 
 RunResult runAnalyzer(const std::vector<std::string>& args) { return runRenderer(args, FERROWIND_ANALYZE_EXE); }
 
+void analyzeKnown(const std::vector<std::string>& args, const std::string& output) {
+    std::vector<std::string> all = {"--plugin", kKnown, "--quiet"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(output);
+    EXPECT_TRUE(succeeded(runAnalyzer(all)));
+}
+
 namespace {
 
 // Splits one line of RFC 4180 CSV (no line breaks inside fields here).

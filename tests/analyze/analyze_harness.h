@@ -15,6 +15,9 @@ namespace ferrowind::testing {
 inline const std::string kKnown = KNOWN_PLUGIN;
 
 RunResult runAnalyzer(const std::vector<std::string>& args);
+// Runs it quietly on the known plug-in with 'args', writing 'output'; fails
+// the test unless it succeeds.
+void analyzeKnown(const std::vector<std::string>& args, const std::string& output);
 
 // A CSV file as the analyser writes it: the header and each row's fields,
 // with the numeric ones also as numbers (NaN where a field is not a number).

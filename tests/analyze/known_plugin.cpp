@@ -22,6 +22,7 @@
 #include <numbers>
 
 #include "platform/vst2/opcodes.h"
+#include "platform/vst2/vst_strings.h"
 
 namespace {
 
@@ -43,12 +44,7 @@ struct Known {
 
 Known* knownOf(AEffect* effect) { return static_cast<Known*>(effect->object); }
 
-void copyText(void* ptr, const char* text, std::size_t limit) {
-    auto* out = static_cast<char*>(ptr);
-    std::size_t n = 0;
-    for (; n < limit && text[n] != '\0'; ++n) out[n] = text[n];
-    std::memset(out + n, 0, limit + 1 - n);
-}
+void copyText(void* ptr, const char* text, std::size_t limit) { vst_strncpy(static_cast<char*>(ptr), text, limit); }
 
 VstIntPtr VSTCALLBACK dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/, void* ptr,
                                  float opt) {

@@ -11,16 +11,8 @@
 namespace ferrowind::testing {
 namespace {
 
-std::vector<std::string> withKnown(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--plugin", kKnown, "--quiet"});
-    return args;
-}
-
 Csv analyze(const Scratch& scratch, const std::vector<std::string>& args) {
-    auto all = withKnown(args);
-    all.push_back(scratch / "out.csv");
-    const RunResult run = runAnalyzer(all);
-    EXPECT_TRUE(succeeded(run));
+    analyzeKnown(args, scratch / "out.csv");
     return readCsv(scratch / "out.csv");
 }
 
@@ -258,9 +250,9 @@ TEST(AnalyzerMeasures, BandsAreEachParameterAgainstTheBaseWithATableOfPeaks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.baseCorner);
         Scratch scratch;
-        auto args = withKnown(c.options);
+        auto args = c.options;
+        args.insert(args.begin(), {"--plugin", kKnown});
         args.insert(args.end(), {"--bands", scratch / "bands.csv"});
-        args.erase(std::find(args.begin(), args.end(), "--quiet"));
         const RunResult run = runAnalyzer(args);
         ASSERT_TRUE(succeeded(run));
         const Csv csv = readCsv(scratch / "bands.csv");

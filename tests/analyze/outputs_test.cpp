@@ -94,10 +94,7 @@ TEST(AnalyzerOutputs, PngHasTheSizeAndDrawsEveryCurveInsideItsPlotArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch;
-        auto args = c.args;
-        args.insert(args.begin(), {"--plugin", kKnown, "--quiet"});
-        args.push_back(scratch / "plot.PNG");
-        ASSERT_TRUE(succeeded(runAnalyzer(args)));
+        analyzeKnown(c.args, scratch / "plot.PNG");
         const Image image = decodePng(scratch / "plot.PNG");
         ASSERT_EQ(image.width, kWidth);
         ASSERT_EQ(image.height, kHeight);
@@ -173,13 +170,10 @@ std::string pdfField(const std::string& info, const std::string& name) {
 
 TEST(AnalyzerOutputs, SvgIsWellFormedAndItsCurvesAreTheCsvNumbers) {
     Scratch scratch;
-    const std::vector<std::string> options = {"--plugin", kKnown, "--quiet", "--set", "Corner=0.0625", "--set", "Gain=0.7",
-                                              "--level", "-40", "--level", "-6"};
-    auto svgArgs = options, csvArgs = options;
-    svgArgs.push_back(scratch / "plot.svg");
-    csvArgs.push_back(scratch / "plot.csv");
-    ASSERT_TRUE(succeeded(runAnalyzer(svgArgs)));
-    ASSERT_TRUE(succeeded(runAnalyzer(csvArgs)));
+    const std::vector<std::string> options = {"--set", "Corner=0.0625", "--set", "Gain=0.7", "--level", "-40",
+                                              "--level", "-6"};
+    analyzeKnown(options, scratch / "plot.svg");
+    analyzeKnown(options, scratch / "plot.csv");
     const RunResult lint = runRenderer({"--noout", scratch / "plot.svg"}, XMLLINT);
     EXPECT_EQ(lint.exitCode, 0) << lint.err;
 
@@ -233,7 +227,7 @@ TEST(AnalyzerOutputs, PdfHasOnePageOfThePlotsSize) {
     for (const char* measurement : {"--response", "--transfer"}) {
         SCOPED_TRACE(measurement);
         Scratch scratch;
-        ASSERT_TRUE(succeeded(runAnalyzer({"--plugin", kKnown, "--quiet", measurement, scratch / "plot.pdf"})));
+        analyzeKnown({measurement}, scratch / "plot.pdf");
         const RunResult info = runRenderer({scratch / "plot.pdf"}, PDFINFO);
         ASSERT_EQ(info.exitCode, 0) << info.err;
         EXPECT_EQ(pdfField(info.out, "Pages"), "1") << info.out;
@@ -256,10 +250,7 @@ TEST(AnalyzerOutputs, CsvHasAHeaderAndOneRowPerPointForEveryMeasurement) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header[1]);
         Scratch scratch;
-        auto args = c.args;
-        args.insert(args.begin(), {"--plugin", kKnown, "--quiet"});
-        args.push_back(scratch / "out.CSV");
-        ASSERT_TRUE(succeeded(runAnalyzer(args)));
+        analyzeKnown(c.args, scratch / "out.CSV");
         const Csv csv = readCsv(scratch / "out.CSV");
         EXPECT_EQ(csv.header, c.header);
         if (c.rows) EXPECT_EQ(csv.numbers.size(), c.rows);

@@ -1,5 +1,5 @@
 // The four measurements, each a run of steady tones through one plug-in
-// instance (see ToneMeter), and the figures they give.
+// instance (see ToneMeter), and the figures they give. [main thread]
 #pragma once
 
 #include <string>

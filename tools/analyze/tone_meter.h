@@ -4,6 +4,8 @@
 // state reads with no leakage at all, and noise that is not correlated with
 // the tone (the plug-in's dither, its noise, the rounding to 32 bits)
 // spreads over all the window's bins instead of landing on the tone's.
+//
+// The analyser is single-threaded: everything here runs on the main thread.
 #pragma once
 
 #include <complex>

@@ -56,6 +56,19 @@ TEST(AnalyzerMeasures, PureGainIsFlatAtThatGainAtEveryLevel) {
     }
 }
 
+TEST(AnalyzerMeasures, APresetFromTheRendererSetsTheStateMeasured) {
+    // Saved by the renderer with Gain at 1; --set then changes what follows
+    // the preset, as it does for the renderer.
+    Scratch scratch;
+    ASSERT_TRUE(succeeded(runRenderer({"--plugin", kKnown, "--set", "Gain=1", "--save-preset", scratch / "p.fxp"})));
+    for (const auto& [options, expected] :
+         {std::pair<std::vector<std::string>, double>{{}, dB(2.0)}, {{"--set", "gain=0.25"}, dB(0.5)}}) {
+        auto args = options;
+        args.insert(args.begin(), {"--load-preset", scratch / "p.fxp", "--level", "-20"});
+        for (double gain : analyze(scratch, args).values("gain_db_at_-20_dbfs")) ASSERT_NEAR(gain, expected, 0.01);
+    }
+}
+
 TEST(AnalyzerMeasures, ResponseRunsFrom20HzToJustBelowTheNyquistFrequency) {
     for (int rate : {8000, 44100, 48000, 192000}) {
         SCOPED_TRACE(rate);

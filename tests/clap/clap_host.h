@@ -223,7 +223,7 @@ private:
         auto& s = *static_cast<MemoryStream*>(stream->ctx);
         if (s.position >= s.failAt) return -1;
         const std::size_t n = std::min({s.allowed(size), s.bytes.size() - s.position, s.failAt - s.position});
-        std::memcpy(buffer, s.bytes.data() + s.position, n);
+        if (n > 0) std::memcpy(buffer, s.bytes.data() + s.position, n);  // an empty vector's data may be null
         s.position += n;
         return s.overclaim && n > 0 ? static_cast<std::int64_t>(size) + 1 : static_cast<std::int64_t>(n);
     }

@@ -11,12 +11,12 @@ namespace ferrowind::testing {
 namespace {
 
 // The module is loaded and initialised before any window opens.
-class Allocation : public ::testing::Test {
+class ClapAllocation : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(clapFactory(), nullptr) << clapModule().error(); }
 };
 
-TEST_F(Allocation, CountingSeesTheModule) {
+TEST_F(ClapAllocation, CountingSeesTheModule) {
     HeapWindow window;
     ClapInstance plugin;
     ASSERT_NE(plugin.plugin, nullptr);
@@ -25,7 +25,7 @@ TEST_F(Allocation, CountingSeesTheModule) {
 
 // Every audio-thread call, with events that split blocks, in both sample
 // sizes, in place and not.
-TEST_F(Allocation, AudioThreadTakesNothing) {
+TEST_F(ClapAllocation, AudioThreadTakesNothing) {
     ClapInstance plugin;
     ASSERT_TRUE(plugin.plugin->activate(plugin.plugin, 48000, 1, 4096));
     plugin.active = true;
@@ -58,7 +58,7 @@ TEST_F(Allocation, AudioThreadTakesNothing) {
 }
 
 // Neither do the parameter queries and the state, which hosts call often.
-TEST_F(Allocation, ParametersAndStateTakeNothing) {
+TEST_F(ClapAllocation, ParametersAndStateTakeNothing) {
     ClapInstance plugin;
     MemoryStream stream;
     stream.bytes.reserve(64);

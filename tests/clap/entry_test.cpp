@@ -21,7 +21,7 @@ const clap_plugin_entry& entry() {
     return *e;
 }
 
-TEST(Entry, IsAVersionOneRecordWithEveryFunction) {
+TEST(ClapEntry, IsAVersionOneRecordWithEveryFunction) {
     ASSERT_TRUE(clapModule().loaded()) << clapModule().error();
     const clap_plugin_entry& e = entry();
     EXPECT_EQ(e.clap_version.major, 1u);
@@ -33,7 +33,7 @@ TEST(Entry, IsAVersionOneRecordWithEveryFunction) {
 
 // Hosts may call init again before deinit and deinit again before init; the
 // module must work after every init and give the same factory each time.
-TEST(Entry, InitAndDeinitInAnyNumber) {
+TEST(ClapEntry, InitAndDeinitInAnyNumber) {
     const clap_plugin_entry& e = entry();
     const void* factory = e.get_factory(CLAP_PLUGIN_FACTORY_ID);
     const char* sequence = "iiddiidi";  // ends initialised, as the rest of the program needs
@@ -51,7 +51,7 @@ TEST(Entry, InitAndDeinitInAnyNumber) {
     }
 }
 
-TEST(Entry, FactoriesByIdentifierOnly) {
+TEST(ClapEntry, FactoriesByIdentifierOnly) {
     const clap_plugin_entry& e = entry();
     EXPECT_NE(e.get_factory("clap.plugin-factory"), nullptr);
     for (const char* id : {"clap.plugin-factory/2", "clap.plugin-factor", "CLAP.PLUGIN-FACTORY", "",
@@ -63,7 +63,7 @@ TEST(Entry, FactoriesByIdentifierOnly) {
     EXPECT_EQ(e.get_factory(copy.c_str()), e.get_factory(CLAP_PLUGIN_FACTORY_ID));
 }
 
-TEST(Factory, DescribesOnePlugin) {
+TEST(ClapFactory, DescribesOnePlugin) {
     const clap_plugin_factory* f = clapFactory();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->get_plugin_count(f), 1u);
@@ -86,7 +86,7 @@ TEST(Factory, DescribesOnePlugin) {
     EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "distortion", "equalizer", "stereo"}));
 }
 
-TEST(Factory, CreatesOnlyForItsIdentifierAndACompatibleHost) {
+TEST(ClapFactory, CreatesOnlyForItsIdentifierAndACompatibleHost) {
     const clap_plugin_factory* f = clapFactory();
     const clap_host* host = testHost();
     const clap_host oldHost = makeHost({0, 9, 0});
@@ -112,7 +112,7 @@ TEST(Factory, CreatesOnlyForItsIdentifierAndACompatibleHost) {
 
 // Every function is there, the descriptor is the factory's, and the plug-in
 // neither calls the host nor touches its data, from create to destroy.
-TEST(Instance, InitialisesWithoutCallingTheHost) {
+TEST(ClapPlugin, InitialisesWithoutCallingTheHost) {
     hostCalls.getExtension = 0;
     {
         ClapInstance instance;
@@ -138,7 +138,7 @@ TEST(Instance, InitialisesWithoutCallingTheHost) {
     EXPECT_EQ(OutputEvents::pushed(), 0);
 }
 
-TEST(Instance, ExtensionsByIdentifier) {
+TEST(ClapPlugin, ExtensionsByIdentifier) {
     ClapInstance instance;
     const clap_plugin* p = instance.plugin;
     for (const char* id : {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"}) {
@@ -157,7 +157,7 @@ TEST(Instance, ExtensionsByIdentifier) {
     EXPECT_EQ(tail->get(p), 0u);
 }
 
-TEST(Instance, OneStereoPortEachWayInPlace) {
+TEST(ClapPlugin, OneStereoPortEachWayInPlace) {
     ClapInstance instance;
     const clap_plugin* p = instance.plugin;
     ASSERT_NE(instance.ports, nullptr);
@@ -183,7 +183,7 @@ TEST(Instance, OneStereoPortEachWayInPlace) {
 
 // What activate refuses; a refused activate leaves the instance inactive
 // and processing refused, and a good one afterwards works.
-TEST(Instance, ActivateRefusesWhatNoHostMayAsk) {
+TEST(ClapPlugin, ActivateRefusesWhatNoHostMayAsk) {
     struct Case {
         double rate;
         std::uint32_t minFrames, maxFrames;
@@ -220,7 +220,7 @@ TEST(Instance, ActivateRefusesWhatNoHostMayAsk) {
 }
 
 // A host that destroys without deactivating, or never activates at all.
-TEST(Instance, DestroyInAnyState) {
+TEST(ClapPlugin, DestroyInAnyState) {
     for (int stage = 0; stage < 4; ++stage) {
         const clap_plugin_factory* f = clapFactory();
         const clap_plugin* p = f->create_plugin(f, testHost(), "com.mossbridge.ferrowind");
@@ -238,7 +238,7 @@ TEST(Instance, DestroyInAnyState) {
     }
 }
 
-TEST(Instance, InstancesAreIndependent) {
+TEST(ClapPlugin, InstancesAreIndependent) {
     ClapInstance a, b;
     a.set(3, 0.25);
     b.set(3, 0.75);

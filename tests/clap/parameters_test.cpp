@@ -21,7 +21,7 @@ std::string textOf(ClapInstance& plugin, clap_id id, double value) {
     return text;
 }
 
-TEST(Parameters, TenInTheVstOrder) {
+TEST(ClapParameters, TenInTheVstOrder) {
     ClapInstance plugin;
     ASSERT_NE(plugin.params, nullptr);
     const clap_plugin* p = plugin.plugin;
@@ -56,7 +56,7 @@ TEST(Parameters, TenInTheVstOrder) {
 
 // Values are stored as 32-bit floats, as the VST plug-in stores them, and
 // read back as those floats widened.
-TEST(Parameters, ValuesAreTheStoredFloats) {
+TEST(ClapParameters, ValuesAreTheStoredFloats) {
     ClapInstance plugin;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -72,7 +72,7 @@ TEST(Parameters, ValuesAreTheStoredFloats) {
 }
 
 // The display text is the VST library's, for every value a host may hold.
-TEST(Parameters, TextsAreTheVstDisplay) {
+TEST(ClapParameters, TextsAreTheVstDisplay) {
     struct Case {
         double value;
         const char* text;
@@ -95,7 +95,7 @@ TEST(Parameters, TextsAreTheVstDisplay) {
     }
 }
 
-TEST(Parameters, TextFitsTheHostBuffer) {
+TEST(ClapParameters, TextFitsTheHostBuffer) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
     struct Case {
@@ -117,7 +117,7 @@ TEST(Parameters, TextFitsTheHostBuffer) {
     EXPECT_FALSE(plugin.params->value_to_text(p, 0, 0.25, nullptr, 16));
 }
 
-TEST(Parameters, TextToValue) {
+TEST(ClapParameters, TextToValue) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
     struct Case {
@@ -146,7 +146,7 @@ TEST(Parameters, TextToValue) {
 // Every text the display can show reads back as a value that shows the same
 // text: the display cuts its digits, so the nearest float to a text would
 // show one digit less about half the time.
-TEST(Parameters, EveryDisplayedTextReadsBackToItself) {
+TEST(ClapParameters, EveryDisplayedTextReadsBackToItself) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
     char text[16], again[16];
@@ -161,7 +161,7 @@ TEST(Parameters, EveryDisplayedTextReadsBackToItself) {
 
 // What a validator checks of the conversions: for evenly spaced values,
 // value -> text -> value -> text gives the same text, and the next value the same value.
-TEST(Parameters, ConversionChainIsStable) {
+TEST(ClapParameters, ConversionChainIsStable) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
     for (clap_id id = 0; id < 10; ++id) {
@@ -183,7 +183,7 @@ TEST(Parameters, ConversionChainIsStable) {
 // thread) or active and not processing (audio thread), ignoring their times,
 // other spaces, other types and unknown parameters; a value flushed and one
 // sent at time 0 of a block are the same value.
-TEST(Parameters, FlushOutsideProcessing) {
+TEST(ClapParameters, FlushOutsideProcessing) {
     for (bool active : {false, true}) {
         SCOPED_TRACE(active ? "active" : "inactive");
         ClapInstance flushed, processed;

@@ -69,7 +69,7 @@ struct Twins {
 // float path continues the double path's state and back), no events: every
 // block is the VST library's processReplacing or processDoubleReplacing of
 // the same block, bit for bit. The first activate changes nothing.
-TEST(Processing, BlocksWithoutEventsEqualTheVstLibrary) {
+TEST(ClapProcessing, BlocksWithoutEventsEqualTheVstLibrary) {
     const float rates[] = {8000, 22050, 44100, 48000, 88200, 96000, 192000};
     const float values[10] = {0.62f, 0.45f, 0.5f, 0.71f, 0.3f, 0.55f, 0.5f, 0.9f, 0.48f, 0.5f};
     struct Block {
@@ -104,7 +104,7 @@ TEST(Processing, BlocksWithoutEventsEqualTheVstLibrary) {
 }
 
 // Rates a VST host cannot give (not a float) against the core at that rate.
-TEST(Processing, AnyRateAgainstTheSignalCore) {
+TEST(ClapProcessing, AnyRateAgainstTheSignalCore) {
     for (double rate : {1234.5678, 12345.678, 45678.901, 123456.78, 384000.0, 768000.0}) {
         SCOPED_TRACE(::testing::Message() << rate << " Hz");
         std::srand(kSeed);
@@ -234,7 +234,7 @@ void checkSplit(const SplitCase& c, unsigned seed) {
     EXPECT_EQ(firstDifference(twins.vst->processed(next), clapProcessed(*twins.clap, next)), "") << "the next block";
 }
 
-TEST(Processing, EventsSplitTheBlockAsByHand) {
+TEST(ClapProcessing, EventsSplitTheBlockAsByHand) {
     unsigned seed = 900;
     for (const SplitCase& c : splitCases()) {
         checkSplit<float>(c, seed++);
@@ -244,7 +244,7 @@ TEST(Processing, EventsSplitTheBlockAsByHand) {
 
 // A random automation lane at random offsets over many blocks of random
 // sizes, against the VST library fed the same changes between sub-blocks.
-TEST(Processing, DenseAutomationAgainstTheVstLibrary) {
+TEST(ClapProcessing, DenseAutomationAgainstTheVstLibrary) {
     std::mt19937 rng(5);
     Twins twins(kSeed);
     twins.vst->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
@@ -274,7 +274,7 @@ TEST(Processing, DenseAutomationAgainstTheVstLibrary) {
     }
 }
 
-TEST(Processing, InPlaceGivesWhatSeparateBuffersGive) {
+TEST(ClapProcessing, InPlaceGivesWhatSeparateBuffersGive) {
     std::srand(kSeed);
     ClapInstance separate;
     std::srand(kSeed);
@@ -299,7 +299,7 @@ TEST(Processing, InPlaceGivesWhatSeparateBuffersGive) {
 // after it the float path (whose dither draws on the words) goes on exactly
 // as a core cleared by hand. Deactivating and activating again, at another
 // rate too, keeps everything, as the VST plug-in's suspend and resume do.
-TEST(Processing, ResetClearsTheChannelsAndActivationKeepsThem) {
+TEST(ClapProcessing, ResetClearsTheChannelsAndActivationKeepsThem) {
     std::srand(kSeed);
     ClapInstance plugin;
     std::srand(kSeed);
@@ -331,7 +331,7 @@ TEST(Processing, ResetClearsTheChannelsAndActivationKeepsThem) {
 
 // Reset on silence: the guard's replacement comes from the noise words, so a
 // reset that reseeded them (or left the filters) would show in the output.
-TEST(Processing, ResetOnSilenceKeepsTheNoiseWords) {
+TEST(ClapProcessing, ResetOnSilenceKeepsTheNoiseWords) {
     std::srand(kSeed);
     ClapInstance plugin;
     std::srand(kSeed);
@@ -352,7 +352,7 @@ TEST(Processing, ResetOnSilenceKeepsTheNoiseWords) {
 // Buffers a host must not give: refused with an error and nothing written,
 // but the parameter values sent with them still count. A block of no frames
 // needs no buffers at all.
-TEST(Processing, BuffersThatAreNotAStereoPair) {
+TEST(ClapProcessing, BuffersThatAreNotAStereoPair) {
     struct Case {
         const char* name;
         std::uint32_t inputs, outputs;  // buffer counts

@@ -36,7 +36,7 @@ std::string valuesText(ClapInstance& plugin) {
     return text;
 }
 
-TEST(State, IsTheVstChunk) {
+TEST(ClapState, IsTheVstChunk) {
     ClapInstance plugin;
     const float half[10] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     EXPECT_EQ(plugin.save(), bytesOf(half));
@@ -60,7 +60,7 @@ TEST(State, IsTheVstChunk) {
 
 // A state saved by one format means the same in the other: both ways, with
 // values outside 0..1 and NaN limited alike.
-TEST(State, MeansTheSameInTheVstPlugin) {
+TEST(ClapState, MeansTheSameInTheVstPlugin) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float given[10] = {-0.2f, 1.7f, 0.3f, nan, 0.5f, -0.0f, 1e-40f, 0.9999999f, 1.0f, -nan};
     const Bytes chunk = bytesOf(given);
@@ -85,7 +85,7 @@ TEST(State, MeansTheSameInTheVstPlugin) {
 // Save, change everything, load: the values come back bit for bit, a second
 // save gives the same bytes, and the next block is what a twin given the
 // values one by one gives (the load touches nothing but the values).
-TEST(State, RoundTripRestoresValuesOnly) {
+TEST(ClapState, RoundTripRestoresValuesOnly) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int round = 0; round < 10; ++round) {
@@ -121,7 +121,7 @@ TEST(State, RoundTripRestoresValuesOnly) {
 }
 
 // Streams that move a few bytes a call, as some hosts' do.
-TEST(State, StreamsThatCutTheBytes) {
+TEST(ClapState, StreamsThatCutTheBytes) {
     ClapInstance plugin;
     for (clap_id id = 0; id < 10; ++id) plugin.set(id, 0.1 * id);
     const Bytes expected = plugin.save();
@@ -144,7 +144,7 @@ TEST(State, StreamsThatCutTheBytes) {
 
 // Streams that are not a state: refused, and the values, the next save and
 // the next block are as if nothing had happened.
-TEST(State, RefusedStreamsChangeNothing) {
+TEST(ClapState, RefusedStreamsChangeNothing) {
     std::mt19937 rng(13);
     Bytes random(1 << 20);
     for (auto& b : random) b = static_cast<unsigned char>(rng());
@@ -203,7 +203,7 @@ TEST(State, RefusedStreamsChangeNothing) {
 
 // A save that cannot complete says so, and never waits on a stream that
 // takes nothing.
-TEST(State, SaveReportsAStreamThatFails) {
+TEST(ClapState, SaveReportsAStreamThatFails) {
     struct Case {
         const char* name;
         std::size_t perCall, failAt;

@@ -22,7 +22,7 @@ namespace {
 
 // ---- library
 
-TEST(ValidatorLibrary, NonexistentFactoriesAreNull) {
+TEST(ClapValidatorLibrary, NonexistentFactoriesAreNull) {
     std::mt19937_64 rng(1);
     const clap_plugin_entry* entry = clapModule().entry();
     for (int i = 0; i < 10; ++i) {
@@ -31,7 +31,7 @@ TEST(ValidatorLibrary, NonexistentFactoriesAreNull) {
     }
 }
 
-TEST(ValidatorLibrary, IdentifierWithTrailingGarbageCreatesNothing) {
+TEST(ClapValidatorLibrary, IdentifierWithTrailingGarbageCreatesNothing) {
     const clap_plugin_factory* f = clapFactory();
     const std::string id = f->get_plugin_descriptor(f, 0)->id;
     for (int n = 1; n <= 100; ++n) {
@@ -201,7 +201,7 @@ void forEachLayout(std::uint32_t capacity, Body body) {
     }
 }
 
-TEST(ValidatorProcess, BasicBlocks) {
+TEST(ClapValidatorProcess, BasicBlocks) {
     forEachLayout(512, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(2);
         ASSERT_TRUE(plugin.activate(44100, 1, 512));
@@ -209,7 +209,7 @@ TEST(ValidatorProcess, BasicBlocks) {
     });
 }
 
-TEST(ValidatorProcess, Denormals) {
+TEST(ClapValidatorProcess, Denormals) {
     forEachLayout(512, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(3);
         ASSERT_TRUE(plugin.activate(44100, 1, 512));
@@ -218,7 +218,7 @@ TEST(ValidatorProcess, Denormals) {
     });
 }
 
-TEST(ValidatorProcess, VaryingSampleRates) {
+TEST(ClapValidatorProcess, VaryingSampleRates) {
     forEachLayout(512, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(4);
         for (double rate : {8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0, 768000.0,
@@ -231,7 +231,7 @@ TEST(ValidatorProcess, VaryingSampleRates) {
     });
 }
 
-TEST(ValidatorProcess, VaryingBlockSizes) {
+TEST(ClapValidatorProcess, VaryingBlockSizes) {
     forEachLayout(16384, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(5);
         for (std::uint32_t size : {1u, 256u, 1024u, 4096u, 16384u, 1536u, 10u, 17u, 2027u}) {
@@ -243,7 +243,7 @@ TEST(ValidatorProcess, VaryingBlockSizes) {
     });
 }
 
-TEST(ValidatorProcess, RandomBlockSizes) {
+TEST(ClapValidatorProcess, RandomBlockSizes) {
     forEachLayout(2048, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(6);
         ASSERT_TRUE(plugin.activate(44100, 1, 2048));
@@ -254,7 +254,7 @@ TEST(ValidatorProcess, RandomBlockSizes) {
     });
 }
 
-TEST(ValidatorProcess, ResetAndReactivate) {
+TEST(ClapValidatorProcess, ResetAndReactivate) {
     forEachLayout(512, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(7);
         ASSERT_TRUE(plugin.activate(44100, 1, 512));
@@ -270,7 +270,7 @@ TEST(ValidatorProcess, ResetAndReactivate) {
 // Random values for every parameter at time 0, then five blocks; the same
 // snapped to the ends of the range; and values modulation-sized beyond the
 // range, which the plug-in limits.
-TEST(ValidatorProcess, ParameterFuzzing) {
+TEST(ClapValidatorProcess, ParameterFuzzing) {
     enum class Mode { Basic, Bounds, BeyondTheRange };
     for (Mode mode : {Mode::Basic, Mode::Bounds, Mode::BeyondTheRange}) {
         SCOPED_TRACE(mode == Mode::Basic ? "random values" : mode == Mode::Bounds ? "bounds" : "beyond the range");
@@ -298,7 +298,7 @@ TEST(ValidatorProcess, ParameterFuzzing) {
 }
 
 // New random values every 1000, 100 and 10 samples, inside blocks.
-TEST(ValidatorProcess, SampleAccurateParameterFuzzing) {
+TEST(ClapValidatorProcess, SampleAccurateParameterFuzzing) {
     forEachLayout(2048, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(9);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -318,7 +318,7 @@ TEST(ValidatorProcess, SampleAccurateParameterFuzzing) {
 
 // No transport at all, a transport record that changes at random every
 // block, and transport events inside blocks every 1000, 100 and 1 samples.
-TEST(ValidatorProcess, Transport) {
+TEST(ClapValidatorProcess, Transport) {
     forEachLayout(512, [](auto& blocks, ClapInstance& plugin) {
         std::mt19937 rng(10);
         ASSERT_TRUE(plugin.activate(44100, 1, 512));

@@ -238,6 +238,32 @@ private:
     }
 };
 
+// A port's buffer record over two channels of one sample size.
+template <class T>
+clap_audio_buffer stereoBuffer(T* const* channels) {
+    clap_audio_buffer buffer{};
+    if constexpr (sizeof(T) == 4)
+        buffer.data32 = const_cast<float**>(channels);
+    else
+        buffer.data64 = const_cast<double**>(channels);
+    buffer.channel_count = 2;
+    return buffer;
+}
+
+// One block's process record: one port each way, no transport, no steady time.
+inline clap_process processRecord(std::uint32_t frames, const clap_audio_buffer& in, clap_audio_buffer& out,
+                                  const EventList& events) {
+    clap_process p{};
+    p.steady_time = -1;
+    p.frames_count = frames;
+    p.audio_inputs = &in;
+    p.audio_outputs = &out;
+    p.audio_inputs_count = p.audio_outputs_count = 1;
+    p.in_events = events.list();
+    p.out_events = OutputEvents::list();
+    return p;
+}
+
 template <class Extension>
 const Extension* extensionOf(const clap_plugin* plugin, const char* id) {
     return static_cast<const Extension*>(plugin->get_extension(plugin, id));
@@ -282,23 +308,9 @@ public:
     template <class T>
     clap_process_status process(T* const* inputs, T* const* outputs, std::uint32_t frames,
                                 const EventList& events = noEvents()) {
-        clap_audio_buffer in{}, out{};
-        if constexpr (sizeof(T) == 4) {
-            in.data32 = const_cast<float**>(inputs);
-            out.data32 = const_cast<float**>(outputs);
-        } else {
-            in.data64 = const_cast<double**>(inputs);
-            out.data64 = const_cast<double**>(outputs);
-        }
-        in.channel_count = out.channel_count = 2;
-        clap_process p{};
-        p.steady_time = -1;
-        p.frames_count = frames;
-        p.audio_inputs = &in;
-        p.audio_outputs = &out;
-        p.audio_inputs_count = p.audio_outputs_count = 1;
-        p.in_events = events.list();
-        p.out_events = OutputEvents::list();
+        const clap_audio_buffer in = stereoBuffer(inputs);
+        clap_audio_buffer out = stereoBuffer(outputs);
+        const clap_process p = processRecord(frames, in, out, events);
         return plugin->process(plugin, &p);
     }
 

@@ -100,28 +100,15 @@ public:
         const std::vector<T> inBefore[2] = {in_[0], in_[1]};
         const std::vector<T> outBefore[2] = {outputs(0), outputs(1)};
 
-        clap_audio_buffer input{}, output{};
-        if constexpr (sizeof(T) == 4) {
-            input.data32 = inPointers_;
-            output.data32 = outPointers_;
-        } else {
-            input.data64 = inPointers_;
-            output.data64 = outPointers_;
-        }
-        input.channel_count = output.channel_count = 2;
+        const clap_audio_buffer input = stereoBuffer(inPointers_);
+        clap_audio_buffer output = stereoBuffer(outPointers_);
         const clap_audio_buffer inputBefore = input, outputBefore = output;
         T* const inPointersBefore[2] = {inPointers_[0], inPointers_[1]};
         T* const outPointersBefore[2] = {outPointers_[0], outPointers_[1]};
 
-        clap_process p{};
+        clap_process p = processRecord(frames, input, output, events);
         p.steady_time = steadyTime_;
-        p.frames_count = frames;
         p.transport = transport;
-        p.audio_inputs = &input;
-        p.audio_outputs = &output;
-        p.audio_inputs_count = p.audio_outputs_count = 1;
-        p.in_events = events.list();
-        p.out_events = OutputEvents::list();
         const int pushedBefore = OutputEvents::pushed();
         const clap_process_status status = plugin.plugin->process(plugin.plugin, &p);
         steadyTime_ += frames;

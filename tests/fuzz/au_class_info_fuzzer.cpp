@@ -12,9 +12,11 @@
 #include "au_host.h"
 #include "effect_component.h"
 #include "fuzz_checks.h"
+#include "support/signals.h"
 
 using namespace ferrowind;
 using namespace ferrowind::fuzzing;
+using ferrowind::testing::bitsOf;
 using ferrowind::testing::Host;
 
 namespace {
@@ -77,12 +79,6 @@ std::string presetName(Host& host) {
     CFStringGetCString(preset.presetName, text, sizeof text, kCFStringEncodingUTF8);
     CFRelease(preset.presetName);
     return text;
-}
-
-std::uint32_t bitsOf(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
 }
 
 }  // namespace
@@ -160,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     check(host.render(512) == noErr, "render failed after a restore");
-    for (const auto& channel : host.output) checkOutput(channel.data(), int(channel.size()));
+    for (std::size_t c = 0; c < host.output.size(); ++c)
+        checkOutput<float>(host.output[c], c == 0 ? "left" : "right");
     return 0;
 }

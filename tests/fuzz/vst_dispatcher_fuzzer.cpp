@@ -9,17 +9,9 @@
 #include "vst_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
+using ferrowind::testing::minimalHost;
 
 namespace {
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    switch (opcode) {
-        case audioMasterVersion: return kVstVersion;
-        case audioMasterGetSampleRate: return 44100;
-        case audioMasterGetBlockSize: return 512;
-        default: return 0;
-    }
-}
 
 // Reads the fuzz input a few bytes at a time; zeros once it runs out.
 class Reader {
@@ -70,22 +62,22 @@ void processBlock(AEffect* e, Reader& in) {
         for (int i = 0; i < 64; ++i) l[i] = r[i] = sample(i);
         double* io[2] = {l, r};
         e->processDoubleReplacing(e, io, io, frames);
-        checkOutput(l, frames);
-        checkOutput(r, frames);
+        checkOutput<double>({l, std::size_t(frames)}, "left");
+        checkOutput<double>({r, std::size_t(frames)}, "right");
     } else {
         float l[64], r[64];
         for (int i = 0; i < 64; ++i) l[i] = r[i] = float(sample(i));
         float* io[2] = {l, r};
         e->processReplacing(e, io, io, frames);
-        checkOutput(l, frames);
-        checkOutput(r, frames);
+        checkOutput<float>({l, std::size_t(frames)}, "left");
+        checkOutput<float>({r, std::size_t(frames)}, "right");
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    AEffect* e = pluginEntry()(host);
+    AEffect* e = pluginEntry()(minimalHost);
     check(e != nullptr, "entry returned null");
     // The buffer the host's pointers point into: the fuzz input's own bytes,
     // always terminated, and a slot for the pointers some calls write back.

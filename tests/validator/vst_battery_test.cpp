@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "battery.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 #if FERROWIND_COUNT_HEAP
 #include "support/heap_counter.h"
 #endif
@@ -58,7 +58,7 @@ void processChecked(Instance& plugin, StereoBuffer<T>& buffer, int frames, Input
     else
         plugin.effect->processDoubleReplacing(plugin.effect, buffer.update(), buffer.update(), frames);
     for (int c = 0; c < 2; ++c) {
-        const std::string bad = badSample(buffer.channel[c], static_cast<std::size_t>(frames), c == 0 ? "left" : "right");
+        const std::string bad = badSample(buffer.channel[c], c == 0 ? "left" : "right");
         ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
     }
 }

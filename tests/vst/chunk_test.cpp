@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

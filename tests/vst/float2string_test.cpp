@@ -10,8 +10,8 @@
 
 #include "core/parameter_text.h"
 #include "platform/vst2/audioeffect.h"
+#include "support/vst_test_host.h"
 #include "text_buffer.h"
-#include "vst_host.h"
 
 namespace ferrowind::testing {
 namespace {

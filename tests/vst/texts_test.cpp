@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "support/vst_test_host.h"
 #include "text_buffer.h"
-#include "vst_host.h"
 
 namespace ferrowind::testing {
 namespace {

@@ -1,6 +1,8 @@
-// A test host over the built plug-in library: it reaches the plug-in only
-// through the exported entry, the AEffect record, the dispatcher and the
-// parameter and processing entries, as a VST 2.4 host does.
+// The VST 2.4 test host over the built plug-in library: it reaches the
+// plug-in only through the exported entry, the AEffect record, the dispatcher
+// and the parameter and processing entries, as a VST 2.4 host does.
+// FERROWIND_VST_PATH, the built library, comes with the ferrowind_test_support
+// target. Everything here runs on the thread the test calls it from.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
 #include "platform/vst2/opcodes.h"
+#include "support/minimal_host.h"
+#include "support/plugin_library.h"
 #include "support/signals.h"
 
 namespace ferrowind::testing {
 
-// What the plug-in asked of the host. One host for all instances, as the
-// callback is a plain function.
+// What the plug-in asked of the host. One record for all instances, as the
+// callback is a plain function; the answers are the minimal host's.
 struct HostCall {
     AEffect* effect;
     VstInt32 opcode, index;
@@ -32,15 +35,18 @@ inline HostRecord hostRecord;
 inline VstIntPtr VSTCALLBACK recordingHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                            void* ptr, float opt) {
     hostRecord.calls.push_back({effect, opcode, index, value, ptr, opt});
-    return opcode == audioMasterVersion ? hostRecord.versionAnswer : 0;
+    return minimalHostAnswer(opcode, hostRecord.versionAnswer);
 }
 
-// The library under test, opened once (FERROWIND_VST_PATH comes from CMake).
+// The library under test, opened once.
 inline PluginLibrary& pluginLibrary() {
     static PluginLibrary library(FERROWIND_VST_PATH);
     return library;
 }
-inline VstPluginMainProc pluginEntry(const char* name = "VSTPluginMain") { return pluginLibrary().entry(name); }
+// Null when the library does not export `name`.
+inline VstPluginMainProc pluginEntry(const char* name = "VSTPluginMain") {
+    return pluginLibrary().function<VstPluginMainProc>(name);
+}
 
 // Two channels of one width, and the channel pointer arrays a host passes.
 template <class T>

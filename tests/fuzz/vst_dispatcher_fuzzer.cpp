@@ -6,30 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "vst_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
 using ferrowind::testing::minimalHost;
 
 namespace {
-
-// Reads the fuzz input a few bytes at a time; zeros once it runs out.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool more() const { return at_ < size_; }
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint32_t word() {
-        std::uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w |= std::uint32_t(byte()) << (8 * i);
-        return w;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
 
 constexpr std::size_t kScratch = 1024;
 
@@ -44,7 +27,7 @@ void checkIdentity(AEffect* e) {
     }
 }
 
-void processBlock(AEffect* e, Reader& in) {
+void processBlock(AEffect* e, FuzzInput& in) {
     const int frames = in.byte() % 65;
     const bool wide = (in.byte() & 1) != 0;
     // Full-scale input that is sometimes silent, sometimes not finite.
@@ -86,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Aligned, and large enough for any text the plug-in writes (65 bytes).
     void* slots[32] = {scratch.data(), scratch.data()};
 
-    Reader in(data, size);
+    FuzzInput in(data, size);
     int calls = 0;
     while (in.more() && calls++ < 200) {
         const std::uint8_t what = in.byte();
@@ -94,16 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             processBlock(e, in);
         } else if (what >= 0xE0) {
             float v;
-            const std::uint32_t bits = in.word();
+            const std::uint32_t bits = in.littleEndianWord();
             std::memcpy(&v, &bits, 4);
-            e->setParameter(e, VstInt32(in.word()) % 16 - 3, v);
+            e->setParameter(e, VstInt32(in.littleEndianWord()) % 16 - 3, v);
         } else {
             const VstInt32 opcode = what % 96;
             if (opcode == effClose) continue;  // the sequence ends with it below
-            const VstInt32 index = VstInt32(in.word());
-            VstIntPtr value = VstIntPtr(VstInt32(in.word()));
+            const VstInt32 index = VstInt32(in.littleEndianWord());
+            VstIntPtr value = VstIntPtr(VstInt32(in.littleEndianWord()));
             const std::uint8_t pointerKind = in.byte();
-            std::uint32_t optBits = in.word();
+            std::uint32_t optBits = in.littleEndianWord();
             float opt;
             std::memcpy(&opt, &optBits, 4);
             void* ptr = nullptr;

@@ -1,6 +1,5 @@
 #include "support/output_check.h"
 
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
@@ -19,10 +18,9 @@ std::string firstBad(std::span<const T> samples, const char* channel) {
                             : std::fabs(double(v)) > kOutputBound ? "beyond the bound of 4"
                                                                   : nullptr;
         if (fault != nullptr) {
-            char text[160];
-            std::snprintf(text, sizeof text, "%s frame %zu is %s: %.17g (bits 0x%0*" PRIx64 ")", channel, i, fault,
-                          double(v), int(2 * sizeof(T)), std::uint64_t(bitsOf(v)));
-            return text;
+            char text[128];
+            std::snprintf(text, sizeof text, "%s frame %zu is %s: %.17g (bits ", channel, i, fault, double(v));
+            return text + hexBits(v) + ")";
         }
     }
     return {};

@@ -15,13 +15,11 @@ PluginLibrary::PluginLibrary(const std::string& path) : handle_(LoadLibraryA(pat
     if (handle_ == nullptr) error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
 }
 
-PluginLibrary::~PluginLibrary() {
-    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
-}
+void PluginLibrary::Unload::operator()(void* handle) const { FreeLibrary(static_cast<HMODULE>(handle)); }
 
 void* PluginLibrary::symbol(const char* name) const {
     if (handle_ == nullptr) return nullptr;
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_.get()), name));
 }
 
 #else
@@ -30,11 +28,11 @@ PluginLibrary::PluginLibrary(const std::string& path) : handle_(dlopen(path.c_st
     if (handle_ == nullptr) error_ = dlerror();
 }
 
-PluginLibrary::~PluginLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
-}
+void PluginLibrary::Unload::operator()(void* handle) const { dlclose(handle); }
 
-void* PluginLibrary::symbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
+void* PluginLibrary::symbol(const char* name) const {
+    return handle_ != nullptr ? dlsym(handle_.get(), name) : nullptr;
+}
 
 #endif
 

@@ -3,18 +3,17 @@
 // it knows a plug-in format; each format's test host asks for its own entries.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace ferrowind::testing {
 
+// Unloads the library when it goes; it moves but does not copy.
 class PluginLibrary {
 public:
     // Loads at once; a library that does not load leaves loaded() false and
     // says why in error(). [control thread]
     explicit PluginLibrary(const std::string& path);
-    ~PluginLibrary();
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     bool loaded() const { return handle_ != nullptr; }
     const std::string& error() const { return error_; }
@@ -31,7 +30,10 @@ public:
     }
 
 private:
-    void* handle_ = nullptr;  // the HMODULE under Windows
+    struct Unload {
+        void operator()(void* handle) const;
+    };
+    std::unique_ptr<void, Unload> handle_;  // the HMODULE under Windows
     std::string error_;
 };
 

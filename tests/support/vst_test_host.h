@@ -5,8 +5,8 @@
 // target. Everything here runs on the thread the test calls it from.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +47,9 @@ inline PluginLibrary& pluginLibrary() {
 inline VstPluginMainProc pluginEntry(const char* name = "VSTPluginMain") {
     return pluginLibrary().function<VstPluginMainProc>(name);
 }
+
+// The plug-in's ten parameter values, index order.
+using ParameterArray = std::array<float, 10>;
 
 // Two channels of one width, and the channel pointer arrays a host passes.
 template <class T>
@@ -102,6 +105,31 @@ public:
     }
     void set(VstInt32 index, float value) { effect->setParameter(effect, index, value); }
     float get(VstInt32 index) { return effect->getParameter(effect, index); }
+    // The ten values through getParameter, index order.
+    ParameterArray values() {
+        ParameterArray v;
+        for (int i = 0; i < 10; ++i) v[i] = get(i);
+        return v;
+    }
+
+    // effGetChunk's answer and a copy of the bytes it points to (none where
+    // it gives no block).
+    struct Chunk {
+        VstIntPtr size;
+        std::vector<unsigned char> bytes;
+    };
+    Chunk getChunk(VstInt32 isPreset = 0) {
+        void* data = nullptr;
+        const VstIntPtr size = dispatch(effGetChunk, isPreset, 0, &data);
+        Chunk c{size, {}};
+        if (data != nullptr && size > 0)
+            c.bytes.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        return c;
+    }
+    // effSetChunk with these bytes and their count; its answer.
+    VstIntPtr setChunk(std::vector<unsigned char> bytes, VstInt32 isPreset = 0) {
+        return dispatch(effSetChunk, isPreset, static_cast<VstIntPtr>(bytes.size()), bytes.data());
+    }
 
     // Processes the whole of in into out (which may be the same buffer).
     void process(StereoBuffer<float>& in, StereoBuffer<float>& out) {
@@ -119,13 +147,6 @@ public:
 
     AEffect* effect;
 };
-
-template <class T>
-std::string hexBits(T value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llx", int(2 * sizeof(T)), static_cast<unsigned long long>(bitsOf(value)));
-    return text;
-}
 
 // The first sample where two outputs differ, in audio terms; empty when the
 // two are the same bit for bit.

@@ -3,7 +3,7 @@
 // AddressSanitizer.
 #include <gtest/gtest.h>
 
-#include "clap_host.h"
+#include "clap_test_host.h"
 #include "support/heap_counter.h"
 #include "support/signals.h"
 

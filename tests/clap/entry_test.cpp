@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "clap_host.h"
+#include "clap_test_host.h"
 #include "core/version.h"
 #include "support/signals.h"
 

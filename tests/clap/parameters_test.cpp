@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "clap_host.h"
-#include "vst_host.h"
+#include "clap_test_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

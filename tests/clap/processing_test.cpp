@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "clap_host.h"
+#include "clap_test_host.h"
 #include "core/channel.h"
 #include "core/signal_core.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

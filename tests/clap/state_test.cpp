@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
-#include "clap_host.h"
-#include "vst_host.h"
+#include "clap_test_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

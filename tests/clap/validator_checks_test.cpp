@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "clap_host.h"
+#include "clap_test_host.h"
 #include "support/signals.h"
 
 namespace ferrowind::testing {

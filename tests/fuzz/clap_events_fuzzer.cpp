@@ -11,12 +11,15 @@
 // below 0xC0 a parameter value (time, 32-bit identifier bits, 64-bit value
 // bits from the next bytes), otherwise an event of any header (size, time,
 // space and type from the next bytes; its body, as long as its size, zeros).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "clap_fuzz_host.h"
+#include "fuzz_input.h"
 
 using namespace ferrowind::fuzzing;
 using namespace ferrowind::clap;
@@ -27,23 +30,15 @@ namespace {
 
 constexpr std::size_t kGuard = 8;
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return position_ >= size_; }
-    template <class T>
-    T take() {
-        T value{};
-        const std::size_t n = std::min(sizeof value, size_ - std::min(position_, size_));
-        std::memcpy(&value, data_ + position_, n);
-        position_ += sizeof value;
-        return value;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_, position_ = 0;
-};
+// Little-endian fields of the input; zeros past its end.
+template <class T>
+T take(FuzzInput& in) {
+    std::uint8_t bytes[sizeof(T)];
+    for (auto& b : bytes) b = in.byte();
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
 
 float limited(double v) {
     if (!(v >= 0.0)) return 0.0f;
@@ -58,16 +53,16 @@ struct Applied {
 };
 
 template <class T>
-void run(Reader& in, std::uint32_t frames, bool inPlace) {
+void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
     EventList events;
     std::vector<Applied> applied;
     std::uint32_t position = 0;
-    while (!in.empty() && events.size() < 128) {
-        const auto lead = in.take<std::uint8_t>();
+    while (in.more() && events.size() < 128) {
+        const auto lead = take<std::uint8_t>(in);
         if (lead < 0xC0) {
-            const std::uint32_t time = in.take<std::uint16_t>() % 1024u;
-            const clap_id id = lead < 0x80 ? clap_id(in.take<std::uint8_t>() % 12) : in.take<std::uint32_t>();
-            const double value = lead % 4 == 0 ? in.take<double>() : double(in.take<std::uint16_t>()) / 65535.0;
+            const std::uint32_t time = take<std::uint16_t>(in) % 1024u;
+            const clap_id id = lead < 0x80 ? clap_id(take<std::uint8_t>(in) % 12) : take<std::uint32_t>(in);
+            const double value = lead % 4 == 0 ? take<double>(in) : double(take<std::uint16_t>(in)) / 65535.0;
             events.parameter(time, id, value);
             if (id < 10) {
                 position = std::min(frames, std::max(time, position));
@@ -75,10 +70,10 @@ void run(Reader& in, std::uint32_t frames, bool inPlace) {
             }
         } else {
             clap_event_header header{};
-            header.size = in.take<std::uint8_t>();
-            header.time = in.take<std::uint16_t>();
-            header.space_id = lead & 1 ? in.take<std::uint16_t>() : CLAP_CORE_EVENT_SPACE_ID;
-            header.type = in.take<std::uint8_t>() % 16;
+            header.size = take<std::uint8_t>(in);
+            header.time = take<std::uint16_t>(in);
+            header.space_id = lead & 1 ? take<std::uint16_t>(in) : CLAP_CORE_EVENT_SPACE_ID;
+            header.type = take<std::uint8_t>(in) % 16;
             // A well-formed parameter value needs its whole record; these never are one.
             if (header.space_id == CLAP_CORE_EVENT_SPACE_ID && header.type == CLAP_EVENT_PARAM_VALUE &&
                 header.size >= sizeof(clap_event_param_value))
@@ -131,7 +126,7 @@ void run(Reader& in, std::uint32_t frames, bool inPlace) {
         const T* got = inPlace ? inputs[c] : outputs[c];
         for (std::uint32_t i = 0; i < frames; ++i)
             check(std::memcmp(&got[i], &expected[c][i], sizeof(T)) == 0, "the block differs from the pieces cut by hand", i);
-        checkOutput(got, int(frames));
+        checkOutput(std::span<const T>(got, frames), c == 0 ? "left" : "right");
         for (std::size_t i = frames; i < frames + kGuard; ++i) {
             const T past = inPlace ? twinInput[c][i] : T(7);
             check(std::memcmp(&got[i], &past, sizeof(T)) == 0, "a sample past the block was written", double(i));
@@ -150,9 +145,9 @@ void run(Reader& in, std::uint32_t frames, bool inPlace) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    Reader in(data, size);
-    const auto flags = in.take<std::uint8_t>();
-    const std::uint32_t frames = in.take<std::uint16_t>() % 512u;
+    FuzzInput in(data, size);
+    const auto flags = take<std::uint8_t>(in);
+    const std::uint32_t frames = take<std::uint16_t>(in) % 512u;
     if (flags & 1)
         run<double>(in, frames, (flags & 2) != 0);
     else

@@ -3,7 +3,7 @@
 // libFuzzer sees its coverage counters from the first input on.
 #pragma once
 
-#include "clap_host.h"
+#include "clap_test_host.h"
 #include "fuzz_checks.h"
 
 namespace ferrowind::fuzzing {

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     float* io[2] = {left, right};
     check(plugin.process(io, io, 64) == ferrowind::clap::CLAP_PROCESS_CONTINUE, "process failed");
-    checkOutput(left, 64);
-    checkOutput(right, 64);
+    checkOutput<float>(left, "left");
+    checkOutput<float>(right, "right");
     return 0;
 }

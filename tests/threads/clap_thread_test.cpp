@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "clap_host.h"
+#include "clap_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

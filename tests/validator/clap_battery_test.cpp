@@ -7,11 +7,12 @@
 #include <array>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "battery.h"
-#include "clap_host.h"
+#include "clap_test_host.h"
 #include "support/signals.h"
 #if FERROWIND_COUNT_HEAP
 #include "support/heap_counter.h"
@@ -46,7 +47,8 @@ void processChecked(ClapInstance& plugin, Channels<T>& buffer, std::uint32_t fra
     buffer.fill(frames, kind, rng);
     ASSERT_EQ(plugin.process(buffer.pointers, buffer.pointers, frames, events), CLAP_PROCESS_CONTINUE) << where;
     for (int c = 0; c < 2; ++c) {
-        const std::string bad = badSample(buffer.channel[c], frames, c == 0 ? "left" : "right");
+        const std::string bad =
+            badSample(std::span<const T>(buffer.channel[c].data(), frames), c == 0 ? "left" : "right");
         ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
     }
 }

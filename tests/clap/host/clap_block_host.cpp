@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "clap_host.h"
+#include "clap_test_host.h"
 #include "support/signals.h"
 
 namespace {

@@ -1,7 +1,10 @@
-// A test host over the built CLAP module: it reaches the plug-in only through
-// the exported clap_entry record, the factory, the plug-in record and the
-// extensions it asks for by identifier, as a CLAP host does. Also built with
-// mingw-w64 for the block host that runs under wine.
+// The CLAP test host over the built module: it reaches the plug-in only
+// through the exported clap_entry record, the factory, the plug-in record and
+// the extensions it asks for by identifier, as a CLAP host does.
+// FERROWIND_CLAP_PATH, the built module, comes with the
+// ferrowind_clap_test_host target. No test framework in it: the fuzzers and
+// the Windows block host use it too. Everything here runs on the thread the
+// test calls it from.
 #pragma once
 
 #include <algorithm>
@@ -13,64 +16,28 @@
 #include <vector>
 
 #include "platform/clap/clap.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "support/plugin_library.h"
 
 namespace ferrowind::testing {
 
 using namespace ferrowind::clap;
 
-// Opens a module the way hosts do (RTLD_NOW, so an unresolved symbol shows at
-// once) and finds its entry record by name. Calls nothing in it.
+// A module opened the way hosts do (RTLD_NOW, so an unresolved symbol shows
+// at once), and its entry record found by name. Calls nothing in it.
 class ClapModule {
 public:
-    explicit ClapModule(const std::string& path) : path_(path) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(path.c_str());
-        if (handle_ == nullptr) error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
-#else
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) error_ = dlerror();
-#endif
-    }
-    ~ClapModule() {
-#if defined(_WIN32)
-        if (handle_ != nullptr) FreeLibrary(handle_);
-#else
-        if (handle_ != nullptr) dlclose(handle_);
-#endif
-    }
-    ClapModule(const ClapModule&) = delete;
-    ClapModule& operator=(const ClapModule&) = delete;
+    explicit ClapModule(const std::string& path) : path_(path), library_(path) {}
 
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
+    bool loaded() const { return library_.loaded(); }
+    const std::string& error() const { return library_.error(); }
     const std::string& path() const { return path_; }
-
-    // The address of the exported symbol, or null.
-    const void* symbol(const char* name) const {
-        if (handle_ == nullptr) return nullptr;
-#if defined(_WIN32)
-        return reinterpret_cast<const void*>(GetProcAddress(handle_, name));
-#else
-        return dlsym(handle_, name);
-#endif
+    const clap_plugin_entry* entry() const {
+        return static_cast<const clap_plugin_entry*>(library_.symbol("clap_entry"));
     }
-    const clap_plugin_entry* entry() const { return static_cast<const clap_plugin_entry*>(symbol("clap_entry")); }
 
 private:
     std::string path_;
-#if defined(_WIN32)
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
-    std::string error_;
+    PluginLibrary library_;
 };
 
 #if defined(FERROWIND_CLAP_PATH)

@@ -15,21 +15,13 @@
 #include <vector>
 
 #include "clap_fuzz_host.h"
+#include "core/parameters.h"
+#include "support/signals.h"
 
 using namespace ferrowind::fuzzing;
 using ferrowind::testing::ClapInstance;
 using ferrowind::testing::MemoryStream;
-
-namespace {
-
-float limited(float v) {
-    if (!(v >= 0.0f)) return 0.0f;
-    return v <= 1.0f ? v : 1.0f;
-}
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
-
-}  // namespace
+using ferrowind::testing::bitsOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
@@ -59,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&then, &before[4 * i], 4);
         if (loaded) {
             std::memcpy(&given, data + 3 + 4 * i, 4);
-            check(sameBits(now, limited(given)), "a value not restored as limited", i);
+            check(bitsOf(now) == bitsOf(ferrowind::limitParameter(given)), "a value not restored as limited", i);
         } else {
-            check(sameBits(now, then), "a refused stream changed a value", i);
+            check(bitsOf(now) == bitsOf(then), "a refused stream changed a value", i);
         }
-        check(sameBits(static_cast<float>(plugin.value(ferrowind::clap::clap_id(i))), now),
+        check(bitsOf(static_cast<float>(plugin.value(ferrowind::clap::clap_id(i)))) == bitsOf(now),
               "get_value differs from the state", i);
     }
 

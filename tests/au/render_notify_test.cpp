@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -218,6 +220,43 @@ TEST_F(RenderNotifications, TheTableIsFixedAndRefusesWhatItCannotHold) {
     }
     ASSERT_EQ(remove(many[3]), noErr);
     EXPECT_EQ(add(many[16]), noErr) << "a freed slot takes a new one";
+}
+
+// Each routine checks that it was called with its own data: a table that
+// paired one entry's routine with another's data would show here.
+struct Tagged {
+    int tag;
+    std::atomic<long>* wrong;
+    std::atomic<long>* calls;
+};
+template <int Tag>
+OSStatus checkTag(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                  AudioBufferList*) {
+    const auto* t = static_cast<const Tagged*>(refCon);
+    if (t->tag != Tag) t->wrong->fetch_add(1, std::memory_order_relaxed);
+    t->calls->fetch_add(1, std::memory_order_relaxed);
+    return noErr;
+}
+
+TEST_F(RenderNotifications, AddingAndRemovingWhileRenderingNeverMixesTwoEntries) {
+    std::atomic<long> wrong{0}, calls{0};
+    Tagged a{1, &wrong, &calls}, b{2, &wrong, &calls};
+    std::atomic<bool> rendering{true};
+    std::thread render([&] {
+        for (int i = 0; i < 3000; ++i) EXPECT_EQ(meter->render(16), noErr);
+        rendering = false;
+    });
+    // Both routines go in and out of the same few slots while the renders walk them.
+    while (rendering) {
+        EXPECT_EQ(AudioUnitAddRenderNotify(host->unit, &checkTag<1>, &a), noErr);
+        EXPECT_EQ(AudioUnitAddRenderNotify(host->unit, &checkTag<2>, &b), noErr);
+        EXPECT_EQ(AudioUnitRemoveRenderNotify(host->unit, &checkTag<1>, &a), noErr);
+        EXPECT_EQ(AudioUnitAddRenderNotify(host->unit, &checkTag<1>, &a), noErr);
+        EXPECT_EQ(AudioUnitRemoveRenderNotify(host->unit, &checkTag<2>, &b), noErr);
+        EXPECT_EQ(AudioUnitRemoveRenderNotify(host->unit, &checkTag<1>, &a), noErr);
+    }
+    render.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << calls.load() << " notifications";
 }
 
 #if FERROWIND_COUNT_HEAP

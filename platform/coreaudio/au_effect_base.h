@@ -4,7 +4,8 @@
 // each kernel processes its channel, slice by slice).
 //
 // Render and the kernel calls run on the host's render thread and allocate
-// nothing, lock nothing and call nothing of the host but its input callback.
+// nothing, lock nothing and call nothing of the host but its input callback
+// (or the render of the unit connected to the input).
 // Kernels are made only in Initialize and deleted only in Cleanup and the
 // destructor, on control threads.
 #pragma once

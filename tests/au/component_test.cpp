@@ -48,6 +48,27 @@ TEST(Component, TheComponentManagerCallsFindOpenAndCloseIt) {
     EXPECT_EQ(CloseComponent(instance), noErr);
 }
 
+TEST(Component, AnEntryRegisteredWithoutAVersionIsAskedForItAndKeepsItsPascalName) {
+    // Registered with RegisterComponent, which has no version: the version
+    // selector of an instance opened for the question answers.
+    UInt32 version = 0;
+    ASSERT_EQ(AudioComponentGetVersion(effectComponent(), &version), noErr);
+    EXPECT_EQ(version, 0x10000u);
+    CFStringRef name = nullptr;
+    ASSERT_EQ(AudioComponentCopyName(effectComponent(), &name), noErr);
+    EXPECT_TRUE(CFEqual(name, CFSTR("mossbridge: Ferrowind")));
+    CFRelease(name);
+
+    ComponentDescription description{FourCharCodeOf("aufx"), FourCharCodeOf("Tst0"), FourCharCodeOf("Tsts"), 0, 0};
+    const Component unnamed = RegisterComponent(&description, reinterpret_cast<ComponentRoutineUPP>(&FerrowindEntry),
+                                                0, nullptr, nullptr, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    ASSERT_EQ(AudioComponentCopyName(reinterpret_cast<AudioComponent>(unnamed), &name), noErr);
+    EXPECT_EQ(CFStringGetLength(name), 0) << "no name given, an empty one";
+    CFRelease(name);
+    EXPECT_EQ(UnregisterComponent(unnamed), noErr);
+}
+
 TEST(Component, HandBuiltOpenAndCloseRecordsReachTheEntry) {
     ComponentInstance instance = CreateComponentInstanceRecord(effectComponentRecord());
     ASSERT_NE(instance, nullptr);

@@ -357,7 +357,8 @@ OSStatus AUBase::setConnection(AudioUnitElement element, const AudioUnitConnecti
             r != noErr)
             return r;
     }
-    if (input->SetConnection(connection)) PropertyChanged(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, element);
+    if (input->SetConnection(connection))
+        PropertyChanged(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, element);
     return noErr;
 }
 

@@ -63,18 +63,15 @@ protected:
     std::vector<Heard> heard;
 };
 
-AURenderCallbackStruct silentInput() {
-    return {[](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32, AudioBufferList*) -> OSStatus {
-                return noErr;
-            },
-            nullptr};
+OSStatus leaveInput(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32, AudioBufferList*) {
+    return noErr;
 }
 
 TEST_F(Listeners, EachChangeCallsTheListenersOfWhatChanged) {
     CFStringRef warm = CFStringCreateWithCString(kCFAllocatorDefault, "Warm", kCFStringEncodingUTF8);
     CFPropertyListRef state = nullptr;
     ASSERT_EQ(host->getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state), noErr);
-    const AURenderCallbackStruct input = silentInput();
+    const AURenderCallbackStruct input{&leaveInput, nullptr};
     const AURenderCallbackStruct none{nullptr, nullptr};
     const Float64 rate96 = 96000.0;
     struct Case {
@@ -88,11 +85,13 @@ TEST_F(Listeners, EachChangeCallsTheListenersOfWhatChanged) {
          [&] { return host->setFormat(kAudioUnitScope_Input, Format{48000.0, 2, false}); },
          {at(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input),
           at(kAudioUnitProperty_SampleRate, kAudioUnitScope_Input)}},
-        {"the output's channel count", [&] { return host->setFormat(kAudioUnitScope_Output, Format{44100.0, 1, false}); },
+        {"the output's channel count",
+         [&] { return host->setFormat(kAudioUnitScope_Output, Format{44100.0, 1, false}); },
          {at(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output)}},
-        {"the output's format set as it is", [&] { return host->setFormat(kAudioUnitScope_Output, Format{44100.0, 1, false}); },
-         {}},
-        {"the global rate", [&] { return host->setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, rate96); },
+        {"the output's format set as it is",
+         [&] { return host->setFormat(kAudioUnitScope_Output, Format{44100.0, 1, false}); }, {}},
+        {"the global rate",
+         [&] { return host->setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, rate96); },
          {at(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Global),
           at(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global)}},
         {"the largest slice", [&] { return host->setMaxFrames(4096); },

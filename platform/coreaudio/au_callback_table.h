@@ -62,10 +62,11 @@ public:
         for (const Slot& s : mSlots) {
             const UInt32 before = s.sequence.load(std::memory_order_acquire);
             if ((before & 1u) != 0) continue;
-            const Proc proc = s.proc.load(std::memory_order_relaxed);
-            void* const refCon = s.refCon.load(std::memory_order_relaxed);
-            const UInt32 entryKey = s.key.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            // A field a writer has just stored carries with it (release, then
+            // acquire) that writer's odd sequence, so the check below sees it.
+            const Proc proc = s.proc.load(std::memory_order_acquire);
+            void* const refCon = s.refCon.load(std::memory_order_acquire);
+            const UInt32 entryKey = s.key.load(std::memory_order_acquire);
             if (s.sequence.load(std::memory_order_relaxed) != before) continue;
             if (proc != nullptr && entryKey == key) call(proc, refCon);
         }
@@ -82,10 +83,9 @@ private:
     static void write(Slot& s, UInt32 key, Proc proc, void* refCon) {
         const UInt32 sequence = s.sequence.load(std::memory_order_relaxed);
         s.sequence.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        s.key.store(key, std::memory_order_relaxed);
-        s.proc.store(proc, std::memory_order_relaxed);
-        s.refCon.store(refCon, std::memory_order_relaxed);
+        s.key.store(key, std::memory_order_release);
+        s.proc.store(proc, std::memory_order_release);
+        s.refCon.store(refCon, std::memory_order_release);
         s.sequence.store(sequence + 2, std::memory_order_release);
     }
 

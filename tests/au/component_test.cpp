@@ -17,6 +17,8 @@
 namespace ferrowind::testing {
 namespace {
 
+using au::Ferrowind;
+
 // A call record of `slots` slots, each slot's bytes written by hand.
 struct RawRecord {
     alignas(8) unsigned char bytes[64] = {};

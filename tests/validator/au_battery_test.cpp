@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "au_host.h"
@@ -60,9 +61,8 @@ public:
     }
     std::string badOutput(UInt32 frames) {
         for (UInt32 b = 0; b < 2; ++b) {
-            const auto* data = static_cast<const float*>(list_[b].mData);
-            const std::vector<float> samples(data, data + frames);
-            const std::string bad = badSample(samples, frames, b == 0 ? "left" : "right");
+            const std::span<const float> samples(static_cast<const float*>(list_[b].mData), frames);
+            const std::string bad = badSample(samples, b == 0 ? "left" : "right");
             if (!bad.empty()) return bad;
         }
         return {};

@@ -16,11 +16,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$images"
 
-# The time --response takes at its defaults, the figure the README gives.
-start=$(date +%s%N)
-"$analyze" --quiet "$work/timed.png"
-end=$(date +%s%N)
-seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.1f", ns / 1e9 }')
+# The time --response takes at its defaults, the figure the README gives:
+# the best of three runs, the one least disturbed by whatever else runs.
+best=
+for run in 1 2 3; do
+    start=$(date +%s%N)
+    "$analyze" --quiet "$work/timed.png"
+    end=$(date +%s%N)
+    if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
+done
+seconds=$(awk -v ns="$best" 'BEGIN { printf "%.1f", ns / 1e9 }')
 
 "$analyze" --quiet "$images/response-default.png"
 "$analyze" --quiet --set Satan=0.59 "$images/response-satan.png"
@@ -76,7 +81,7 @@ broadband_table() {
     broadband_table
     echo
     echo "\`ferrowind-analyze --response\` at its defaults ($tones tones at each of two levels, with the plot)"
-    echo "took ${seconds} s on the machine that made these figures."
+    echo "took ${seconds} s (the best of three runs) on the machine that made these figures."
     echo "<!-- readme-figures: end -->"
 } >"$work/block.md"
 

@@ -43,6 +43,20 @@ TEST(RendererDry, HoldsTheDemoSignalAsThePluginGotIt) {
     }
 }
 
+// The demo is made of 32-bit floats, so that both paths get the same input:
+// a 64-bit file of it holds only values a float can carry.
+TEST(RendererDry, TheDemoSignalIsMadeOfFloats) {
+    Scratch scratch;
+    ASSERT_TRUE(succeeded(runRenderer({"--plugin", kProbe, "--quiet", "--double", "--bits", "64f", "--demo",
+                                       scratch / "wet.wav", "--dry", scratch / "dry.wav"})));
+    const Audio dry = readAudio(scratch / "dry.wav");
+    for (std::size_t c = 0; c < dry.samples.size(); ++c)
+        for (std::size_t i = 0; i < dry.samples[c].size(); ++i) {
+            const double v = dry.samples[c][i];
+            ASSERT_EQ(static_cast<double>(static_cast<float>(v)), v) << "channel " << c << " frame " << i;
+        }
+}
+
 #ifdef FERROWIND_VST_PATH
 TEST(RendererDry, IsTheSameWhateverThePluginDoes) {
     Scratch scratch;

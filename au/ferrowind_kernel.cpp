@@ -1,6 +1,6 @@
 #include "au/ferrowind.h"
 
-#include "core/block_kernel.h"
+#include "core/block_processor.h"
 
 namespace ferrowind::au {
 
@@ -18,8 +18,8 @@ void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDe
     // Values outside 0..1 and unusable rates are limited by the derivation.
     const ferrowind::DerivedCoefficients coefficients = ferrowind::deriveCoefficients(values, sampleRate);
     if (inFramesToProcess > 0)
-        ferrowind::selectedKernel().monoExtendedBlock(mState, coefficients, inSourceP, inDestP, inFramesToProcess,
-                                                      inStride);
+        ferrowind::selectedProcessor().monoExtendedBlock(mState, coefficients, inSourceP, inDestP,
+                                                         inFramesToProcess, inStride);
 }
 
 }  // namespace ferrowind::au

@@ -107,8 +107,8 @@ inline double shapeWithSlew(double v, ResidueHistory& history) {
 // One stage for one sample: updates the twelve sections and the history in place.
 template <class Series>
 double runStageWith(double x, SectionState (&sections)[kSectionCount], ResidueHistory& history,
-                    const DerivedCoefficients& k) {
-    double w = k.firstSectionCoefficient;
+                    const DerivedCoefficients& coefficients) {
+    double w = coefficients.firstSectionCoefficient;
     double sum = 0.0;
     for (int i = 0; i < kSectionCount; ++i) {
         SectionState& s = sections[i];
@@ -117,18 +117,18 @@ double runStageWith(double x, SectionState (&sections)[kSectionCount], ResidueHi
         const double c = (s.diff * w + s.level) * u;
         const double y = x * w + c;
         s.level = y * w + c;
-        sum = sum + (x - y) * k.bandGain[i];
-        w = w * k.sectionRatio;
+        sum = sum + (x - y) * coefficients.bandGain[i];
+        w = w * coefficients.sectionRatio;
         x = y;
     }
     // x now holds the output of section 11, the residual low band.
-    const double v = (x + sum) * k.drive;
+    const double v = (x + sum) * coefficients.drive;
     return shapeWithSlewWith<Series>(v, history);
 }
 
 inline double runStage(double x, SectionState (&sections)[kSectionCount], ResidueHistory& history,
-                       const DerivedCoefficients& k) {
-    return runStageWith<DoubleSeries>(x, sections, history, k);
+                       const DerivedCoefficients& coefficients) {
+    return runStageWith<DoubleSeries>(x, sections, history, coefficients);
 }
 
 }  // namespace ferrowind

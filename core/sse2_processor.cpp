@@ -1,9 +1,9 @@
-// The wavefront kernel on SSE2: a vector holds one stage of both channels
+// The wavefront processor on SSE2: a vector holds one stage of both channels
 // (stereo) or two stages (mono). Built with -msse2 only.
 #include <emmintrin.h>
 
-#include "core/simd_kernels.h"
-#include "core/wavefront_kernel.h"
+#include "core/simd_processors.h"
+#include "core/wavefront/processor.h"
 
 namespace ferrowind::sse2 {
 namespace {
@@ -54,8 +54,8 @@ struct Sse2 {
 
 namespace ferrowind {
 
-constinit const BlockKernel kSse2Kernel{"sse2", &wavefront::Kernels<sse2::Sse2>::floatBlock,
-                                        &wavefront::Kernels<sse2::Sse2>::doubleBlock,
-                                        &wavefront::Kernels<sse2::Sse2>::monoExtendedBlock};
+constinit const BlockProcessor kSse2Processor{"sse2", &wavefront::Processor<sse2::Sse2>::floatBlock,
+                                              &wavefront::Processor<sse2::Sse2>::doubleBlock,
+                                              &wavefront::Processor<sse2::Sse2>::monoExtendedBlock};
 
 }  // namespace ferrowind

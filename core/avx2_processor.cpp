@@ -1,14 +1,14 @@
-// The wavefront kernel on AVX2: a vector holds two stages of both channels
+// The wavefront processor on AVX2: a vector holds two stages of both channels
 // (stereo) or four stages (mono). Built with -mavx2 and without FMA, so every
 // product and sum is rounded on its own as in the scalar chain.
 //
-// Only code reached through kAvx2Kernel's pointers may be built here: every
-// function is internal to this file (see core/wavefront_kernel.h), and the
+// Only code reached through kAvx2Processor's pointers may be built here: every
+// function is internal to this file (see core/wavefront/processor.h), and the
 // record is constant-initialised, so nothing here runs at load time.
 #include <immintrin.h>
 
-#include "core/simd_kernels.h"
-#include "core/wavefront_kernel.h"
+#include "core/simd_processors.h"
+#include "core/wavefront/processor.h"
 
 namespace ferrowind::avx2 {
 namespace {
@@ -62,8 +62,8 @@ struct Avx2 {
 
 namespace ferrowind {
 
-constinit const BlockKernel kAvx2Kernel{"avx2", &wavefront::Kernels<avx2::Avx2>::floatBlock,
-                                        &wavefront::Kernels<avx2::Avx2>::doubleBlock,
-                                        &wavefront::Kernels<avx2::Avx2>::monoExtendedBlock};
+constinit const BlockProcessor kAvx2Processor{"avx2", &wavefront::Processor<avx2::Avx2>::floatBlock,
+                                              &wavefront::Processor<avx2::Avx2>::doubleBlock,
+                                              &wavefront::Processor<avx2::Avx2>::monoExtendedBlock};
 
 }  // namespace ferrowind

@@ -1,5 +1,5 @@
 // The diagonal (wavefront) form of the block loops, shared by the SSE2 and
-// AVX2 kernels.
+// AVX2 block processors.
 //
 // Stage s of a channel depends on stage s-1 at the same sample and on its own
 // state from the previous sample only. So at step t stage s works on sample
@@ -21,7 +21,7 @@
 // is a chain of differences, run across samples after them.
 //
 // Linkage: everything here is a member of a class template over the
-// instruction set type A, which each kernel's translation unit defines in an
+// instruction set type A, which each processor's translation unit defines in an
 // unnamed namespace, so every instantiation is internal to that unit. Do not
 // add a non-template function, and call no inline function of another header
 // at run time: a copy of it compiled for AVX2 could be the one the linker keeps
@@ -39,7 +39,7 @@
 #include <emmintrin.h>
 
 #include "core/channel.h"
-#include "core/simd_kernels.h"
+#include "core/simd_processors.h"
 
 #if defined(__i386__)
 // Hosts may call a 32-bit plug-in with a stack aligned to 4 bytes only.
@@ -62,7 +62,7 @@ static_assert(kMaxStages <= kStageSlots);
 // words), narrow (the values rounded to float, in an __m128), exponentScale
 // (2^(e+62) from kWidth 32-bit exponents) and narrowToFloats (kWidth floats).
 template <class A>
-class Kernels {
+class Processor {
     using V = typename A::V;
     static constexpr int W = A::kWidth;
 
@@ -166,7 +166,7 @@ class Kernels {
     }
 
     // What one block derives, spread over whole vectors.
-    struct Constants {
+    struct SpreadCoefficients {
         double w[kSectionCount][W];     // section coefficients, each from the one before
         double u[kSectionCount][W];     // 1 - w
         double gain[kSectionCount][W];  // band gains
@@ -189,19 +189,19 @@ class Kernels {
         for (double& d : to) d = value;
     }
 
-    static void derive(Constants& K, const DerivedCoefficients& k) {
-        double w = k.firstSectionCoefficient;
+    static void spreadCoefficients(SpreadCoefficients& to, const DerivedCoefficients& coefficients) {
+        double w = coefficients.firstSectionCoefficient;
         for (int i = 0; i < kSectionCount; ++i) {
-            fill(K.w[i], w);
-            fill(K.u[i], 1.0 - w);
-            fill(K.gain[i], k.bandGain[i]);
-            w = w * k.sectionRatio;
+            fill(to.w[i], w);
+            fill(to.u[i], 1.0 - w);
+            fill(to.gain[i], coefficients.bandGain[i]);
+            w = w * coefficients.sectionRatio;
         }
-        fill(K.drive, k.drive);
-        K.trim = k.trim;
-        K.trimmed = k.trim < 1.0;
-        const int s = k.stageCount;
-        K.stages = s < 0 ? 0 : (s > kMaxStages ? kMaxStages : s);
+        fill(to.drive, coefficients.drive);
+        to.trim = coefficients.trim;
+        to.trimmed = coefficients.trim < 1.0;
+        const int s = coefficients.stageCount;
+        to.stages = s < 0 ? 0 : (s > kMaxStages ? kMaxStages : s);
     }
 
     // The output shaper across n samples of one channel: y holds the last
@@ -209,13 +209,13 @@ class Kernels {
     // all samples (by the double series here or the x87 one), then the
     // residue differences, each previous value minus the current one.
     template <bool Extended>
-    static void outputShaper(double* y, int n, ResidueHistory& h, const Constants& K) {
+    static void outputShaper(double* y, int n, ResidueHistory& h, const SpreadCoefficients& spread) {
         alignas(64) double c[kChunk + W];
         alignas(64) double shaped[kChunk + W];
-        const V trim = A::broadcast(K.trim);
+        const V trim = A::broadcast(spread.trim);
         for (int o = 0; o < n; o += W) {
             V v = A::load(y + o);
-            if (K.trimmed) v = v * trim;
+            if (spread.trimmed) v = v * trim;
             A::store(y + o, v);
             if constexpr (Extended)
                 A::store(c + o, clamp(v));
@@ -309,13 +309,13 @@ class Kernels {
         }
     }
 
-    // The Audio Unit dither: the term in 80-bit extended, the sum rounded to
+    // The extended mono path's dither: the term in 80-bit extended, the sum rounded to
     // double, then to float. 2^(e+62) is exact in every format involved.
     static void ditherExtendedToFloats(const double* x, const NoiseWord* words, float* out, int n) {
         alignas(64) double scale[kChunk + W];
         alignas(64) double sum[kChunk + W];
         for (int o = 0; o < n; o += W) A::store(scale + o, exponentScale(A::load(x + o)));
-        // Independent samples: the processor overlaps their x87 chains.
+        // Independent samples: the CPU overlaps their x87 chains.
         for (int i = 0; i < roundUp(n); ++i) {
             const long double term =
                 (static_cast<long double>(words[i]) - 2147483647.0L) * 3.553e-44L * static_cast<long double>(scale[i]);
@@ -347,9 +347,9 @@ class Kernels {
             for (int ch = 0; ch < C; ++ch) {
                 const ChannelState& from = *channels[ch];
                 const int lane = stage * C + ch;
-                for (int k = 0; k < kSectionCount; ++k) {
-                    L.level[k][lane] = from.sections[stage][k].level;
-                    L.diff[k][lane] = from.sections[stage][k].diff;
+                for (int i = 0; i < kSectionCount; ++i) {
+                    L.level[i][lane] = from.sections[stage][i].level;
+                    L.diff[i][lane] = from.sections[stage][i].diff;
                 }
                 const ResidueHistory& h = from.stageHistory[stage];
                 L.residue[lane] = h.residue;
@@ -363,9 +363,9 @@ class Kernels {
             for (int ch = 0; ch < C; ++ch) {
                 ChannelState& to = *channels[ch];
                 const int lane = stage * C + ch;
-                for (int k = 0; k < kSectionCount; ++k) {
-                    to.sections[stage][k].level = L.level[k][lane];
-                    to.sections[stage][k].diff = L.diff[k][lane];
+                for (int i = 0; i < kSectionCount; ++i) {
+                    to.sections[stage][i].level = L.level[i][lane];
+                    to.sections[stage][i].diff = L.diff[i][lane];
                 }
                 to.stageHistory[stage] =
                     ResidueHistory{L.residue[lane], L.delta1[lane], L.delta2[lane], L.delta3[lane]};
@@ -377,28 +377,28 @@ class Kernels {
         // accumulate in L.v: they are off the critical path, and the registers
         // are better spent on the chains.
         template <int G>
-        static void cascade(Lanes& L, const Constants& K, int j0) {
+        static void cascade(Lanes& L, const SpreadCoefficients& spread, int j0) {
             V x[G];
             for (int g = 0; g < G; ++g) {
                 x[g] = A::load(L.x + (j0 + g) * W);
                 A::store(L.v + (j0 + g) * W, A::zero());
             }
-            for (int k = 0; k < kSectionCount; ++k) {
-                const V w = A::load(K.w[k]);
-                const V u = A::load(K.u[k]);
+            for (int i = 0; i < kSectionCount; ++i) {
+                const V w = A::load(spread.w[i]);
+                const V u = A::load(spread.u[i]);
                 for (int g = 0; g < G; ++g) {
                     const int o = (j0 + g) * W;
-                    const V level = A::load(L.level[k] + o);
-                    const V diff = (x[g] - level) * w + u * A::load(L.diff[k] + o);
+                    const V level = A::load(L.level[i] + o);
+                    const V diff = (x[g] - level) * w + u * A::load(L.diff[i] + o);
                     const V c = (diff * w + level) * u;
                     const V y = x[g] * w + c;
-                    A::store(L.level[k] + o, y * w + c);
-                    A::store(L.diff[k] + o, diff);
-                    A::store(L.v + o, A::load(L.v + o) + (x[g] - y) * A::load(K.gain[k]));
+                    A::store(L.level[i] + o, y * w + c);
+                    A::store(L.diff[i] + o, diff);
+                    A::store(L.v + o, A::load(L.v + o) + (x[g] - y) * A::load(spread.gain[i]));
                     x[g] = y;
                 }
             }
-            const V drive = A::load(K.drive);
+            const V drive = A::load(spread.drive);
             for (int g = 0; g < G; ++g) {
                 const int o = (j0 + g) * W;
                 A::store(L.v + o, (x[g] + A::load(L.v + o)) * drive);
@@ -406,12 +406,12 @@ class Kernels {
         }
 
         template <int G>
-        static void cascadeRest(Lanes& L, const Constants& K, int j0, int count) {
+        static void cascadeRest(Lanes& L, const SpreadCoefficients& spread, int j0, int count) {
             if constexpr (G > 0) {
                 if (count == G)
-                    cascade<G>(L, K, j0);
+                    cascade<G>(L, spread, j0);
                 else
-                    cascadeRest<G - 1>(L, K, j0, count);
+                    cascadeRest<G - 1>(L, spread, j0, count);
             }
         }
 
@@ -432,11 +432,11 @@ class Kernels {
         }
 
         // One step over the stages lo..hi (all lanes of the vectors holding them).
-        static void step(Lanes& L, const Constants& K, int lo, int hi) {
+        static void step(Lanes& L, const SpreadCoefficients& spread, int lo, int hi) {
             const int jlo = lo / P, jhi = hi / P;
             int j = jlo;
-            for (; j + A::kGroup <= jhi + 1; j += A::kGroup) cascade<A::kGroup>(L, K, j);
-            cascadeRest<A::kGroup - 1>(L, K, j, jhi + 1 - j);
+            for (; j + A::kGroup <= jhi + 1; j += A::kGroup) cascade<A::kGroup>(L, spread, j);
+            cascadeRest<A::kGroup - 1>(L, spread, j, jhi + 1 - j);
             if constexpr (Extended) {
                 for (j = jlo; j <= jhi; ++j) A::store(L.c + j * W, clamp(A::load(L.v + j * W)));
                 extendedSeries(L.c + lo * C, L.s + lo * C, (hi + 1 - lo) * C);
@@ -501,16 +501,16 @@ class Kernels {
     // inputs of a chunk are read before any output at or after them is
     // written, so outputs may be the input arrays.
     template <int C, bool Extended, class Io>
-    static void run(ChannelState* const (&channels)[C], const DerivedCoefficients& k, const Io& io,
+    static void run(ChannelState* const (&channels)[C], const DerivedCoefficients& coefficients, const Io& io,
                     std::int64_t frames) {
         if (frames <= 0) return;
         using Pipe = Pipeline<C, Extended>;
-        Constants K;
-        derive(K, k);
+        SpreadCoefficients spread;
+        spreadCoefficients(spread, coefficients);
         alignas(64) typename Pipe::Lanes L;
         std::memset(&L, 0, sizeof L);  // lanes outside the block compute on zeros
 
-        const int stages = K.stages;
+        const int stages = spread.stages;
         const int latency = stages > 0 ? stages - 1 : 0;
         const std::int64_t steps = frames + latency;
         NoiseWord word[C];
@@ -555,7 +555,7 @@ class Kernels {
                     for (int ch = 0; ch < C; ++ch) L.x[ch] = x[ch][t - i0];
                 const int lo = t - frames + 1 > 0 ? static_cast<int>(t - frames + 1) : 0;
                 const int hi = t < stages - 1 ? static_cast<int>(t) : stages - 1;
-                Pipe::step(L, K, lo, hi);
+                Pipe::step(L, spread, lo, hi);
                 if (t >= latency)
                     for (int ch = 0; ch < C; ++ch) y[ch][t - latency - o0] = L.x[stages * C + ch];
                 if (t >= frames - 1 && t - frames + 1 < stages) Pipe::copyOut(L, channels, lo);
@@ -565,7 +565,7 @@ class Kernels {
             for (int ch = 0; ch < C; ++ch) {
                 padToVector(y[ch], writes, writes);
                 padToVector(post[ch], pending + reads, writes);
-                outputShaper<Extended>(y[ch], writes, channels[ch]->outputHistory, K);
+                outputShaper<Extended>(y[ch], writes, channels[ch]->outputHistory, spread);
                 io.write(ch, o0, writes, y[ch], post[ch]);
             }
             pending += reads - writes;
@@ -578,24 +578,25 @@ class Kernels {
 
 public:
     FERROWIND_REALIGN_STACK
-    static void floatBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& k,
+    static void floatBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& coefficients,
                            const float* const* inputs, float* const* outputs, std::int32_t frames) {
         ChannelState* const channels[2] = {&left, &right};
-        run<2, false>(channels, k, FloatStereo{inputs, outputs}, frames);
+        run<2, false>(channels, coefficients, FloatStereo{inputs, outputs}, frames);
     }
 
     FERROWIND_REALIGN_STACK
-    static void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& k,
+    static void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& coefficients,
                             const double* const* inputs, double* const* outputs, std::int32_t frames) {
         ChannelState* const channels[2] = {&left, &right};
-        run<2, false>(channels, k, DoubleStereo{inputs, outputs}, frames);
+        run<2, false>(channels, coefficients, DoubleStereo{inputs, outputs}, frames);
     }
 
     FERROWIND_REALIGN_STACK
-    static void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& k, const float* source,
-                                  float* destination, std::uint32_t frames, std::uint32_t stride) {
+    static void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& coefficients,
+                                  const float* source, float* destination, std::uint32_t frames,
+                                  std::uint32_t stride) {
         ChannelState* const channels[1] = {&channel};
-        run<1, true>(channels, k, FloatMono{source, destination, stride}, frames);
+        run<1, true>(channels, coefficients, FloatMono{source, destination, stride}, frames);
     }
 };
 

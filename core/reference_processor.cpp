@@ -1,20 +1,21 @@
-// The straightforward kernel: one sample at a time, left before right, in the
-// order the arithmetic is defined. Faster kernels are tested against it.
+// The straightforward block processor: one sample at a time, left before
+// right, in the order the arithmetic is defined. Faster processors are tested
+// against it.
 #include <cstddef>
 
-#include "core/block_kernel.h"
+#include "core/block_processor.h"
 
 namespace ferrowind {
 namespace {
 
-void floatBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& k,
+void floatBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& coefficients,
                 const float* const* inputs, float* const* outputs, std::int32_t frames) {
     for (std::int32_t i = 0; i < frames; ++i) {
         // Both inputs are read before either output is written (in-place buffers).
         double xL = guardInput(inputs[0][i], left.noise);
         double xR = guardInput(inputs[1][i], right.noise);
-        xL = processChannelSample(left, k, xL);
-        xR = processChannelSample(right, k, xR);
+        xL = processChannelSample(left, coefficients, xL);
+        xR = processChannelSample(right, coefficients, xR);
         const float outL = ditherToFloat(xL, left.noise);
         const float outR = ditherToFloat(xR, right.noise, left.noise);
         outputs[0][i] = outL;
@@ -22,13 +23,13 @@ void floatBlock(ChannelState& left, ChannelState& right, const DerivedCoefficien
     }
 }
 
-void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& k,
+void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& coefficients,
                  const double* const* inputs, double* const* outputs, std::int32_t frames) {
     for (std::int32_t i = 0; i < frames; ++i) {
         double xL = guardInput(inputs[0][i], left.noise);
         double xR = guardInput(inputs[1][i], right.noise);
-        xL = processChannelSample(left, k, xL);
-        xR = processChannelSample(right, k, xR);
+        xL = processChannelSample(left, coefficients, xL);
+        xR = processChannelSample(right, coefficients, xR);
         advance(left.noise);
         advance(right.noise);
         separateWords(left.noise, right.noise);
@@ -37,20 +38,20 @@ void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficie
     }
 }
 
-void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& k, const float* source,
+void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& coefficients, const float* source,
                        float* destination, std::uint32_t frames, std::uint32_t stride) {
     for (std::uint32_t n = 0; n < frames; ++n) {
         const std::size_t at = static_cast<std::size_t>(n) * stride;
         const double x = guardInput(source[at], channel.noise);
-        const double y = processChannelSampleExtended(channel, k, x);
+        const double y = processChannelSampleExtended(channel, coefficients, x);
         destination[at] = ditherToFloatExtended(y, channel.noise);
     }
 }
 
-constexpr BlockKernel kReference{"reference", floatBlock, doubleBlock, monoExtendedBlock};
+constexpr BlockProcessor kReference{"reference", floatBlock, doubleBlock, monoExtendedBlock};
 
 }  // namespace
 
-const BlockKernel& referenceKernel() { return kReference; }
+const BlockProcessor& referenceProcessor() { return kReference; }
 
 }  // namespace ferrowind

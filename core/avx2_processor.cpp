@@ -36,22 +36,19 @@ struct Avx2 {
         return _mm256_shuffle_pd(_mm256_permute2f128_pd(prev, cur, 0x21), cur, 0x5);
     }
 
-    // Exact: the word less 2^31 as a signed integer, converted, plus 2^31.
-    static __m128i signedWords(const NoiseWord* w) {
+    // The word less 2^31 as a signed integer, converted: exact.
+    static V centredWords(const NoiseWord* w) {
         const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-        return _mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+        return _mm256_cvtepi32_pd(_mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u))));
     }
-    static V wordsToDouble(const NoiseWord* w) {
-        return _mm256_cvtepi32_pd(signedWords(w)) + _mm256_set1_pd(2147483648.0);
-    }
-    static V wordsMinusMid(const NoiseWord* w) { return _mm256_cvtepi32_pd(signedWords(w)) + _mm256_set1_pd(1.0); }
 
     // The values rounded to float (as many lanes as doubles; any others 0).
     static __m128 narrow(V x) { return _mm256_cvtpd_ps(x); }
-    static V exponentScale(const int* e) { return exponentScale(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e))); }
-    // Biased exponent e + 62 + 1023 in the top of each 64-bit lane.
-    static V exponentScale(__m128i e) {
-        const __m128i biased = _mm_add_epi32(e, _mm_set1_epi32(1085));
+    static V powersOfTwo(const int* biased) {
+        return powersOfTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(biased)));
+    }
+    // Each biased exponent in the top of its 64-bit lane.
+    static V powersOfTwo(__m128i biased) {
         return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(biased), 52));
     }
     static void narrowToFloats(float* p, V v) { _mm_storeu_ps(p, narrow(v)); }

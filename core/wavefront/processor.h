@@ -25,9 +25,10 @@
 // unnamed namespace, so every instantiation is internal to that unit. Do not
 // add a non-template function, and call no inline function of another header
 // at run time: a copy of it compiled for AVX2 could be the one the linker keeps
-// for the whole program. From core/ come only types, constexpr constants and
-// two functions defined out of line in baseline units (ExtendedSeries::evaluate
-// and referenceFloatExponent).
+// for the whole program. From core/ come only types, constexpr constants, the
+// helpers written over the lane arithmetic (core/lane_arithmetic.h), each
+// instantiated with A, and two functions defined out of line in baseline units
+// (ExtendedSeries::evaluate and referenceFloatExponent).
 //
 // [audio thread] No allocation, no lock, no system call; about 20 KiB of stack.
 #pragma once
@@ -53,73 +54,30 @@ namespace ferrowind::wavefront {
 inline constexpr int kStageSlots = 16;  // kMaxStages, rounded up to whole vectors
 inline constexpr int kChunk = 128;      // steps per pass over the scratch buffers
 
+inline constexpr double kWordCentre = 2147483648.0;  // 2^31, which centredWords takes from each word
+inline constexpr int kDoubleExponentBias = 1023;
+
 static_assert(kMaxStages <= kStageSlots);
 
 // A supplies: V (kWidth doubles), load/store (unaligned), broadcast, zero,
 // max/min with the second operand returned when the first is NaN, abs,
 // select(mask, a, b), lessThan/notLessEqual masks, shiftIn(prev, cur) =
-// {prev[last], cur[0..last-1]}, wordsToDouble/wordsMinusMid (exact, kWidth
-// words), narrow (the values rounded to float, in an __m128), exponentScale
-// (2^(e+62) from kWidth 32-bit exponents) and narrowToFloats (kWidth floats).
+// {prev[last], cur[0..last-1]}, centredWords (word - 2^31, exact, kWidth
+// words), narrow (the values rounded to float, in an __m128), powersOfTwo
+// (2^(b-1023) from kWidth 32-bit biased exponents b) and narrowToFloats
+// (kWidth floats).
 template <class A>
 class Processor {
     using V = typename A::V;
     static constexpr int W = A::kWidth;
 
-    // Bit for bit the core's xorshift and separation step.
-    static void advance(NoiseWord& word) {
-        word ^= word << 13;
-        word ^= word >> 17;
-        word ^= word << 5;
-    }
-    static void separate(NoiseWord left, NoiseWord& right) {
-        NoiseWord advanced = right;
-        advance(advanced);
-        // Either difference below 2^30 takes the advanced word; no branch, as
-        // the test is a coin toss on every sample.
-        const NoiseWord near = static_cast<NoiseWord>(static_cast<NoiseWord>(left - right) < 1073741824u) |
-                               static_cast<NoiseWord>(static_cast<NoiseWord>(right - left) < 1073741824u);
-        const NoiseWord mask = 0u - near;
-        right = (advanced & mask) | (right & ~mask);
-    }
-
-    // fmax with -pi/2, then fmin with pi/2. v is never NaN or infinite from
+    // The core's helpers, instantiated for A. v is never NaN or infinite from
     // finite inputs within the float range; inputs near the largest doubles
     // overflow in the cascade, and then a NaN v gives -pi/2 as fmax does
-    // (maxpd returns its second operand), though the residue and the
-    // multiplier are NaN whatever the clamp gives.
-    static V clamp(V v) { return A::min(A::max(v, A::broadcast(-kHalfPi)), A::broadcast(kHalfPi)); }
-
-    // The slew multiplier from d2, d3 and the previous d3.
-    static V multiplier(V d2, V d3, V previousD3) {
-        return ((A::abs(d2) * A::broadcast(0.0618) + A::broadcast(1.0)) - A::abs(d3) * A::broadcast(0.05982)) +
-               A::abs(previousD3 - d3) * A::broadcast(0.0206);
-    }
-
-    static V series(V c) {
-        const V s = c * c;
-        const V p3 = s * c;
-        const V p5 = p3 * s;
-        const V p7 = p5 * s;
-        const V p9 = p7 * s;
-        const V p11 = p9 * s;
-        const V p13 = p11 * s;
-        const V p15 = p13 * s;
-        const V p17 = p15 * s;
-        const V p19 = p17 * s;
-        const V p21 = p19 * s;
-        V r = c - p3 * A::broadcast(kSineK3);
-        r = r + p5 * A::broadcast(kSineK5);
-        r = r - p7 * A::broadcast(kSineK7);
-        r = r + p9 * A::broadcast(kSineK9);
-        r = r - p11 * A::broadcast(kSineK11);
-        r = r + p13 * A::broadcast(kSineK13);
-        r = r - p15 * A::broadcast(kSineK15);
-        r = r + p17 * A::broadcast(kSineK17);
-        r = r - p19 * A::broadcast(kSineK19);
-        r = r + p21 * A::broadcast(kSineK21);
-        return r;
-    }
+    // (maxpd returns its second operand).
+    static V clamp(V v) { return clampToHalfPi<A>(v); }
+    static V multiplier(V d2, V d3, V previousD3) { return slewMultiplier<A>(d2, d3, previousD3); }
+    static V series(V c) { return sineSeries<A>(c); }
 
     static constexpr double kSeriesCoefficients[10] = {kSineK3,  kSineK5,  kSineK7,  kSineK9,  kSineK11,
                                                        kSineK13, kSineK15, kSineK17, kSineK19, kSineK21};
@@ -255,9 +213,10 @@ class Processor {
         for (int o = 0; o < n; o += W) {
             const V v = A::load(x + o);
             const V a = A::abs(v);
-            const V replace = A::orMask(A::lessThan(a, A::broadcast(1.18e-23)),
+            const V replace = A::orMask(A::lessThan(a, A::broadcast(kGuardThreshold)),
                                         A::notLessEqual(a, A::broadcast(kLargestInput)));
-            A::store(x + o, A::select(replace, A::wordsToDouble(words + o) * A::broadcast(1.18e-17), v));
+            const V word = A::centredWords(words + o) + A::broadcast(kWordCentre);
+            A::store(x + o, A::select(replace, word * A::broadcast(kGuardNoiseScale), v));
         }
     }
 
@@ -271,21 +230,26 @@ class Processor {
         const __m128i special = _mm_or_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7f7fffff)),
                                              _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
         const __m128i subnormal = _mm_andnot_si128(special, _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x00800000)));
-        if (_mm_movemask_ps(_mm_castsi128_ps(subnormal)) == 0)
-            return A::exponentScale(
-                _mm_andnot_si128(special, _mm_sub_epi32(_mm_srli_epi32(magnitude, 23), _mm_set1_epi32(126))));
+        constexpr int kBias = kDitherExponentOffset + kDoubleExponentBias;
+        if (_mm_movemask_ps(_mm_castsi128_ps(subnormal)) == 0) {
+            const __m128i e =
+                _mm_andnot_si128(special, _mm_sub_epi32(_mm_srli_epi32(magnitude, 23), _mm_set1_epi32(126)));
+            return A::powersOfTwo(_mm_add_epi32(e, _mm_set1_epi32(kBias)));
+        }
         alignas(32) double x[W];
-        alignas(32) int e[W];
+        alignas(32) int biased[W];
         A::store(x, v);
-        for (int i = 0; i < W; ++i) e[i] = referenceFloatExponent(x[i]);
-        return A::exponentScale(e);
+        for (int i = 0; i < W; ++i) biased[i] = referenceFloatExponent(x[i]) + kBias;
+        return A::powersOfTwo(biased);
     }
 
     // The 64-bit dither of n shaped samples: x + 2^(e+62) * ((word - 2147483647) * 3.553e-44).
     static void ditherToFloats(const double* x, const NoiseWord* words, float* out, int n) {
         for (int o = 0; o < n; o += W) {
             const V v = A::load(x + o);
-            const V d = A::wordsMinusMid(words + o) * A::broadcast(3.553e-44);
+            // The word less the midpoint, exactly: the word less 2^31, plus 1.
+            const V d = (A::centredWords(words + o) + A::broadcast(kWordCentre - kDitherMidpoint)) *
+                        A::broadcast(kDitherScale);
             A::narrowToFloats(out + o, v + d * exponentScale(v));
         }
     }
@@ -317,8 +281,8 @@ class Processor {
         for (int o = 0; o < n; o += W) A::store(scale + o, exponentScale(A::load(x + o)));
         // Independent samples: the CPU overlaps their x87 chains.
         for (int i = 0; i < roundUp(n); ++i) {
-            const long double term =
-                (static_cast<long double>(words[i]) - 2147483647.0L) * 3.553e-44L * static_cast<long double>(scale[i]);
+            const long double term = (static_cast<long double>(words[i]) - static_cast<long double>(kDitherMidpoint)) *
+                                     kDitherScaleExtended * static_cast<long double>(scale[i]);
             sum[i] = static_cast<double>(x[i] + term);
         }
         for (int o = 0; o < n; o += W) A::narrowToFloats(out + o, A::load(sum + o));
@@ -533,9 +497,9 @@ class Processor {
             for (int i = 0; i < reads; ++i) {
                 for (int ch = 0; ch < C; ++ch) {
                     pre[ch][i] = word[ch];
-                    advance(word[ch]);
+                    advance<A>(word[ch]);
                 }
-                if constexpr (C == 2) separate(word[0], word[1]);
+                if constexpr (C == 2) separateWords<A>(word[0], word[1]);
                 for (int ch = 0; ch < C; ++ch) post[ch][pending + i] = word[ch];
             }
             for (int ch = 0; ch < C; ++ch) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mono_channel.h"
 #include "core/signal_core.h"
 #include "support/signals.h"
 
@@ -61,8 +62,7 @@ void mono(benchmark::State& state, const BlockProcessor* processor, int stages, 
     const std::vector<float> in = testing::noiseBlock(1, static_cast<std::size_t>(frames), 0.5f);
     std::vector<float> out(static_cast<std::size_t>(frames));
     for (auto _ : state) {
-        const DerivedCoefficients coefficients = deriveCoefficients(p, 44100.0);
-        processor->monoExtendedBlock(*channel, coefficients, in.data(), out.data(), std::uint32_t(frames), 1);
+        processMonoExtendedBlock(*processor, *channel, p, 44100.0, in.data(), out.data(), std::uint32_t(frames), 1);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -32,7 +32,7 @@ inline double processChannelSample(ChannelState& channel, const DerivedCoefficie
     return processChannelSampleWith<DoubleSeries>(channel, coefficients, x);
 }
 
-// The Audio Unit kernel's chain: the sine series in 80-bit extended terms.
+// The extended mono path's chain: the sine series in 80-bit extended terms.
 inline double processChannelSampleExtended(ChannelState& channel, const DerivedCoefficients& coefficients,
                                            double x) {
     return processChannelSampleWith<ExtendedSeries>(channel, coefficients, x);

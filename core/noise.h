@@ -101,7 +101,8 @@ inline double flushSubnormal(double v) {
     return std::fabs(v) < std::numeric_limits<double>::min() ? std::copysign(0.0, v) : v;
 }
 
-// Left channel (and the mono Audio Unit kernel's word form): exponent, advance, add, round.
+// Left channel: exponent, advance, add, round (the extended mono path's order
+// too, with its term in 80 bits).
 inline float ditherToFloat(double x, NoiseWord& word) {
     const int e = floatExponent(x);
     advance(word);
@@ -117,7 +118,7 @@ inline float ditherToFloat(double x, NoiseWord& word, NoiseWord leftWord) {
     return flushSubnormal(static_cast<float>(x + ditherAt(e, word)));
 }
 
-// The Audio Unit kernel's dither: the term in the 80-bit extended format, the
+// The extended mono path's dither: the term in the 80-bit extended format, the
 // sum rounded to double and then to a 32-bit float.
 float ditherToFloatExtended(double x, NoiseWord& word);
 

@@ -76,7 +76,7 @@ struct DoubleSeries {
     static double evaluate(double c) { return sineSeries<Scalar>(c); }
 };
 
-// The Audio Unit kernel's series: the square, the odd powers and every term in
+// The extended mono path's series: the square, the odd powers and every term in
 // the x86 80-bit extended format (long double on x86-64); the running value is
 // rounded to double after each addition.
 struct ExtendedSeries {

@@ -54,6 +54,8 @@ struct Avx2 {
     static void narrowToFloats(float* p, V v) { _mm_storeu_ps(p, narrow(v)); }
 };
 
+static_assert(wavefront::InstructionSet<Avx2>);
+
 }  // namespace
 }  // namespace ferrowind::avx2
 

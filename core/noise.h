@@ -29,7 +29,7 @@ inline constexpr int kXorshiftC = 5;
 // One xorshift step. Never yields 0 from a non-zero word. (A: see
 // core/lane_arithmetic.h.)
 template <class A = Scalar>
-void advance(NoiseWord& word) {
+inline void advance(NoiseWord& word) {
     word ^= word << kXorshiftA;
     word ^= word >> kXorshiftB;
     word ^= word << kXorshiftC;
@@ -61,7 +61,7 @@ inline constexpr NoiseWord kSeparationDistance = 1073741824u;  // 2^30
 // other in either direction. One test only, and no branch: it is a coin toss
 // on every sample.
 template <class A = Scalar>
-void separateWords(NoiseWord left, NoiseWord& right) {
+inline void separateWords(NoiseWord left, NoiseWord& right) {
     NoiseWord advanced = right;
     advance<A>(advanced);
     const NoiseWord near = static_cast<NoiseWord>(static_cast<NoiseWord>(left - right) < kSeparationDistance) |

@@ -48,6 +48,8 @@ struct Sse2 {
     }
 };
 
+static_assert(wavefront::InstructionSet<Sse2>);
+
 }  // namespace
 }  // namespace ferrowind::sse2
 

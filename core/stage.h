@@ -45,7 +45,7 @@ inline constexpr double kSineK21 = 1.957294106339126e-20;
 // The sine series of c in double: the odd powers from the square, then the
 // terms added in order.
 template <LaneArithmetic A>
-typename A::V sineSeries(typename A::V c) {
+inline typename A::V sineSeries(typename A::V c) {
     using V = typename A::V;
     const V s = c * c;
     const V p3 = s * c;
@@ -87,7 +87,7 @@ struct ExtendedSeries {
 // fmin with pi/2 give it. A NaN v gives -pi/2 (the residue and the multiplier
 // are NaN whatever the clamp gives).
 template <LaneArithmetic A>
-typename A::V clampToHalfPi(typename A::V v) {
+inline typename A::V clampToHalfPi(typename A::V v) {
     return A::min(A::max(v, A::broadcast(-kHalfPi)), A::broadcast(kHalfPi));
 }
 
@@ -109,7 +109,7 @@ inline constexpr double kSlewWeight4 = 0.0206;
 // The slew multiplier from the second and third differences d2 and d3 and the
 // previous sample's third difference.
 template <LaneArithmetic A>
-typename A::V slewMultiplier(typename A::V d2, typename A::V d3, typename A::V previousD3) {
+inline typename A::V slewMultiplier(typename A::V d2, typename A::V d3, typename A::V previousD3) {
     return ((A::abs(d2) * A::broadcast(kSlewWeight2) + A::broadcast(1.0)) - A::abs(d3) * A::broadcast(kSlewWeight3)) +
            A::abs(previousD3 - d3) * A::broadcast(kSlewWeight4);
 }

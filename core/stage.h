@@ -83,9 +83,11 @@ struct ExtendedSeries {
     static double evaluate(double c);
 };
 
-// The series' argument: v limited to -pi/2..pi/2, as fmax with -pi/2 and then
-// fmin with pi/2 give it. A NaN v gives -pi/2 (the residue and the multiplier
-// are NaN whatever the clamp gives).
+// The series' argument: fmax with -pi/2, then fmin with pi/2. v is never NaN
+// or infinite from finite inputs within the float range; inputs near the
+// largest doubles overflow in the cascade, and then a NaN v gives -pi/2 as
+// fmax does (a vector max returns its second operand), though the residue and
+// the multiplier are NaN whatever the clamp gives.
 template <LaneArithmetic A>
 inline typename A::V clampToHalfPi(typename A::V v) {
     return A::min(A::max(v, A::broadcast(-kHalfPi)), A::broadcast(kHalfPi));

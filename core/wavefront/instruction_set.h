@@ -14,12 +14,17 @@
 
 #include <emmintrin.h>
 
+#include "core/coefficients.h"
 #include "core/lane_arithmetic.h"
 #include "core/noise.h"
 
 namespace ferrowind::wavefront {
 
 inline constexpr int kStageSlots = 16;  // kMaxStages, rounded up to whole vectors
+static_assert(kMaxStages <= kStageSlots);
+
+inline constexpr double kWordCentre = 2147483648.0;  // 2^31
+inline constexpr int kDoubleExponentBias = 1023;
 
 template <class A>
 concept InstructionSet =
@@ -50,9 +55,6 @@ concept InstructionSet =
         { A::powersOfTwo(biasedExponents) } -> std::same_as<typename A::V>;
         { A::powersOfTwo(biasedVector) } -> std::same_as<typename A::V>;
     };
-
-inline constexpr double kWordCentre = 2147483648.0;  // 2^31
-inline constexpr int kDoubleExponentBias = 1023;
 
 // Whole vectors past a stretch's end compute on zeros, never on stale stack
 // values (which could be subnormals or make a branch depend on garbage);

@@ -19,12 +19,6 @@
 
 namespace ferrowind::wavefront {
 
-// Stages first..last, both included.
-struct StageRange {
-    int first;
-    int last;
-};
-
 template <InstructionSet A, int C, bool Extended>
 struct Pipeline {
     using V = typename A::V;
@@ -74,16 +68,16 @@ struct Pipeline {
         }
     }
 
-    // One step over the working stages (all lanes of the vectors holding them).
-    static void step(Lanes& lanes, const SpreadCoefficients<A>& spread, StageRange working) {
-        const int jlo = working.first / P, jhi = working.last / P;
+    // One step over the working stages first..last (all lanes of the vectors
+    // holding them).
+    static void step(Lanes& lanes, const SpreadCoefficients<A>& spread, int first, int last) {
+        const int jlo = first / P, jhi = last / P;
         int j = jlo;
         for (; j + A::kGroup <= jhi + 1; j += A::kGroup) cascade<A::kGroup>(lanes, spread, j);
         cascadeRest<A::kGroup - 1>(lanes, spread, j, jhi + 1 - j);
         if constexpr (Extended) {
             for (j = jlo; j <= jhi; ++j) A::store(lanes.c + j * W, clampToHalfPi<A>(A::load(lanes.v + j * W)));
-            X87Series<A>::evaluate(lanes.c + working.first * C, lanes.s + working.first * C,
-                                   (working.last + 1 - working.first) * C);
+            X87Series<A>::evaluate(lanes.c + first * C, lanes.s + first * C, (last + 1 - first) * C);
             for (j = jlo; j <= jhi; ++j) slew(lanes, j, A::load(lanes.v + j * W), A::load(lanes.s + j * W));
         } else {
             for (j = jlo; j <= jhi; ++j) {

@@ -11,7 +11,9 @@
 //                  steps: shaped, dithered and written last.
 //
 // All inputs of a chunk are read before any output at or after them is
-// written, so the outputs may be the input arrays.
+// written, so the outputs may be the input arrays. The windows' bounds are
+// plain variables: held in small structs, they changed the code GCC 12 makes
+// of the mono loop.
 //
 // [audio thread] No allocation, no lock, no system call; about 20 KiB of stack.
 #pragma once
@@ -27,12 +29,6 @@
 #include "core/wavefront/spread_coefficients.h"
 
 namespace ferrowind::wavefront {
-
-// Samples begin..end-1 of the block.
-struct Window {
-    std::int64_t begin;
-    std::int64_t end;
-};
 
 // Io reads and writes the samples of one block form (see processor.h):
 //   read(channel, first, n, x)            x[0..n-1] from the block's samples first..first+n-1
@@ -56,17 +52,21 @@ struct Run {
         NoiseWord word[C];
         for (int ch = 0; ch < C; ++ch) word[ch] = channels[ch]->noise;
 
-        alignas(64) double x[C][kChunk + W];        // guarded inputs, from input.begin
-        alignas(64) double y[C][kChunk + W];        // samples leaving the last stage, from output.begin
+        alignas(64) double x[C][kChunk + W];        // guarded inputs, from inputBegin
+        alignas(64) double y[C][kChunk + W];        // samples leaving the last stage, from outputBegin
         alignas(64) NoiseWord pre[C][kChunk + W];   // each input's word before its advance
         alignas(64) NoiseWord post[C][kChunk + kStageSlots + W];  // each output's dither word
         int pending = 0;  // post words of samples read but not yet written
 
         for (std::int64_t t0 = 0; t0 < steps;) {
             const std::int64_t t1 = t0 + kChunk < steps ? t0 + kChunk : steps;
-            const Window input{t0 < frames ? t0 : frames, t1 < frames ? t1 : frames};
-            const Window output{t0 - latency > 0 ? t0 - latency : 0, t1 - latency};
-            const int reads = static_cast<int>(input.end - input.begin);
+            // The input window: samples inputBegin..inputEnd-1; the output
+            // window: samples outputBegin..outputEnd-1.
+            const std::int64_t inputBegin = t0 < frames ? t0 : frames;
+            const std::int64_t inputEnd = t1 < frames ? t1 : frames;
+            const std::int64_t outputBegin = t0 - latency > 0 ? t0 - latency : 0;
+            const std::int64_t outputEnd = t1 - latency;
+            const int reads = static_cast<int>(inputEnd - inputBegin);
 
             for (int i = 0; i < reads; ++i) {
                 for (int ch = 0; ch < C; ++ch) {
@@ -77,7 +77,7 @@ struct Run {
                 for (int ch = 0; ch < C; ++ch) post[ch][pending + i] = word[ch];
             }
             for (int ch = 0; ch < C; ++ch) {
-                io.read(ch, input.begin, reads, x[ch]);
+                io.read(ch, inputBegin, reads, x[ch]);
                 padToVector<A>(x[ch], reads, reads);
                 padToVector<A>(pre[ch], reads, reads);
                 guard<A>(x[ch], pre[ch], reads);
@@ -85,28 +85,29 @@ struct Run {
 
             for (std::int64_t t = t0; t < t1; ++t) {
                 if (stages == 0) {
-                    for (int ch = 0; ch < C; ++ch) y[ch][t - output.begin] = x[ch][t - input.begin];
+                    for (int ch = 0; ch < C; ++ch) y[ch][t - outputBegin] = x[ch][t - inputBegin];
                     continue;
                 }
                 // Stage t takes the block's first sample now.
                 if (t < stages) Stages::copyIn(lanes, channels, static_cast<int>(t));
                 if (t < frames)
-                    for (int ch = 0; ch < C; ++ch) lanes.x[ch] = x[ch][t - input.begin];
-                const StageRange working{t - frames + 1 > 0 ? static_cast<int>(t - frames + 1) : 0,
-                                         t < stages - 1 ? static_cast<int>(t) : stages - 1};
-                Stages::step(lanes, spread, working);
+                    for (int ch = 0; ch < C; ++ch) lanes.x[ch] = x[ch][t - inputBegin];
+                // The step window: stages firstWorking..lastWorking.
+                const int firstWorking = t - frames + 1 > 0 ? static_cast<int>(t - frames + 1) : 0;
+                const int lastWorking = t < stages - 1 ? static_cast<int>(t) : stages - 1;
+                Stages::step(lanes, spread, firstWorking, lastWorking);
                 if (t >= latency)
-                    for (int ch = 0; ch < C; ++ch) y[ch][t - latency - output.begin] = lanes.x[stages * C + ch];
+                    for (int ch = 0; ch < C; ++ch) y[ch][t - latency - outputBegin] = lanes.x[stages * C + ch];
                 // The first working stage has just taken the block's last sample.
-                if (t >= frames - 1 && t - frames + 1 < stages) Stages::copyOut(lanes, channels, working.first);
+                if (t >= frames - 1 && t - frames + 1 < stages) Stages::copyOut(lanes, channels, firstWorking);
             }
 
-            const int writes = static_cast<int>(output.end - output.begin);
+            const int writes = static_cast<int>(outputEnd - outputBegin);
             for (int ch = 0; ch < C; ++ch) {
                 padToVector<A>(y[ch], writes, writes);
                 padToVector<A>(post[ch], pending + reads, writes);
                 outputShaper<A, Extended>(y[ch], writes, channels[ch]->outputHistory, spread);
-                io.write(ch, output.begin, writes, y[ch], post[ch]);
+                io.write(ch, outputBegin, writes, y[ch], post[ch]);
             }
             pending += reads - writes;
             for (int ch = 0; ch < C; ++ch)

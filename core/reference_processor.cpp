@@ -8,33 +8,29 @@
 namespace ferrowind {
 namespace {
 
-void floatBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& coefficients,
-                const float* const* inputs, float* const* outputs, std::int32_t frames) {
+// Both stereo forms: the float one dithers (the right word separated), the
+// double one takes the word steps without dither.
+template <class T>
+void stereoBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& coefficients,
+                 const T* const* inputs, T* const* outputs, std::int32_t frames) {
     for (std::int32_t i = 0; i < frames; ++i) {
         // Both inputs are read before either output is written (in-place buffers).
         double xL = guardInput(inputs[0][i], left.noise);
         double xR = guardInput(inputs[1][i], right.noise);
         xL = processChannelSample(left, coefficients, xL);
         xR = processChannelSample(right, coefficients, xR);
-        const float outL = ditherToFloat(xL, left.noise);
-        const float outR = ditherToFloat(xR, right.noise, left.noise);
-        outputs[0][i] = outL;
-        outputs[1][i] = outR;
-    }
-}
-
-void doubleBlock(ChannelState& left, ChannelState& right, const DerivedCoefficients& coefficients,
-                 const double* const* inputs, double* const* outputs, std::int32_t frames) {
-    for (std::int32_t i = 0; i < frames; ++i) {
-        double xL = guardInput(inputs[0][i], left.noise);
-        double xR = guardInput(inputs[1][i], right.noise);
-        xL = processChannelSample(left, coefficients, xL);
-        xR = processChannelSample(right, coefficients, xR);
-        advance(left.noise);
-        advance(right.noise);
-        separateWords(left.noise, right.noise);
-        outputs[0][i] = flushSubnormal(xL);
-        outputs[1][i] = flushSubnormal(xR);
+        if constexpr (sizeof(T) == sizeof(float)) {
+            const float outL = ditherToFloat(xL, left.noise);
+            const float outR = ditherToFloat(xR, right.noise, left.noise);
+            outputs[0][i] = outL;
+            outputs[1][i] = outR;
+        } else {
+            advance(left.noise);
+            advance(right.noise);
+            separateWords(left.noise, right.noise);
+            outputs[0][i] = flushSubnormal(xL);
+            outputs[1][i] = flushSubnormal(xR);
+        }
     }
 }
 
@@ -48,7 +44,7 @@ void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& coeffic
     }
 }
 
-constexpr BlockProcessor kReference{"reference", floatBlock, doubleBlock, monoExtendedBlock};
+constexpr BlockProcessor kReference{"reference", stereoBlock<float>, stereoBlock<double>, monoExtendedBlock};
 
 }  // namespace
 

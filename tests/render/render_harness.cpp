@@ -268,9 +268,9 @@ Scratch::~Scratch() {
     fs::remove_all(dir_, ignored);
 }
 
-std::vector<std::string> Scratch::entries() const {
+std::vector<std::string> Scratch::entriesOf(const fs::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -314,13 +314,18 @@ Audio readAudio(const std::string& path) {
     }
     audio.sampleRate = info.samplerate;
     audio.format = info.format;
-    std::vector<double> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-    const sf_count_t got = sf_readf_double(file, interleaved.data(), info.frames);
-    EXPECT_EQ(got, info.frames);
-    sf_close(file);
     audio.samples.assign(static_cast<std::size_t>(info.channels), {});
-    for (sf_count_t i = 0; i < got; ++i)
-        for (int c = 0; c < info.channels; ++c) audio.samples[c].push_back(interleaved[i * info.channels + c]);
+    // Block by block: a stream written into a pipe does not give its length.
+    std::vector<double> interleaved(4096 * static_cast<std::size_t>(info.channels));
+    sf_count_t got = 0;
+    while ((got = sf_readf_double(file, interleaved.data(), 4096)) > 0)
+        for (sf_count_t i = 0; i < got; ++i)
+            for (int c = 0; c < info.channels; ++c) audio.samples[c].push_back(interleaved[i * info.channels + c]);
+    EXPECT_EQ(sf_error(file), SF_ERR_NO_ERROR) << "reading " << path << ": " << sf_strerror(file);
+    if (info.frames != SF_COUNT_MAX) {
+        EXPECT_EQ(static_cast<sf_count_t>(audio.frames()), info.frames) << path;
+    }
+    sf_close(file);
     return audio;
 }
 

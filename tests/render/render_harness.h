@@ -74,7 +74,8 @@ public:
     std::filesystem::path path(const std::string& name) const { return dir_ / name; }
     std::string operator/(const std::string& name) const { return path(name).string(); }
     // Every entry, hidden ones included, by name.
-    std::vector<std::string> entries() const;
+    std::vector<std::string> entries() const { return entriesOf(dir_); }
+    static std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 
 private:
     std::filesystem::path dir_;

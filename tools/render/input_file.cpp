@@ -14,6 +14,9 @@ namespace ferrowind::render {
 std::string soundFileError(SNDFILE* file) {
     std::string text = sf_strerror(file);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    // "System error : File too large" says no more than "File too large".
+    for (const char* prefix : {"System error : ", "Error : "})
+        if (text.starts_with(prefix)) text.erase(0, std::strlen(prefix));
     return text;
 }
 

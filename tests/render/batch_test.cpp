@@ -184,6 +184,21 @@ TEST(RendererBatch, OverwritesItsInputsWhenAskedTo) {
     EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"a.wav", "b.wav"}));
 }
 
+// --type and --bits choose every output's format, and --type its extension.
+TEST(RendererBatch, TypeChoosesEachOutputsFormatAndExtension) {
+    Scratch scratch;
+    const auto paths = writeInputs(scratch, {{"a.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0},
+                                             {"b.aiff", 1, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16}},
+                                   1000);
+    fs::create_directory(scratch.path("out"));
+    ASSERT_TRUE(succeeded(runRenderer(joined({"--plugin", kProbe, "--quiet", "--type", "flac", "--bits", "16",
+                                              "--suffix", ".x", "--out-dir", scratch / "out"},
+                                             paths))));
+    EXPECT_EQ(scratch.entriesOf(scratch.path("out")), (std::vector<std::string>{"a.x.flac", "b.x.flac"}));
+    EXPECT_EQ(readAudio(scratch / "out/a.x.flac").format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ(readAudio(scratch / "out/b.x.flac").frames(), 1000u);
+}
+
 // The preset is the state every file was rendered with, saved once all were
 // written; the listing shows it once.
 TEST(RendererBatch, ListsAndSavesThePresetOnce) {

@@ -44,16 +44,6 @@ struct BatchItem {
     std::unique_ptr<RenderJob> job;
 };
 
-const char* extensionOf(FileType type) {
-    switch (type) {
-        case FileType::Wav: return ".wav";
-        case FileType::Aiff: return ".aiff";
-        case FileType::Flac: return ".flac";
-        case FileType::Raw: return ".raw";
-    }
-    return "";
-}
-
 // DIR/NAME+SUFFIX.EXT, the extension the input's own unless --type names one.
 std::string outputFor(const std::string& input, const Options& options) {
     const fs::path path(input);

@@ -17,6 +17,25 @@ namespace {
 
 int bitsOf(SampleFormat samples) { return samples == SampleFormat::Pcm16 ? 16 : 24; }
 
+struct Container {
+    FileType type;
+    int format;  // libsndfile's major format
+    const char* name;
+    const char* extension;
+};
+constexpr Container kContainers[] = {
+    {FileType::Wav, SF_FORMAT_WAV, "WAV", ".wav"},
+    {FileType::Aiff, SF_FORMAT_AIFF, "AIFF", ".aiff"},
+    {FileType::Flac, SF_FORMAT_FLAC, "FLAC", ".flac"},
+    {FileType::Raw, SF_FORMAT_RAW, "raw", ".raw"},
+};
+
+const Container& containerOf(FileType type) {
+    for (const auto& container : kContainers)
+        if (container.type == type) return container;
+    return kContainers[0];
+}
+
 // The highest rate libsndfile writes FLAC at.
 constexpr int kLargestFlacRate = 655350;
 
@@ -60,6 +79,8 @@ int toInteger(double x, int bits) {
 
 }  // namespace
 
+const char* extensionOf(FileType type) { return containerOf(type).extension; }
+
 OutputFormat outputFormatFor(const std::string& path, std::optional<SampleFormat> bits,
                              std::optional<FileType> type) {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -78,30 +99,13 @@ OutputFormat outputFormatFor(const std::string& path, std::optional<SampleFormat
                               ": name it .wav, .aif, .aiff, .flac or .raw, or give --type");
     }
     OutputFormat format;
-    std::string container;
-    switch (*type) {
-        case FileType::Wav:
-            format.container = SF_FORMAT_WAV;
-            container = "WAV";
-            break;
-        case FileType::Aiff:
-            format.container = SF_FORMAT_AIFF;
-            container = "AIFF";
-            break;
-        case FileType::Flac:
-            format.container = SF_FORMAT_FLAC;
-            container = "FLAC";
-            break;
-        case FileType::Raw:
-            format.container = SF_FORMAT_RAW;
-            container = "raw";
-            break;
-    }
+    const Container& container = containerOf(*type);
+    format.container = container.format;
     const bool flac = format.container == SF_FORMAT_FLAC;
     format.samples = bits.value_or(flac ? SampleFormat::Pcm24 : SampleFormat::Float32);
     if (flac && (format.samples == SampleFormat::Float32 || format.samples == SampleFormat::Float64))
         throw RenderError("FLAC holds only integer samples: give --bits 16 or 24 for " + inQuotes(path));
-    format.description = std::string(describe(format.samples)) + " " + container;
+    format.description = std::string(describe(format.samples)) + " " + container.name;
     return format;
 }
 

@@ -37,6 +37,9 @@ OutputFormat outputFormatFor(const std::string& path, std::optional<SampleFormat
 // to even) and limited to the format's range; a NaN becomes 0. This is the
 // exact inverse of how integer files are read, so an unchanged 16- or 24-bit
 // signal comes back bit for bit. Floats are stored as they are.
+// ".wav", ".aiff", ".flac" or ".raw".
+const char* extensionOf(FileType type);
+
 class OutputFile {
 public:
     // Throws RenderError (see AtomicFile), also for a rate the format cannot

@@ -55,6 +55,12 @@ const std::vector<BatchInput> kMixed = {
     {"e.wav", 2, 22050, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0},
 };
 
+// A stereo float a.wav and 'second', 1000 frames each, and an empty out/.
+std::vector<std::string> twoInputs(const Scratch& scratch, const BatchInput& second) {
+    fs::create_directory(scratch.path("out"));
+    return writeInputs(scratch, {{"a.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0}, second}, 1000);
+}
+
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -187,10 +193,7 @@ TEST(RendererBatch, OverwritesItsInputsWhenAskedTo) {
 // --type and --bits choose every output's format, and --type its extension.
 TEST(RendererBatch, TypeChoosesEachOutputsFormatAndExtension) {
     Scratch scratch;
-    const auto paths = writeInputs(scratch, {{"a.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0},
-                                             {"b.aiff", 1, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16}},
-                                   1000);
-    fs::create_directory(scratch.path("out"));
+    const auto paths = twoInputs(scratch, {"b.aiff", 1, 48000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16});
     ASSERT_TRUE(succeeded(runRenderer(joined({"--plugin", kProbe, "--quiet", "--type", "flac", "--bits", "16",
                                               "--suffix", ".x", "--out-dir", scratch / "out"},
                                              paths))));
@@ -203,10 +206,7 @@ TEST(RendererBatch, TypeChoosesEachOutputsFormatAndExtension) {
 // written; the listing shows it once.
 TEST(RendererBatch, ListsAndSavesThePresetOnce) {
     Scratch scratch;
-    const auto paths = writeInputs(scratch, {{"a.wav", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0},
-                                             {"b.wav", 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0}},
-                                   1000);
-    fs::create_directory(scratch.path("out"));
+    const auto paths = twoInputs(scratch, {"b.wav", 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0});
     ASSERT_TRUE(succeeded(runRenderer({"--plugin", kProbe, "--set", "Gain=0.25", "--save-preset", scratch / "alone.fxp"})));
     const RunResult run = runRenderer(joined({"--plugin", kProbe, "--set", "Gain=0.25", "--list", "--quiet",
                                               "--save-preset", scratch / "batch.fxp", "--out-dir", scratch / "out"},

@@ -66,7 +66,7 @@ void reportCrashesOf(const std::string& pluginName) {
     pthread_sigmask(SIG_BLOCK, &crashes, &previous);
     copyText(linePrefix, prefixLength, "ferrowind-render: the renderer crashed with ");
     copyText(lineSuffix, suffixLength,
-             " while running plug-in '" + pluginName + "'; its unfinished output was removed\n");
+             " while running plug-in '" + pluginName + "'; no unfinished file is left\n");
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
     static CrashStack mainStack;

@@ -105,6 +105,8 @@ TEST(RendererFileSafety, PresetNeverReplacesAnAudioFileOfTheRun) {
         {"the input through a hard link", {"--save-preset", "@hard-in.fxp", "@in.wav", "@out.wav"}, "input"},
         {"an output that does not exist yet", {"--save-preset", "@sub/../new.wav", "@in.wav", "@new.wav"}, "output"},
         {"the demo's output", {"--save-preset", "@./demo.wav", "--demo", "@demo.wav"}, "output"},
+        {"the demo's dry signal", {"--save-preset", "@sub/../dry.wav", "--demo", "@demo.wav", "--dry", "@dry.wav"},
+         "output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -187,6 +188,9 @@ Options parseCommandLine(int argc, const char* const* argv) {
         else if (name == "--demo") {
             options.demo = true;
             options.output = value();
+        } else if (name == "--dry") {
+            options.dry = value();
+            if (options.dry.empty()) throw UsageError("--dry needs a file name");
         } else if (name == "--list") flag(options.list);
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
@@ -228,6 +232,11 @@ Options parseCommandLine(int argc, const char* const* argv) {
     if (!options.batch() && !options.demo && operands.size() == 2 && (options.input.empty() || options.output.empty()))
         throw UsageError("an input or output file name is empty");
     if (options.rawInput && options.demo) throw UsageError("--demo makes its own input: it takes no raw input options");
+    if (!options.dry.empty() && !options.demo)
+        throw UsageError("--dry writes the demo signal unprocessed: give it with --demo OUTPUT");
+    if (!options.dry.empty() && std::filesystem::absolute(options.dry).lexically_normal() ==
+                                    std::filesystem::absolute(options.output).lexically_normal())
+        throw UsageError("--dry and --demo name the same file " + inQuotes(options.output));
     return options;
 }
 
@@ -235,7 +244,7 @@ const char* usageText() {
     static const std::string text =
         std::string("usage: ferrowind-render [options] INPUT OUTPUT\n"
                     "       ferrowind-render [options] --out-dir DIR INPUT...\n"
-                    "       ferrowind-render [options] --demo OUTPUT\n"
+                    "       ferrowind-render [options] --demo OUTPUT [--dry FILE]\n"
                     "       ferrowind-render [options] --list | --save-preset FILE\n"
                     "\n"
                     "Runs audio files through a VST 2.4 plug-in, as a host does, and writes the results.\n"
@@ -272,6 +281,7 @@ const char* usageText() {
                     "  --match-loudness    scale the result to the input's integrated loudness (EBU R128),\n"
                     "                      before --gain\n"
                     "  --demo OUTPUT       render a few seconds of a built-in stereo test signal\n"
+                    "  --dry FILE          with --demo: also write the demo signal unprocessed, for comparison\n"
                     "  --quiet             no progress bar and no summary line\n"
                     "  --help              this text\n"
                     "  --version           the version\n"

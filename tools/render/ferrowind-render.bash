@@ -23,7 +23,7 @@ _ferrowind_render_value() {
     case $1 in
         --plugin) _filedir so ;;
         --load-preset | --save-preset) _filedir fxp ;;
-        --demo) _filedir '@(wav|aif|aiff|flac|raw)' ;;
+        --demo | --dry) _filedir '@(wav|aif|aiff|flac|raw)' ;;
         --out-dir) _filedir -d ;;
         --bits) COMPREPLY=($(compgen -W "16 24 32f 64f" -- "$cur")) ;;
         --type) COMPREPLY=($(compgen -W "wav aiff flac raw" -- "$cur")) ;;
@@ -66,7 +66,7 @@ _ferrowind_render() {
 
     local options="--plugin --set --load-preset --force-preset --save-preset --list --block --double --bits
         --type --rate --channels --encoding --input-bits --overwrite-input --out-dir --suffix --jobs --mix
-        --gain --match-loudness --demo --quiet --help --version"
+        --gain --match-loudness --demo --dry --quiet --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

@@ -87,10 +87,14 @@ void checkFileRoles(const RunFiles& files, bool overwriteInput) {
                                         "the inputs"
                                       : ", which another file of the batch would replace while it is read"));
         }
-        for (std::size_t other = 0; other < o; ++other)
-            if (outputs[other].identity == outputs[o].identity)
-                throw RenderError(inQuotes(inputs[other].path) + " and " + inQuotes(inputs[o].path) +
-                                  " would both be written to " + inQuotes(outputs[o].path));
+        for (std::size_t other = 0; other < o; ++other) {
+            if (!(outputs[other].identity == outputs[o].identity)) continue;
+            if (inputs.size() != outputs.size())
+                throw RenderError("the outputs " + inQuotes(outputs[other].path) + " and " +
+                                  inQuotes(outputs[o].path) + " are the same file");
+            throw RenderError(inQuotes(inputs[other].path) + " and " + inQuotes(inputs[o].path) +
+                              " would both be written to " + inQuotes(outputs[o].path));
+        }
     }
 }
 

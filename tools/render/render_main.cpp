@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "tools/render/atomic_file.h"
 #include "tools/render/batch_render.h"
@@ -28,6 +29,34 @@
 namespace ferrowind::render {
 namespace {
 
+// Passes on what it reads and writes it, unprocessed, to a second file: --dry.
+class DrySource final : public SampleSource {
+public:
+    DrySource(SampleSource& inner, OutputFile& dry) : inner_(inner), dry_(dry) {}
+    const std::string& name() const override { return inner_.name(); }
+    int channels() const override { return inner_.channels(); }
+    int sampleRate() const override { return inner_.sampleRate(); }
+    std::int64_t frames() const override { return inner_.frames(); }
+    std::size_t read(double* interleaved, std::size_t frames) override {
+        const std::size_t n = inner_.read(interleaved, frames);
+        const auto channels = static_cast<std::size_t>(inner_.channels());
+        planar_.resize(channels);
+        std::vector<const double*> pointers;
+        for (std::size_t c = 0; c < channels; ++c) {
+            planar_[c].resize(n);
+            for (std::size_t i = 0; i < n; ++i) planar_[c][i] = interleaved[i * channels + c];
+            pointers.push_back(planar_[c].data());
+        }
+        dry_.write(pointers.data(), n);
+        return n;
+    }
+
+private:
+    SampleSource& inner_;
+    OutputFile& dry_;
+    std::vector<std::vector<double>> planar_;
+};
+
 int run(int argc, const char* const* argv) {
     if (argc <= 1) {
         std::fputs(usageText(), stderr);
@@ -47,10 +76,12 @@ int run(int argc, const char* const* argv) {
     RunFiles files;
     if (!options.input.empty() && options.input != "-") files.inputs.push_back(options.input);
     if (options.renders() && options.output != "-") files.outputs.push_back(options.output);
+    if (!options.dry.empty()) files.outputs.push_back(options.dry);
     files.preset = options.savePreset;
     checkFileRoles(files, options.overwriteInput);
-    std::optional<OutputFormat> format;
+    std::optional<OutputFormat> format, dryFormat;
     if (options.renders()) format = outputFormatFor(options.output, options.bits, options.type);
+    if (!options.dry.empty()) dryFormat = outputFormatFor(options.dry, options.bits);
     std::FILE* messages = messageStream(options.output == "-");
 
     const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
@@ -81,10 +112,19 @@ int run(int argc, const char* const* argv) {
     }
 
     if (source) {
-        RenderJob job(plugin, *source, options.output, *format, options);
+        std::unique_ptr<OutputFile> dry;
+        std::unique_ptr<DrySource> tee;
+        SampleSource* feed = source.get();
+        if (dryFormat) {
+            dry = std::make_unique<OutputFile>(options.dry, *dryFormat, source->channels(), rate);
+            tee = std::make_unique<DrySource>(*source, *dry);
+            feed = tee.get();
+        }
+        RenderJob job(plugin, *feed, options.output, *format, options);
         ProgressBar progress(source->frames(), rate, options.quiet);
         const RenderOutcome outcome = job.run(progress);
         progress.clear();
+        if (dry) dry->commit();
         if (!options.quiet) {
             const std::string destination =
                 options.output == "-" ? "standard output"
@@ -93,6 +133,9 @@ int run(int argc, const char* const* argv) {
                          static_cast<double>(outcome.frames) / rate, source->channels() == 1 ? "mono" : "stereo",
                          format->description.c_str(), inQuotes(plugin.displayName()).c_str(), destination.c_str());
             if (outcome.loudness) std::fprintf(messages, "%s\n", describeMatch(*outcome.loudness).c_str());
+            if (dry)
+                std::fprintf(messages, "wrote the unprocessed signal to %s\n",
+                             std::filesystem::absolute(options.dry).lexically_normal().c_str());
         }
     }
     if (preset) preset->commit();

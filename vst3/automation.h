@@ -7,6 +7,8 @@
 // read through their interface and never kept beyond the call.
 #pragma once
 
+#include <cstdint>
+
 #include "core/parameters.h"
 #include "platform/vst3/parameter_changes.h"
 
@@ -28,30 +30,31 @@ public:
     static constexpr int kMaxQueues = 4 * kParameterCount;
 
     // Points of queues for other identifiers are ignored; a point the queue
-    // fails to give is skipped; a point before the block counts as at 0.
-    // process(offset, frames) is called for each part in order, with
-    // parameters holding that part's values. Points at or past numSamples
-    // are taken after the last part, for the blocks to come; with no samples
-    // at all every point is taken and nothing processed.
+    // fails to give is skipped; a point before the block counts as at 0;
+    // points of one offset are taken in queue order. process(offset, frames)
+    // is called for each part in order, with parameters holding that part's
+    // values. Points at or past numSamples are taken in time after the last
+    // part, for the blocks to come; with no samples at all every point is
+    // taken and nothing processed.
     template <class Process>
     static void run(IParameterChanges* changes, int32 numSamples, ParameterSet& parameters, Process&& process) {
         Cursor cursors[kMaxQueues];
         int32 overflowFrom = 0;
         const int count = collect(changes, cursors, overflowFrom);
-        int32 position = 0;
+        // Points past the block are walked on in time as well, without audio.
+        int64 position = 0;
         for (;;) {
-            int32 next = numSamples;
+            int64 next = kNever;
             for (int i = 0; i < count; ++i) {
                 Cursor& c = cursors[i];
                 while (c.pending() && c.offset <= position) c.take(parameters);
                 if (c.pending() && c.offset < next) next = c.offset;
             }
-            if (next > position) process(position, next - position);
+            const int64 end = next < numSamples ? next : numSamples;
+            if (end > position) process(static_cast<int32>(position), static_cast<int32>(end - position));
+            if (next == kNever) break;
             position = next;
-            if (position >= numSamples) break;
         }
-        for (int i = 0; i < count; ++i)
-            while (cursors[i].pending()) cursors[i].take(parameters);
         if (changes == nullptr) return;
         const int32 queues = changes->getParameterCount();
         for (int32 q = overflowFrom; q < queues; ++q) {
@@ -62,6 +65,8 @@ public:
     }
 
 private:
+    static constexpr int64 kNever = INT64_MAX;  // beyond every offset
+
     struct Cursor {
         IParamValueQueue* queue;
         int index;

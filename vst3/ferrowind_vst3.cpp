@@ -103,7 +103,9 @@ tresult PLUGIN_API Ferrowind::setActive(TBool) { return kResultOk; }
 
 tresult Ferrowind::setProcessorState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    unsigned char bytes[kStateSize];
+    // Zeroed: a stream that claims bytes it never wrote gives zeros, not
+    // whatever the stack held.
+    unsigned char bytes[kStateSize] = {};
     if (readBytes(state, bytes, kStateBytes) != kStateBytes) return kResultFalse;
     storeValues(core_.parameters, readState(bytes));
     return kResultOk;
@@ -233,7 +235,7 @@ uint32 PLUGIN_API Ferrowind::getTailSamples() { return kNoTail; }
 
 tresult PLUGIN_API Ferrowind::setComponentState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    unsigned char bytes[kStateSize];
+    unsigned char bytes[kStateSize] = {};
     if (readBytes(state, bytes, kStateBytes) != kStateBytes) return kResultFalse;
     storeValues(controllerValues_, readState(bytes));
     return kResultOk;

@@ -7,7 +7,8 @@
 // Input: one byte of stream behaviour, then the stream's contents.
 //   bits 0-2  piece size: 0 all at once, k: at most 2^(k-1) bytes a call
 //   bit 3     the stream never sets its counts
-//   bit 4     the stream reports one byte more than it moved
+//   bit 4     the stream reports one byte more than it moved (a lie the
+//             plug-in cannot always see: it may take or refuse the state)
 //   bit 5     every read fails
 //   bit 6     the controller's copy rather than the component
 #include <cstdint>
@@ -62,11 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tresult answer =
         controller ? plugin.controller->setComponentState(&stream) : plugin.component->setState(&stream);
     const std::vector<float> after = valuesOf(plugin, controller);
-    const bool whole = stream.bytes.size() >= 40 && !stream.leaveCountsAlone && stream.overReport == 0 && !stream.failReads;
-    check((answer == kResultOk) == whole, "a state was taken or refused wrongly", double(answer));
+    const bool lying = stream.overReport != 0;
+    const bool whole = stream.bytes.size() >= 40 && !stream.leaveCountsAlone && !lying && !stream.failReads;
+    check(lying || (answer == kResultOk) == whole, "a state was taken or refused wrongly", double(answer));
     check(stream.position <= 40, "read past the state", double(stream.position));
     for (int i = 0; i < 10; ++i) {
-        if (whole) {
+        if (lying && answer == kResultOk) {
+            // Whatever the stream claimed; only the limits hold.
+        } else if (whole) {
             float stored;
             std::memcpy(&stored, stream.bytes.data() + 4 * i, 4);
             check(sameBits(after[std::size_t(i)], limited(stored)), "value not restored as limited", i);

@@ -39,7 +39,7 @@ private:
 // A byte stream in memory. By default it behaves like a host's memory
 // stream; the options make it hand over bytes in small pieces, fail, or lie
 // about its counts.
-class MemoryStream : public HostObject<vst3::IBStream, vst3::ISizeableStream> {
+class MemoryStream final : public HostObject<vst3::IBStream, vst3::ISizeableStream> {
 public:
     MemoryStream() = default;
     explicit MemoryStream(std::vector<unsigned char> contents) : bytes(std::move(contents)) {}
@@ -99,7 +99,7 @@ public:
 };
 
 // One parameter's points in a block.
-class ParamValueQueue : public HostObject<vst3::IParamValueQueue> {
+class ParamValueQueue final : public HostObject<vst3::IParamValueQueue> {
 public:
     explicit ParamValueQueue(vst3::ParamID parameter = 0) : id(parameter) { points.reserve(64); }
 
@@ -125,7 +125,7 @@ public:
 
 // The changes of one process call: queues in the order they were added.
 // Queues are made up front, so filling and reading them allocates nothing.
-class ParameterChanges : public HostObject<vst3::IParameterChanges> {
+class ParameterChanges final : public HostObject<vst3::IParameterChanges> {
 public:
     explicit ParameterChanges(std::size_t capacity = 64) { queues.reserve(capacity); }
 
@@ -160,6 +160,6 @@ public:
 };
 
 // What a host passes to initialize; the plug-in needs nothing of it.
-class HostContext : public HostObject<vst3::FUnknown> {};
+class HostContext final : public HostObject<vst3::FUnknown> {};
 
 }  // namespace ferrowind::testing

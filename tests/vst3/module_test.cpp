@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "core/version.h"
 #include "vst3_host.h"
@@ -59,31 +61,43 @@ TEST_F(Vst3Factory, FactoryInfo) {
     EXPECT_NE(factory()->getFactoryInfo(nullptr), kResultOk);
 }
 
+// A record's text field as ASCII, 8-bit or UTF-16 alike.
+std::string textOf(const char* field) { return field; }
+template <std::size_t N>
+std::string textOf(const char16 (&field)[N]) {
+    return asciiOf(field, N);
+}
+
+// What every generation of class record holds.
+template <class Info>
+void expectClass(const Info& info, const char* what) {
+    const UidBytes cid = bytesOf(kClassId);
+    EXPECT_EQ(std::memcmp(info.cid, cid.data(), 16), 0) << what;
+    EXPECT_EQ(info.cardinality, 0x7FFFFFFF) << what;
+    EXPECT_STREQ(info.category, "Audio Module Class") << what;
+    EXPECT_EQ(textOf(info.name), "Ferrowind") << what;
+    if constexpr (!std::is_same_v<Info, PClassInfo>) {
+        EXPECT_EQ(info.classFlags, 0u) << what << ": one object, not distributable";
+        EXPECT_STREQ(info.subCategories, "Fx|Distortion") << what;
+        EXPECT_EQ(textOf(info.vendor), "mossbridge") << what;
+        EXPECT_EQ(textOf(info.version), kVersionString) << what;
+        EXPECT_EQ(textOf(info.sdkVersion), "VST 3.7.14") << what;
+    }
+}
+
 // The three generations of class record describe the same class.
 TEST_F(Vst3Factory, ClassInfoInEveryGeneration) {
-    const UidBytes cid = bytesOf(kClassId);
     PClassInfo one;
     std::memset(&one, 0x55, sizeof one);
     ASSERT_EQ(factory()->getClassInfo(0, &one), kResultOk);
-    EXPECT_EQ(std::memcmp(one.cid, cid.data(), 16), 0);
-    EXPECT_EQ(one.cardinality, 0x7FFFFFFF);
-    EXPECT_STREQ(one.category, "Audio Module Class");
-    EXPECT_STREQ(one.name, "Ferrowind");
+    expectClass(one, "PClassInfo");
 
     auto* two = query<IPluginFactory2>(factory());
     ASSERT_NE(two, nullptr);
     PClassInfo2 info2;
     std::memset(&info2, 0x55, sizeof info2);
     ASSERT_EQ(two->getClassInfo2(0, &info2), kResultOk);
-    EXPECT_EQ(std::memcmp(info2.cid, cid.data(), 16), 0);
-    EXPECT_EQ(info2.cardinality, 0x7FFFFFFF);
-    EXPECT_STREQ(info2.category, "Audio Module Class");
-    EXPECT_STREQ(info2.name, "Ferrowind");
-    EXPECT_EQ(info2.classFlags, 0u) << "one object: not distributable";
-    EXPECT_STREQ(info2.subCategories, "Fx|Distortion");
-    EXPECT_STREQ(info2.vendor, "mossbridge");
-    EXPECT_STREQ(info2.version, kVersionString);
-    EXPECT_STREQ(info2.sdkVersion, "VST 3.7.14");
+    expectClass(info2, "PClassInfo2");
     two->release();
 
     auto* three = query<IPluginFactory3>(factory());
@@ -91,15 +105,7 @@ TEST_F(Vst3Factory, ClassInfoInEveryGeneration) {
     PClassInfoW wide;
     std::memset(&wide, 0x55, sizeof wide);
     ASSERT_EQ(three->getClassInfoUnicode(0, &wide), kResultOk);
-    EXPECT_EQ(std::memcmp(wide.cid, cid.data(), 16), 0);
-    EXPECT_EQ(wide.cardinality, 0x7FFFFFFF);
-    EXPECT_STREQ(wide.category, "Audio Module Class");
-    EXPECT_EQ(asciiOf(wide.name, 64), "Ferrowind");
-    EXPECT_EQ(wide.classFlags, 0u);
-    EXPECT_STREQ(wide.subCategories, "Fx|Distortion");
-    EXPECT_EQ(asciiOf(wide.vendor, 64), "mossbridge");
-    EXPECT_EQ(asciiOf(wide.version, 64), kVersionString);
-    EXPECT_EQ(asciiOf(wide.sdkVersion, 64), "VST 3.7.14");
+    expectClass(wide, "PClassInfoW");
     EXPECT_EQ(three->setHostContext(nullptr), kResultOk);
     three->release();
 }

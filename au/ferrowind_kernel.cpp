@@ -2,6 +2,8 @@
 
 #include "core/block_kernel.h"
 
+namespace ferrowind::au {
+
 void Ferrowind::FerrowindKernel::Reset() {
     ferrowind::clearState(mState);
     ferrowind::seed(mState.noise);
@@ -19,3 +21,5 @@ void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDe
         ferrowind::selectedKernel().monoExtendedBlock(mState, coefficients, inSourceP, inDestP, inFramesToProcess,
                                                       inStride);
 }
+
+}  // namespace ferrowind::au

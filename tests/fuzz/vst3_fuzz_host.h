@@ -4,6 +4,9 @@
 // host makes it.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "fuzz_checks.h"
 #include "vst3_host.h"
 
@@ -25,8 +28,8 @@ inline void processChecked(ferrowind::testing::Plugin& plugin, int frames,
     }
     float* io[2] = {left.data(), right.data()};
     check(plugin.process(io, io, frames, 2, changes) == ferrowind::vst3::kResultOk, "process refused a block");
-    checkOutput(left.data(), frames);
-    checkOutput(right.data(), frames);
+    checkOutput(std::span<const float>(left), "left");
+    checkOutput(std::span<const float>(right), "right");
 }
 
 }  // namespace ferrowind::fuzzing

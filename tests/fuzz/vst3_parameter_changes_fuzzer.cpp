@@ -6,7 +6,8 @@
 // to a twin split into a call without samples and a block without changes
 // leave the same values.
 //
-// Input: two bytes of block length (0 to 1023) and sample size, then queues:
+// Input (past its end, zeros): two bytes of block length (0 to 1023) and
+// sample size, then queues:
 //   one byte of identifier (above 11 wraps; 10 and 11 are not parameters),
 //   one byte of point count (0 to 15, the top bit: the queue's points fail),
 //   then per point four bytes of offset (signed, little-endian) and eight
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "vst3_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
@@ -44,21 +46,20 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vst3Factory();
-    if (size < 2) return 0;
-    const int frames = ((data[0] | (data[1] << 8)) & 0x3FF);
-    const bool isDouble = (data[1] & 0x80) != 0;
+    FuzzInput input(data, size);
+    const std::uint8_t low = input.byte(), high = input.byte();
+    const int frames = (low | (high << 8)) & 0x3FF;
+    const bool isDouble = (high & 0x80) != 0;
     ParameterChanges changes(256);
-    std::size_t at = 2;
-    while (at + 2 <= size && changes.queues.size() < 200) {
-        auto& queue = changes.addQueue(ParamID(data[at] % 12));
-        const int points = data[at + 1] & 0x0F;
-        queue.failPoints = (data[at + 1] & 0x80) != 0;
-        at += 2;
-        for (int p = 0; p < points && at + 12 <= size; ++p, at += 12) {
-            std::int32_t offset;
-            double value;
-            std::memcpy(&offset, data + at, 4);
-            std::memcpy(&value, data + at + 4, 8);
+    while (input.more() && changes.queues.size() < 200) {
+        auto& queue = changes.addQueue(ParamID(input.byte() % 12));
+        const std::uint8_t count = input.byte();
+        queue.failPoints = (count & 0x80) != 0;
+        for (int p = 0; p < (count & 0x0F) && input.more(); ++p) {
+            const auto offset = static_cast<std::int32_t>(input.littleEndianWord());
+            const std::vector<std::uint8_t> bits = input.bytes(8);
+            double value = 0.0;
+            std::memcpy(&value, bits.data(), bits.size());
             queue.points.emplace_back(offset, value);
         }
     }
@@ -87,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double guard = isDouble ? d[c][std::size_t(i)] : double(f[c][std::size_t(i)]);
             check(guard == (c == 0 ? 0.5 : -0.5), "a sample past the block was written", i);
         }
+        const char* channel = c == 0 ? "left" : "right";
         if (isDouble)
-            checkOutput(d[c].data(), frames);
+            checkOutput(std::span<const double>(d[c].data(), std::size_t(frames)), channel);
         else
-            checkOutput(f[c].data(), frames);
+            checkOutput(std::span<const float>(f[c].data(), std::size_t(frames)), channel);
     }
 
     const std::vector<float> after = stateOf(plugin);

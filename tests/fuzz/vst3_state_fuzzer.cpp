@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "vst3_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
@@ -50,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vst3Factory();
     Plugin plugin;
     check(plugin.ready(), "no instance");
-    const std::uint8_t mode = size > 0 ? data[0] : 0;
+    FuzzInput input(data, size);
+    const std::uint8_t mode = input.byte();
     const bool controller = (mode & 0x40) != 0;
-    MemoryStream stream(std::vector<unsigned char>(data + (size > 0 ? 1 : 0), data + size));
+    MemoryStream stream(input.rest());
     const int piece = mode & 7;
     stream.pieceSize = piece == 0 ? 0 : 1 << (piece - 1);
     stream.leaveCountsAlone = (mode & 0x08) != 0;

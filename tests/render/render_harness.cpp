@@ -131,11 +131,6 @@ RunResult RendererProcess::wait() {
 
 ::testing::AssertionResult sameBits(const std::vector<std::vector<double>>& expected,
                                     const std::vector<std::vector<double>>& actual) {
-    auto hex = [](double v) {
-        char text[24];
-        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bitsOf(v)));
-        return std::string(text);
-    };
     if (expected.size() != actual.size())
         return ::testing::AssertionFailure() << "expected " << expected.size() << " channels, got " << actual.size();
     for (std::size_t c = 0; c < expected.size(); ++c) {
@@ -146,7 +141,7 @@ RunResult RendererProcess::wait() {
             if (bitsOf(expected[c][i]) != bitsOf(actual[c][i]))
                 return ::testing::AssertionFailure()
                        << "channel " << c << ", frame " << i << ": expected " << expected[c][i] << " (bits "
-                       << hex(expected[c][i]) << "), got " << actual[c][i] << " (bits " << hex(actual[c][i]) << ")";
+                       << hexBits(expected[c][i]) << "), got " << actual[c][i] << " (bits " << hexBits(actual[c][i]) << ")";
     }
     return ::testing::AssertionSuccess();
 }

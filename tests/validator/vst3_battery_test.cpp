@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "battery.h"
@@ -67,7 +68,7 @@ void processChecked(Plugin& plugin, Buffers<T>& buffer, int frames, int channels
     }
     ASSERT_EQ(plugin.process(buffer.pointers, buffer.pointers, frames, channels, changes), kResultOk) << where;
     for (int c = 0; c < channels; ++c) {
-        const std::string bad = badSample(buffer.channel[c], static_cast<std::size_t>(frames), c == 0 ? "left" : "right");
+        const std::string bad = badSample(std::span<const T>(buffer.channel[c]), c == 0 ? "left" : "right");
         ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
     }
 }

@@ -21,12 +21,14 @@ protected:
 };
 
 TEST_F(Vst3Factory, EntriesCanBeNestedAndASurplusExitAnswersFalse) {
-    const Vst3Library& library = vst3Module().library();
-    const auto entry = library.entry<ModuleEntryProc>("ModuleEntry");
-    const auto exit = library.entry<ModuleExitProc>("ModuleExit");
+    const PluginLibrary& library = vst3Module().library();
+    const auto entry = library.function<ModuleEntryProc>("ModuleEntry");
+    const auto exit = library.function<ModuleExitProc>("ModuleExit");
+    void* const handle = vst3Module().handle();
+    ASSERT_NE(handle, nullptr);
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(exit, nullptr);
-    EXPECT_TRUE(entry(library.handle()));
+    EXPECT_TRUE(entry(handle));
     EXPECT_TRUE(exit());
     // The fixture's module entered once; a separate module object enters again.
     {
@@ -36,11 +38,11 @@ TEST_F(Vst3Factory, EntriesCanBeNestedAndASurplusExitAnswersFalse) {
     }
     EXPECT_TRUE(exit()) << "the fixture's own entry is still open";
     EXPECT_FALSE(exit()) << "an exit without an entry";
-    EXPECT_TRUE(entry(library.handle()));  // give the fixture its entry back
+    EXPECT_TRUE(entry(handle));  // give the fixture its entry back
 }
 
 TEST_F(Vst3Factory, EachGetPluginFactoryIsOneReference) {
-    const auto get = vst3Module().library().entry<GetFactoryProc>("GetPluginFactory");
+    const auto get = vst3Module().library().function<GetFactoryProc>("GetPluginFactory");
     ASSERT_NE(get, nullptr);
     IPluginFactory* again = get();
     EXPECT_EQ(again, factory());

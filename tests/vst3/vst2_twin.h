@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/parameter_state.h"
+#include "support/vst_test_host.h"
 #include "vst3_host.h"
-#include "vst_host.h"
 
 namespace ferrowind::testing {
 

@@ -1,16 +1,15 @@
-// Loads a VST 3 module the way a host does: dlopen the binary inside the
-// bundle (LoadLibrary under Windows and wine), call the entry, take the
-// factory, and on the way out release it, call the exit and unload.
+// Opens a VST 3 module the way a host does, with the shared library loader:
+// load the binary inside the bundle, call the entry (ModuleEntry with the
+// library's handle on Linux, InitDll under Windows and wine), take the
+// factory; on the way out release it, call the exit and unload.
 #pragma once
 
 #include <string>
 
 #include "platform/vst3/plugin_factory.h"
+#include "support/plugin_library.h"
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #endif
 
@@ -21,73 +20,25 @@ using ModuleEntryProc = bool (*)(void*);
 using ModuleExitProc = bool (*)();
 using InitDllProc = bool (*)();
 
-class Vst3Library {
-public:
-    explicit Vst3Library(const std::string& path) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(path.c_str());
-        if (handle_ == nullptr) error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
-#else
-        handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (handle_ == nullptr) error_ = dlerror();
-#endif
-    }
-    ~Vst3Library() {
-#if defined(_WIN32)
-        if (handle_ != nullptr) FreeLibrary(handle_);
-#else
-        if (handle_ != nullptr) dlclose(handle_);
-#endif
-    }
-    Vst3Library(const Vst3Library&) = delete;
-    Vst3Library& operator=(const Vst3Library&) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
-    void* handle() const { return handle_; }
-
-    // Null when the module does not export the name.
-    void* symbol(const char* name) const {
-        if (handle_ == nullptr) return nullptr;
-#if defined(_WIN32)
-        return reinterpret_cast<void*>(GetProcAddress(handle_, name));
-#else
-        return dlsym(handle_, name);
-#endif
-    }
-    template <class Function>
-    Function entry(const char* name) const {
-        return reinterpret_cast<Function>(symbol(name));
-    }
-
-private:
-#if defined(_WIN32)
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
-    std::string error_;
-};
-
 // The module entered and its factory taken, as a host holds it while it
 // uses the module. error() says what failed when factory() is null.
 class Vst3Module {
 public:
-    explicit Vst3Module(const std::string& path) : library_(path) {
+    explicit Vst3Module(const std::string& path) : path_(path), library_(path) {
         if (!library_.loaded()) {
             error_ = library_.error();
             return;
         }
 #if defined(_WIN32)
-        exit_ = library_.entry<ModuleExitProc>("ExitDll");
-        const auto init = library_.entry<InitDllProc>("InitDll");
+        exit_ = library_.function<ModuleExitProc>("ExitDll");
+        const auto init = library_.function<InitDllProc>("InitDll");
         entered_ = init != nullptr && init();
 #else
-        exit_ = library_.entry<ModuleExitProc>("ModuleExit");
-        const auto init = library_.entry<ModuleEntryProc>("ModuleEntry");
-        entered_ = init != nullptr && init(library_.handle());
+        exit_ = library_.function<ModuleExitProc>("ModuleExit");
+        const auto init = library_.function<ModuleEntryProc>("ModuleEntry");
+        entered_ = init != nullptr && init(handle());
 #endif
-        const auto getFactory = library_.entry<GetFactoryProc>("GetPluginFactory");
+        const auto getFactory = library_.function<GetFactoryProc>("GetPluginFactory");
         if (!entered_ || exit_ == nullptr || getFactory == nullptr) {
             error_ = "the module lacks an entry, or its entry answered false";
             return;
@@ -103,11 +54,22 @@ public:
     Vst3Module& operator=(const Vst3Module&) = delete;
 
     vst3::IPluginFactory* factory() const { return factory_; }
-    const Vst3Library& library() const { return library_; }
+    const PluginLibrary& library() const { return library_; }
     const std::string& error() const { return error_; }
 
+#if !defined(_WIN32)
+    // The handle hosts pass to ModuleEntry: the loaded library's own, found
+    // again without loading anything.
+    void* handle() const {
+        void* h = dlopen(path_.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (h != nullptr) dlclose(h);  // the library itself stays loaded
+        return h;
+    }
+#endif
+
 private:
-    Vst3Library library_;
+    std::string path_;
+    PluginLibrary library_;
     ModuleExitProc exit_ = nullptr;
     bool entered_ = false;
     vst3::IPluginFactory* factory_ = nullptr;

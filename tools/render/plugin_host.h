@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,17 @@ private:
                        float opt = 0.0f);
     std::string text(VstInt32 opcode, VstInt32 index = 0);
 
+    // The loaded library, closed when the handle goes: after the destructor
+    // has closed the instance, or when the constructor throws.
+    struct LibraryCloser {
+        void operator()(void* handle) const;
+    };
+    using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
+
     std::string path_;
-    void* library_ = nullptr;
+    LibraryHandle library_;
     AEffect* effect_ = nullptr;
     bool resumed_ = false;
 };
-
-// A four-character code as 'abcd' (0x61626364), or only the number when
-// its bytes are not all printable.
-std::string describeId(VstInt32 id);
 
 }  // namespace ferrowind::render

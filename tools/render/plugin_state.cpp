@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/vst2/opcodes.h"
+#include "tools/render/describe_id.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {

@@ -25,10 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
 #include "host_objects.h"
 #include "platform/vst2/opcodes.h"
 #include "platform/vst3/edit_controller.h"
+#include "support/minimal_host.h"
+#include "support/plugin_library.h"
 #include "support/signals.h"
 #include "vst3_module.h"
 
@@ -67,10 +68,6 @@ const std::vector<Block> kSequence = {
     {'D', 2048, {}},
     {'F', 256, {{2, 0, 0.1f}, {6, 128, 0.99f}}},
 };
-
-VstIntPtr VSTCALLBACK vst2Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 // Kept at least 1/512 away from zero, far above the input guard.
 template <class T>
@@ -307,7 +304,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ferrowind::testing::PluginLibrary vst2Library(argv[3]);
-    const VstPluginMainProc vst2Entry = vst2Library.entry("VSTPluginMain");
+    const auto vst2Entry = vst2Library.function<VstPluginMainProc>("VSTPluginMain");
     if (vst2Entry == nullptr) {
         std::printf("cannot use %s: %s\n", argv[3], vst2Library.error().c_str());
         return 1;
@@ -316,7 +313,7 @@ int main(int argc, char** argv) {
     std::srand(2024);
     h.component = createComponent(module.factory(), argv[2]);
     std::srand(2024);
-    h.vst2 = vst2Entry(vst2Host);
+    h.vst2 = vst2Entry(ferrowind::testing::minimalHost);
     if (h.component == nullptr || h.vst2 == nullptr) {
         std::printf("no instance of the VST 3 class or of the VST 2.4 plug-in\n");
         return 1;

@@ -1,21 +1,24 @@
-// A test host over the built plug-in library: it reaches the plug-in only
-// through the exported entry, the AEffect record, the dispatcher and the
-// parameter and processing entries, as a VST 2.4 host does.
+// The VST 2.4 test host over the built plug-in library: it reaches the
+// plug-in only through the exported entry, the AEffect record, the dispatcher
+// and the parameter and processing entries, as a VST 2.4 host does.
+// FERROWIND_VST_PATH, the built library, comes with the ferrowind_test_support
+// target. Everything here runs on the thread the test calls it from.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
 #include "platform/vst2/opcodes.h"
+#include "support/minimal_host.h"
+#include "support/plugin_library.h"
 #include "support/signals.h"
 
 namespace ferrowind::testing {
 
-// What the plug-in asked of the host. One host for all instances, as the
-// callback is a plain function.
+// What the plug-in asked of the host. One record for all instances, as the
+// callback is a plain function; the answers are the minimal host's.
 struct HostCall {
     AEffect* effect;
     VstInt32 opcode, index;
@@ -32,15 +35,21 @@ inline HostRecord hostRecord;
 inline VstIntPtr VSTCALLBACK recordingHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                            void* ptr, float opt) {
     hostRecord.calls.push_back({effect, opcode, index, value, ptr, opt});
-    return opcode == audioMasterVersion ? hostRecord.versionAnswer : 0;
+    return minimalHostAnswer(opcode, hostRecord.versionAnswer);
 }
 
-// The library under test, opened once (FERROWIND_VST_PATH comes from CMake).
+// The library under test, opened once.
 inline PluginLibrary& pluginLibrary() {
     static PluginLibrary library(FERROWIND_VST_PATH);
     return library;
 }
-inline VstPluginMainProc pluginEntry(const char* name = "VSTPluginMain") { return pluginLibrary().entry(name); }
+// Null when the library does not export `name`.
+inline VstPluginMainProc pluginEntry(const char* name = "VSTPluginMain") {
+    return pluginLibrary().function<VstPluginMainProc>(name);
+}
+
+// The plug-in's ten parameter values, index order.
+using ParameterArray = std::array<float, 10>;
 
 // Two channels of one width, and the channel pointer arrays a host passes.
 template <class T>
@@ -96,6 +105,31 @@ public:
     }
     void set(VstInt32 index, float value) { effect->setParameter(effect, index, value); }
     float get(VstInt32 index) { return effect->getParameter(effect, index); }
+    // The ten values through getParameter, index order.
+    ParameterArray values() {
+        ParameterArray v;
+        for (int i = 0; i < 10; ++i) v[i] = get(i);
+        return v;
+    }
+
+    // effGetChunk's answer and a copy of the bytes it points to (none where
+    // it gives no block).
+    struct Chunk {
+        VstIntPtr size;
+        std::vector<unsigned char> bytes;
+    };
+    Chunk getChunk(VstInt32 isPreset = 0) {
+        void* data = nullptr;
+        const VstIntPtr size = dispatch(effGetChunk, isPreset, 0, &data);
+        Chunk c{size, {}};
+        if (data != nullptr && size > 0)
+            c.bytes.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        return c;
+    }
+    // effSetChunk with these bytes and their count; its answer.
+    VstIntPtr setChunk(std::vector<unsigned char> bytes, VstInt32 isPreset = 0) {
+        return dispatch(effSetChunk, isPreset, static_cast<VstIntPtr>(bytes.size()), bytes.data());
+    }
 
     // Processes the whole of in into out (which may be the same buffer).
     void process(StereoBuffer<float>& in, StereoBuffer<float>& out) {
@@ -113,13 +147,6 @@ public:
 
     AEffect* effect;
 };
-
-template <class T>
-std::string hexBits(T value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llx", int(2 * sizeof(T)), static_cast<unsigned long long>(bitsOf(value)));
-    return text;
-}
 
 // The first sample where two outputs differ, in audio terms; empty when the
 // two are the same bit for bit.

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto offset = static_cast<std::int32_t>(input.littleEndianWord());
             const std::vector<std::uint8_t> bits = input.bytes(8);
             double value = 0.0;
-            std::memcpy(&value, bits.data(), bits.size());
+            if (!bits.empty()) std::memcpy(&value, bits.data(), bits.size());
             queue.points.emplace_back(offset, value);
         }
     }

@@ -268,13 +268,14 @@ tresult PLUGIN_API Ferrowind::getParamStringByValue(ParamID id, ParamValue value
     return kResultOk;
 }
 
-// A number beyond 0..1 is taken as the nearer end, as a restored value is.
+// A number beyond 0..1 is taken as the nearer end, as a restored value is; a
+// number between floats as the float above, which shows the same digits again.
 tresult PLUGIN_API Ferrowind::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
     if (string == nullptr || valueNormalized == nullptr || !validParameter(id)) return kInvalidArgument;
     char text[128];
     float value = 0.0f;
-    if (!asciiText(string, 128, text, sizeof text) || !parseParameterValue(text, value)) return kResultFalse;
-    *valueNormalized = limitParameter(value);
+    if (!asciiText(string, 128, text, sizeof text) || !parameterValueOfText(text, value)) return kResultFalse;
+    *valueNormalized = value;
     return kResultOk;
 }
 

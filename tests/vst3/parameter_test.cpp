@@ -94,7 +94,7 @@ TEST_F(Vst3Parameters, TextBackToValue) {
     } cases[] = {
         {u"0.5", true, 0.5},
         {u"0.250000", true, 0.25},
-        {u"0.699999", true, double(0.699999f)},
+        {u"0.699999", true, double(std::nextafter(0.699999f, 2.0f))},  // the float that shows it again
         {u"  1 ", true, 1.0},
         {u"+0.75", true, 0.75},
         {u"1e-1", true, double(0.1f)},
@@ -125,7 +125,8 @@ TEST_F(Vst3Parameters, TextBackToValue) {
         }
     }
     // A display text reads back as a value within the display's last digit
-    // of the value that made it (the display cuts its digits).
+    // of the value that made it (the display cuts its digits), and that value
+    // shows the same text.
     for (double v : {0.0, 0.1, 0.5, 0.699999988079071, 0.123456789, 1.0}) {
         String128 s;
         ASSERT_EQ(plugin.controller->getParamStringByValue(1, v, s), kResultOk);
@@ -133,6 +134,9 @@ TEST_F(Vst3Parameters, TextBackToValue) {
         ASSERT_EQ(plugin.controller->getParamValueByString(1, s, &back), kResultOk) << asciiOf(s);
         EXPECT_LE(v - back, 1e-6 + 1e-7) << asciiOf(s);  // and the parsed float's rounding
         EXPECT_GE(v - back, -1e-7) << asciiOf(s);
+        String128 again;
+        ASSERT_EQ(plugin.controller->getParamStringByValue(1, back, again), kResultOk);
+        EXPECT_EQ(asciiOf(again), asciiOf(s));
     }
     // A string without a terminator within 128 units is refused, not overrun.
     char16 unterminated[128];

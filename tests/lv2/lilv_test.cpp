@@ -40,7 +40,10 @@ public:
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
         lilv_node_free(uri);
     }
-    ~World() { lilv_world_free(world); }
+    ~World() {
+        nodes.clear();  // before the world they belong to
+        lilv_world_free(world);
+    }
 
     LilvNode* uri(const std::string& u) { return keep(lilv_new_uri(world, u.c_str())); }
     LilvNode* keep(LilvNode* node) {

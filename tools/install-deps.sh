@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 ardour
   libsndfile1-dev dpf-plugins-vst
+  lv2-dev sordi liblilv-dev lilv-utils lv2file
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

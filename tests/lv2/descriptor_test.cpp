@@ -30,16 +30,6 @@ StereoBuffer<float> input(int frames, std::uint32_t seed, bool silent = false) {
     return silent ? StereoBuffer<float>(static_cast<std::size_t>(frames)) : StereoBuffer<float>::noise(frames, seed);
 }
 
-// The first frame where channel c of two outputs differs, in audio terms.
-std::string channelDifference(const StereoBuffer<float>& expected, const StereoBuffer<float>& got, int c) {
-    for (std::size_t i = 0; i < expected.frames(); ++i)
-        if (bitsOf(expected.channel[c][i]) != bitsOf(got.channel[c][i]))
-            return "frame " + std::to_string(i) + (c == 0 ? " left" : " right") + ": expected " +
-                   hexBits(expected.channel[c][i]) + " (" + std::to_string(expected.channel[c][i]) + "), got " +
-                   hexBits(got.channel[c][i]) + " (" + std::to_string(got.channel[c][i]) + ")";
-    return {};
-}
-
 // Which audio ports the host has connected for a run, and whether each output
 // shares its input's buffer.
 struct Wiring {
@@ -83,12 +73,14 @@ public:
         for (int i = 0; i < kParameterCount; ++i) controls[i] = connected[i] ? &plugin->controls[i] : nullptr;
         oracle->run(controls, w.inL ? in.channel[0].data() : nullptr, w.inR ? in.channel[1].data() : nullptr,
                     expected.channel[0].data(), expected.channel[1].data(), frames);
-        for (int c = 0; c < 2; ++c) {
-            if (!(c == 0 ? w.outL : w.outR)) continue;
-            if (std::string d = channelDifference(expected, got, c); !d.empty()) return d;
-            if (std::string bad = badSample(got.channel[c], got.frames(), c == 0 ? "left" : "right"); !bad.empty())
+        // An unconnected output has nothing to compare.
+        StereoBuffer<float> compared = got;
+        if (!w.outL) compared.channel[0] = expected.channel[0];
+        if (!w.outR) compared.channel[1] = expected.channel[1];
+        if (std::string d = firstDifference(expected, compared); !d.empty()) return d;
+        for (int c = 0; c < 2; ++c)
+            if (std::string bad = badSample(compared.channel[c], got.frames(), c == 0 ? "left" : "right"); !bad.empty())
                 return bad;
-        }
         return {};
     }
 

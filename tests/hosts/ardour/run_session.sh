@@ -82,9 +82,9 @@ rm -f "$output"
 # dies of it (an abort from malloc or a segmentation fault), mostly while
 # tearing down after the export, with no plug-in or any plug-in on the track.
 # A run that dies of a signal is therefore tried again, up to
-# ARDOUR_SESSION_ATTEMPTS times (5); each death is reported. A run that fails
+# ARDOUR_SESSION_ATTEMPTS times (8); each death is reported. A run that fails
 # on its own terms (a Lua error: no such plug-in, no export) is not repeated.
-attempts=${ARDOUR_SESSION_ATTEMPTS:-5}
+attempts=${ARDOUR_SESSION_ATTEMPTS:-8}
 for attempt in $(seq 1 "$attempts"); do
   rm -rf "$work/session" "$work/export"
   mkdir -p "$work/export"

@@ -2,6 +2,13 @@
 
 #include "au/parameter_names.h"
 
+namespace ferrowind::au {
+
+// Hosts read the version from Info.plist before they open the effect and
+// from Version() after; the build packs the first, the core the second.
+static_assert(ferrowind::kAudioUnitVersion == FERROWIND_AU_PLIST_VERSION,
+              "Info.plist and Version() must give the same packed version");
+
 Ferrowind::Ferrowind(AudioComponentInstance component) : AUEffectBase(component, true) {
     CreateElements();
     Globals()->UseIndexedParameters(ferrowind::kParameterCount);
@@ -51,3 +58,5 @@ Float64 Ferrowind::GetLatency() { return (1.0 / GetSampleRate()) * 0.0; }
 Float64 Ferrowind::GetTailTime() { return (1.0 / GetSampleRate()) * 0.0; }
 
 AUKernelBase* Ferrowind::NewKernel() { return new FerrowindKernel(this); }
+
+}  // namespace ferrowind::au

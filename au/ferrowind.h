@@ -7,6 +7,8 @@
 #include "core/version.h"
 #include "platform/coreaudio/au_kernel_base.h"
 
+namespace ferrowind::au {
+
 class Ferrowind : public AUEffectBase {
 public:
     // [control thread] Only the open path of the entry constructs it: elements
@@ -54,3 +56,5 @@ public:
         ferrowind::ChannelState mState;
     };
 };
+
+}  // namespace ferrowind::au

@@ -5,6 +5,6 @@
 #include "platform/coreaudio/component_entry_point.h"
 
 extern "C" __attribute__((visibility("default"))) OSStatus FerrowindEntry(ComponentParameters* params,
-                                                                         Ferrowind* obj) {
-    return ComponentEntryPoint<Ferrowind>::Dispatch(params, obj);
+                                                                         ferrowind::au::Ferrowind* obj) {
+    return ComponentEntryPoint<ferrowind::au::Ferrowind>::Dispatch(params, obj);
 }

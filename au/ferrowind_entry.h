@@ -3,6 +3,8 @@
 
 #include "platform/coreaudio/components.h"
 
+namespace ferrowind::au {
 class Ferrowind;
+}
 
-extern "C" OSStatus FerrowindEntry(ComponentParameters* params, Ferrowind* obj);
+extern "C" OSStatus FerrowindEntry(ComponentParameters* params, ferrowind::au::Ferrowind* obj);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lv2_host.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace {
 

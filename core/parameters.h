@@ -10,7 +10,10 @@ namespace ferrowind {
 inline constexpr int kParameterCount = 10;
 inline constexpr float kParameterDefault = 0.5f;
 
-// Names as users see them, in index order 0..9 (parameters A..J).
+// Names as users see them, in index order 0..9 (parameters A..J); every
+// format reads them from here. "Crtical" is spelled so on purpose: hosts show
+// it and saved sessions and automation lanes are stored under it, so it never
+// changes.
 inline constexpr std::array<const char*, kParameterCount> kParameterNames = {
     "Hell", "Fizz", "Pick", "Satan", "Danger", "Crtical", "H Meat", "L Meat", "Swing", "Rarely"};
 

@@ -11,6 +11,9 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 ardour
   libsndfile1-dev dpf-plugins-vst
+  qtractor
+  libfftw3-dev libcairo2-dev fonts-dejavu-core libxml2-utils poppler-utils
+  libebur128-dev man-db bash-completion
   lv2-dev sordi liblilv-dev lilv-utils lv2file
 )
 

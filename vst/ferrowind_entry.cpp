@@ -14,6 +14,7 @@
 // One allocation, zero-filled, then constructed. Nothing throws out of here:
 // a failed allocation, or one inside the constructor, answers null.
 AudioEffect* createEffectInstance(audioMasterCallback host) {
+    using ferrowind::vst2::Ferrowind;
     void* storage = ::operator new(sizeof(Ferrowind), std::nothrow);
     if (storage == nullptr) return nullptr;
     std::memset(storage, 0, sizeof(Ferrowind));

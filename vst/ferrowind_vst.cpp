@@ -8,6 +8,7 @@
 #include "core/version.h"
 #include "platform/vst2/vst_strings.h"
 
+namespace ferrowind::vst2 {
 namespace {
 
 constexpr VstInt32 kParameterCount = ferrowind::kParameterCount;
@@ -107,3 +108,5 @@ VstInt32 Ferrowind::canDo(char* text) {
 }
 
 VstPlugCategory Ferrowind::getPlugCategory() { return kPlugCategEffect; }
+
+}  // namespace ferrowind::vst2

@@ -13,6 +13,8 @@
 #include "core/signal_core.h"
 #include "platform/vst2/audioeffectx.h"
 
+namespace ferrowind::vst2 {
+
 class Ferrowind : public AudioEffectX {
 public:
     static constexpr int kChunkSize = static_cast<int>(ferrowind::kStateSize);
@@ -61,3 +63,5 @@ private:
     ferrowind::SignalCore core;
     unsigned char chunk[ferrowind::kStateSize];
 };
+
+}  // namespace ferrowind::vst2

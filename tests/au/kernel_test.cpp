@@ -15,6 +15,8 @@
 namespace ferrowind::testing {
 namespace {
 
+using au::Ferrowind;
+
 constexpr float kSentinel = -1234.5f;
 
 class Kernel : public ::testing::Test {

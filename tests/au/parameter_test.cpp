@@ -102,7 +102,7 @@ TEST_F(Parameters, InfoGivesNameRangeDefaultAndFlags) {
         char cfText[52] = {};
         ASSERT_TRUE(CFStringGetCString(r.info.cfNameString, cfText, sizeof cfText, kCFStringEncodingUTF8));
         EXPECT_STREQ(cfText, kParameterNames[id]);
-        EXPECT_EQ(r.info.cfNameString, kParameterNameTable[id]) << "the constant itself, never released";
+        EXPECT_EQ(r.info.cfNameString, au::kParameterNameTable[id]) << "the constant itself, never released";
         EXPECT_EQ(r.info.unit, kAudioUnitParameterUnit_Generic);
         EXPECT_EQ(bitsOf(r.info.minValue), bitsOf(0.0f));
         EXPECT_EQ(bitsOf(r.info.maxValue), bitsOf(1.0f));

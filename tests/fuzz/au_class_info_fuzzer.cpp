@@ -12,34 +12,15 @@
 #include "au_host.h"
 #include "effect_component.h"
 #include "fuzz_checks.h"
+#include "fuzz_input.h"
+#include "support/signals.h"
 
 using namespace ferrowind;
 using namespace ferrowind::fuzzing;
+using ferrowind::testing::bitsOf;
 using ferrowind::testing::Host;
 
 namespace {
-
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint32_t word() {
-        std::uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | byte();
-        return w;
-    }
-    std::vector<std::uint8_t> bytes(std::size_t n) {
-        std::vector<std::uint8_t> out;
-        while (n-- > 0 && at_ < size_) out.push_back(data_[at_++]);
-        return out;
-    }
-    std::vector<std::uint8_t> rest() { return bytes(size_ - at_); }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
 
 void put(CFMutableDictionaryRef d, const char* key, CFTypeRef value) {
     CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
@@ -52,10 +33,10 @@ CFTypeRef number(SInt32 v) { return CFNumberCreate(kCFAllocatorDefault, kCFNumbe
 
 // A value of the kind the selector asks for: 0 the right one (as given), else
 // a number, a string, a data block or a dictionary in its place.
-CFTypeRef valueOfKind(std::uint8_t kind, CFTypeRef right, Reader& in) {
+CFTypeRef valueOfKind(std::uint8_t kind, CFTypeRef right, FuzzInput& in) {
     switch (kind % 5) {
         case 0: return right;
-        case 1: CFRelease(right); return number(SInt32(in.word()));
+        case 1: CFRelease(right); return number(SInt32(in.bigEndianWord()));
         case 2: CFRelease(right); return CFStringCreateWithCString(kCFAllocatorDefault, "x", kCFStringEncodingUTF8);
         case 3: {
             CFRelease(right);
@@ -79,17 +60,11 @@ std::string presetName(Host& host) {
     return text;
 }
 
-std::uint32_t bitsOf(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const AudioComponentDescription codes = testing::builtBundleInfo().components.at(0).description;
-    Reader in(data, size);
+    FuzzInput in(data, size);
     Host host(testing::effectComponent());
     check(host.openResult == noErr, "open failed", host.openResult);
     check(host.connectInput(testing::noiseChannels(2, 512, 7, 1.0f)) == noErr, "input not connected");
@@ -99,14 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFMutableDictionaryRef state = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                                              &kCFTypeDictionaryValueCallBacks);
     const std::uint8_t versionKind = in.byte();
-    const SInt32 version = (versionKind & 0x10) != 0 ? SInt32(in.word()) : 0;
+    const SInt32 version = (versionKind & 0x10) != 0 ? SInt32(in.bigEndianWord()) : 0;
     if ((present & 0x01) != 0) put(state, "version", valueOfKind(versionKind, number(version), in));
     const std::uint8_t codeKind = in.byte();
-    const SInt32 subtype = (codeKind & 0x10) != 0 ? SInt32(in.word()) : SInt32(codes.componentSubType);
-    const SInt32 maker = (codeKind & 0x20) != 0 ? SInt32(in.word()) : SInt32(codes.componentManufacturer);
+    const SInt32 subtype = (codeKind & 0x10) != 0 ? SInt32(in.bigEndianWord()) : SInt32(codes.componentSubType);
+    const SInt32 maker = (codeKind & 0x20) != 0 ? SInt32(in.bigEndianWord()) : SInt32(codes.componentManufacturer);
     if ((present & 0x02) != 0) put(state, "subtype", valueOfKind(codeKind, number(subtype), in));
     if ((present & 0x04) != 0) put(state, "manufacturer", valueOfKind(codeKind >> 3, number(maker), in));
-    if ((present & 0x08) != 0) put(state, "type", valueOfKind(in.byte(), number(SInt32(in.word())), in));
+    if ((present & 0x08) != 0) put(state, "type", valueOfKind(in.byte(), number(SInt32(in.bigEndianWord())), in));
     const std::uint8_t nameKind = in.byte();
     const std::vector<std::uint8_t> nameBytes = in.bytes(nameKind % 32);
     if ((present & 0x10) != 0) {
@@ -160,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     check(host.render(512) == noErr, "render failed after a restore");
-    for (const auto& channel : host.output) checkOutput(channel.data(), int(channel.size()));
+    for (std::size_t c = 0; c < host.output.size(); ++c)
+        checkOutput<float>(host.output[c], c == 0 ? "left" : "right");
     return 0;
 }

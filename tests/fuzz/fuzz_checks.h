@@ -1,10 +1,13 @@
-// What every fuzz target checks of processed audio, and the failure that
-// libFuzzer (or the replay driver) reports.
+// What every fuzz target checks, and the failure that libFuzzer (or the
+// replay driver) reports.
 #pragma once
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <string>
+
+#include "support/output_check.h"
 
 namespace ferrowind::fuzzing {
 
@@ -17,17 +20,14 @@ inline void check(bool condition, const char* what, double value = 0.0) {
     if (!condition) fail(what, value);
 }
 
-// Output for input within +-1: finite, never subnormal, and below 4 in
-// magnitude (the chain's output is the output shaper's sine, at most
-// 1.0000000000000002, times a slew multiplier that stays near 1).
+// Processed audio for input within +-1, as every test demands it
+// (support/output_check.h).
 template <class T>
-void checkOutput(const T* samples, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        const T v = samples[i];
-        check(std::isfinite(v), "output not finite", double(v));
-        check(std::fpclassify(v) != FP_SUBNORMAL, "output subnormal", double(v));
-        check(std::fabs(v) < T(4), "output out of bounds", double(v));
-    }
+void checkOutput(std::span<const T> samples, const char* channel) {
+    const std::string bad = testing::badSample(samples, channel);
+    if (bad.empty()) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", bad.c_str());
+    std::abort();
 }
 
 }  // namespace ferrowind::fuzzing

@@ -8,12 +8,9 @@
 #include "vst_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
+using ferrowind::testing::minimalHost;
 
 namespace {
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 std::vector<float> chunkValues(AEffect* e) {
     void* data = nullptr;
@@ -34,7 +31,7 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    AEffect* e = pluginEntry()(host);
+    AEffect* e = pluginEntry()(minimalHost);
     check(e != nullptr, "entry returned null");
 
     // The chunk sits in a block of exactly its own size, so a read past it is caught.
@@ -68,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     float* io[2] = {left, right};
     e->processReplacing(e, io, io, 64);
-    checkOutput(left, 64);
-    checkOutput(right, 64);
+    checkOutput<float>(left, "left");
+    checkOutput<float>(right, "right");
 
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
     return 0;

@@ -6,38 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "vst_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
+using ferrowind::testing::minimalHost;
 
 namespace {
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    switch (opcode) {
-        case audioMasterVersion: return kVstVersion;
-        case audioMasterGetSampleRate: return 44100;
-        case audioMasterGetBlockSize: return 512;
-        default: return 0;
-    }
-}
-
-// Reads the fuzz input a few bytes at a time; zeros once it runs out.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool more() const { return at_ < size_; }
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint32_t word() {
-        std::uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w |= std::uint32_t(byte()) << (8 * i);
-        return w;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
 
 constexpr std::size_t kScratch = 1024;
 
@@ -52,7 +27,7 @@ void checkIdentity(AEffect* e) {
     }
 }
 
-void processBlock(AEffect* e, Reader& in) {
+void processBlock(AEffect* e, FuzzInput& in) {
     const int frames = in.byte() % 65;
     const bool wide = (in.byte() & 1) != 0;
     // Full-scale input that is sometimes silent, sometimes not finite.
@@ -70,22 +45,22 @@ void processBlock(AEffect* e, Reader& in) {
         for (int i = 0; i < 64; ++i) l[i] = r[i] = sample(i);
         double* io[2] = {l, r};
         e->processDoubleReplacing(e, io, io, frames);
-        checkOutput(l, frames);
-        checkOutput(r, frames);
+        checkOutput<double>({l, std::size_t(frames)}, "left");
+        checkOutput<double>({r, std::size_t(frames)}, "right");
     } else {
         float l[64], r[64];
         for (int i = 0; i < 64; ++i) l[i] = r[i] = float(sample(i));
         float* io[2] = {l, r};
         e->processReplacing(e, io, io, frames);
-        checkOutput(l, frames);
-        checkOutput(r, frames);
+        checkOutput<float>({l, std::size_t(frames)}, "left");
+        checkOutput<float>({r, std::size_t(frames)}, "right");
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    AEffect* e = pluginEntry()(host);
+    AEffect* e = pluginEntry()(minimalHost);
     check(e != nullptr, "entry returned null");
     // The buffer the host's pointers point into: the fuzz input's own bytes,
     // always terminated, and a slot for the pointers some calls write back.
@@ -94,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Aligned, and large enough for any text the plug-in writes (65 bytes).
     void* slots[32] = {scratch.data(), scratch.data()};
 
-    Reader in(data, size);
+    FuzzInput in(data, size);
     int calls = 0;
     while (in.more() && calls++ < 200) {
         const std::uint8_t what = in.byte();
@@ -102,16 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             processBlock(e, in);
         } else if (what >= 0xE0) {
             float v;
-            const std::uint32_t bits = in.word();
+            const std::uint32_t bits = in.littleEndianWord();
             std::memcpy(&v, &bits, 4);
-            e->setParameter(e, VstInt32(in.word()) % 16 - 3, v);
+            e->setParameter(e, VstInt32(in.littleEndianWord()) % 16 - 3, v);
         } else {
             const VstInt32 opcode = what % 96;
             if (opcode == effClose) continue;  // the sequence ends with it below
-            const VstInt32 index = VstInt32(in.word());
-            VstIntPtr value = VstIntPtr(VstInt32(in.word()));
+            const VstInt32 index = VstInt32(in.littleEndianWord());
+            VstIntPtr value = VstIntPtr(VstInt32(in.littleEndianWord()));
             const std::uint8_t pointerKind = in.byte();
-            std::uint32_t optBits = in.word();
+            std::uint32_t optBits = in.littleEndianWord();
             float opt;
             std::memcpy(&opt, &optBits, 4);
             void* ptr = nullptr;

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "battery.h"
 #include "lv2_host.h"
 #include "lv2_oracle.h"
-#include "vst_host.h"
+#include "support/output_check.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {
@@ -79,7 +79,7 @@ public:
         if (!w.outR) compared.channel[1] = expected.channel[1];
         if (std::string d = firstDifference(expected, compared); !d.empty()) return d;
         for (int c = 0; c < 2; ++c)
-            if (std::string bad = badSample(compared.channel[c], got.frames(), c == 0 ? "left" : "right"); !bad.empty())
+            if (std::string bad = badSample(compared.channel[c], c == 0 ? "left" : "right"); !bad.empty())
                 return bad;
         return {};
     }
@@ -90,12 +90,12 @@ public:
 };
 
 TEST(Lv2Entry, TheLibraryHoldsOnePluginWithItsUri) {
-    ASSERT_NE(lv2Library().entry(), nullptr) << lv2Library().error();
+    ASSERT_NE(lv2Entry(), nullptr) << lv2Library().error();
     const LV2_Descriptor* d = lv2Descriptor();
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->URI, lv2::kPluginUri);
-    for (std::uint32_t index : {1u, 2u, 14u, 0xffffffffu}) EXPECT_EQ(lv2Library().entry()(index), nullptr) << index;
-    EXPECT_EQ(lv2Library().entry()(0), d) << "the descriptor must stay the same record";
+    for (std::uint32_t index : {1u, 2u, 14u, 0xffffffffu}) EXPECT_EQ(lv2Entry()(index), nullptr) << index;
+    EXPECT_EQ(lv2Entry()(0), d) << "the descriptor must stay the same record";
     EXPECT_TRUE(d->instantiate && d->connect_port && d->activate && d->run && d->deactivate && d->cleanup &&
                 d->extension_data);
     for (const char* uri : {"http://lv2plug.in/ns/ext/state#interface", "http://lv2plug.in/ns/ext/options#interface",

@@ -18,7 +18,7 @@
 #include "lv2/identity.h"
 #include "lv2/ports.h"
 #include "lv2_oracle.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

@@ -4,7 +4,6 @@
 // LV2 host does. The LV2 headers are Debian's (lv2-dev).
 #pragma once
 
-#include <dlfcn.h>
 #include <lv2/core/lv2.h>
 
 #include <array>
@@ -14,37 +13,20 @@
 #include "core/parameters.h"
 #include "lv2/identity.h"
 #include "lv2/ports.h"
+#include "support/plugin_library.h"
 
 namespace ferrowind::testing {
 
-class Lv2Library {
-public:
-    explicit Lv2Library(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (handle_ == nullptr) error_ = dlerror();
-    }
-    ~Lv2Library() {
-        if (handle_ != nullptr) dlclose(handle_);
-    }
-    Lv2Library(const Lv2Library&) = delete;
-    Lv2Library& operator=(const Lv2Library&) = delete;
-
-    const std::string& error() const { return error_; }
-    void* symbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
-    LV2_Descriptor_Function entry() const { return reinterpret_cast<LV2_Descriptor_Function>(symbol("lv2_descriptor")); }
-
-private:
-    void* handle_;
-    std::string error_;
-};
-
 // The built bundle's library, opened once (FERROWIND_LV2_BUNDLE, the bundle
-// directory, comes from CMake).
-inline Lv2Library& lv2Library() {
-    static Lv2Library library(std::string(FERROWIND_LV2_BUNDLE) + "/" + lv2::kBinaryName);
+// directory, comes with the ferrowind_lv2_test_host target).
+inline PluginLibrary& lv2Library() {
+    static PluginLibrary library(std::string(FERROWIND_LV2_BUNDLE) + "/" + lv2::kBinaryName);
     return library;
 }
+// Null when the library does not export it.
+inline LV2_Descriptor_Function lv2Entry() { return lv2Library().function<LV2_Descriptor_Function>("lv2_descriptor"); }
 inline const LV2_Descriptor* lv2Descriptor() {
-    const LV2_Descriptor_Function entry = lv2Library().entry();
+    const LV2_Descriptor_Function entry = lv2Entry();
     return entry != nullptr ? entry(0) : nullptr;
 }
 

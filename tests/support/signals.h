@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ inline std::uint64_t bitsOf(double v) {
     std::uint64_t b;
     std::memcpy(&b, &v, 8);
     return b;
+}
+
+// A sample's bits as a failing test shows them: "0x3f000000", "0x3fe0000000000000".
+template <class T>
+std::string hexBits(T value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llx", int(2 * sizeof(T)), static_cast<unsigned long long>(bitsOf(value)));
+    return text;
 }
 
 // FNV-1a over raw bytes.

@@ -17,7 +17,7 @@
 
 #include "au_host.h"
 #include "effect_component.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

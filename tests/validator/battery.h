@@ -1,5 +1,6 @@
-// What the validator battery feeds a plug-in and what it demands of every
-// sample that comes back, shared by the VST and the Audio Unit halves.
+// What the validator battery feeds a plug-in, shared by the VST and the Audio
+// Unit halves; what it demands of every sample that comes back is the shared
+// output check (support/output_check.h), whose bound is explained here.
 //
 // The bound. For input within +-1 every output sample lies within +-4. The
 // last operation of the chain is the output shaper: the sine clipper's value
@@ -17,17 +18,17 @@
 // transients of parameter and rate changes mid-stream.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/output_check.h"
+
 namespace ferrowind::testing {
 
-inline constexpr double kOutputBound = 4.0;
+static_assert(kOutputBound == 4.0, "the bound argued above");
 
 inline constexpr double kRates[] = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000};
 
@@ -84,26 +85,6 @@ void fillInput(std::vector<T>& out, InputKind kind, std::mt19937& rng) {
             }
         }
     }
-}
-
-// Empty when every sample is finite, normal or zero, and within the bound;
-// otherwise the first offending sample in audio terms.
-template <class T>
-std::string badSample(const std::vector<T>& samples, std::size_t frames, const char* channel) {
-    for (std::size_t i = 0; i < frames; ++i) {
-        const T v = samples[i];
-        const char* fault = !std::isfinite(v)                       ? "not finite"
-                            : std::fpclassify(v) == FP_SUBNORMAL    ? "subnormal"
-                            : std::fabs(double(v)) > kOutputBound   ? "beyond the bound of 4"
-                                                                    : nullptr;
-        if (fault != nullptr) {
-            std::ostringstream text;
-            text.precision(17);
-            text << channel << " frame " << i << " is " << fault << ": " << double(v);
-            return text.str();
-        }
-    }
-    return {};
 }
 
 }  // namespace ferrowind::testing

@@ -1,8 +1,8 @@
 // The validator battery, LV2 half: what a strict host or validator does to
 // an LV2 effect, through the bundle's lv2_descriptor only. Every output
-// sample must be finite, normal or zero, and within the bound of battery.h,
-// and (outside the sanitizer builds) nothing may be allocated by connect_port,
-// run, activate or deactivate.
+// sample must pass the shared output check (finite, normal or zero, within
+// the bound battery.h explains), and (outside the sanitizer builds) nothing
+// may be allocated by connect_port, run, activate or deactivate.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 
 #include "battery.h"
 #include "lv2_host.h"
+#include "support/output_check.h"
 #if FERROWIND_COUNT_HEAP
 #include "support/heap_counter.h"
 #endif
@@ -46,7 +47,7 @@ void runChecked(Lv2Instance& plugin, Lv2Buffers& b, int frames, InputKind kind, 
     plugin.run(static_cast<std::uint32_t>(frames));
     for (int c = 0; c < 2; ++c) {
         if (unconnected & (4u << c)) continue;
-        const std::string bad = badSample(outputs[c], static_cast<std::size_t>(frames), c == 0 ? "left" : "right");
+        const std::string bad = badSample(outputs[c], c == 0 ? "left" : "right");
         ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
     }
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "battery.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 #if FERROWIND_COUNT_HEAP
 #include "support/heap_counter.h"
 #endif
@@ -19,24 +19,12 @@
 namespace ferrowind::testing {
 namespace {
 
-using Values = std::array<float, 10>;
-
-Values valuesOf(Instance& plugin) {
-    Values v;
-    for (int i = 0; i < 10; ++i) v[i] = plugin.get(i);
-    return v;
-}
+using Values = ParameterArray;
 
 std::vector<unsigned char> saveChunk(Instance& plugin) {
-    void* data = nullptr;
-    const VstIntPtr size = plugin.dispatch(effGetChunk, 0, 0, &data);
-    EXPECT_EQ(size, 40);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return {bytes, bytes + 40};
-}
-
-void restoreChunk(Instance& plugin, std::vector<unsigned char> chunk) {
-    plugin.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+    const Instance::Chunk chunk = plugin.getChunk();
+    EXPECT_EQ(chunk.size, 40);
+    return chunk.bytes;
 }
 
 Values chunkValues(const std::vector<unsigned char>& chunk) {
@@ -58,7 +46,7 @@ void processChecked(Instance& plugin, StereoBuffer<T>& buffer, int frames, Input
     else
         plugin.effect->processDoubleReplacing(plugin.effect, buffer.update(), buffer.update(), frames);
     for (int c = 0; c < 2; ++c) {
-        const std::string bad = badSample(buffer.channel[c], static_cast<std::size_t>(frames), c == 0 ? "left" : "right");
+        const std::string bad = badSample(buffer.channel[c], c == 0 ? "left" : "right");
         ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
     }
 }
@@ -135,9 +123,9 @@ TEST(VstBattery, StateGetRandomiseSetCompare) {
         }
         const std::vector<unsigned char> stateA = saveChunk(plugin);
         for (int i = 0; i < 10; ++i) plugin.set(i, unit(rng));
-        restoreChunk(plugin, stateA);
+        plugin.setChunk(stateA);
         const Values a = chunkValues(stateA);
-        const Values back = valuesOf(plugin);
+        const Values back = plugin.values();
         for (int i = 0; i < 10; ++i)
             ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << "round " << round << ", parameter " << i;
         EXPECT_EQ(saveChunk(plugin), stateA) << "round " << round;
@@ -187,8 +175,8 @@ void hostileSession(InputKind kind, unsigned seed) {
         }
         if (rng() % 8 == 0) saved = saveChunk(plugin);
         if (rng() % 8 == 0) {
-            restoreChunk(plugin, saved);
-            const Values a = chunkValues(saved), back = valuesOf(plugin);
+            plugin.setChunk(saved);
+            const Values a = chunkValues(saved), back = plugin.values();
             for (int i = 0; i < 10; ++i) ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << where << ", parameter " << i;
         }
         if (rng() % 10 == 0) {

@@ -5,18 +5,13 @@
 #include <string>
 
 #include "support/heap_counter.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {
 
-// A host whose callback itself takes no heap.
-VstIntPtr versionAnswer = kVstVersion;
-VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? versionAnswer : 0;
-}
-
-AEffect* create() { return pluginEntry()(quietHost); }
+// The minimal host, whose callback itself takes no heap.
+AEffect* create() { return pluginEntry()(minimalHost); }
 VstIntPtr close(AEffect* e) { return e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); }
 
 // Each test may run in a process of its own: the library is loaded before any
@@ -78,11 +73,11 @@ TEST_F(Allocation, ChunksAndQueriesTakeNothing) {
 }
 
 TEST_F(Allocation, VersionAnswerOfZeroAllocatesNothing) {
-    versionAnswer = 0;
+    minimalHostState.versionAnswer = 0;
     HeapWindow window;
     EXPECT_EQ(create(), nullptr);
     EXPECT_EQ(window.allocations(), 0);
-    versionAnswer = kVstVersion;
+    minimalHostState.versionAnswer = kVstVersion;
 }
 
 TEST_F(Allocation, CloseReleasesEveryBlockOfTheInstance) {

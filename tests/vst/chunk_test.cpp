@@ -7,12 +7,13 @@
 #include <limits>
 #include <vector>
 
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {
 
-using Values = std::array<float, 10>;
+using Values = ParameterArray;
+using Chunk = Instance::Chunk;
 using Limits = std::numeric_limits<float>;
 
 std::vector<unsigned char> chunkOf(const Values& values, std::size_t size = 40) {
@@ -20,12 +21,6 @@ std::vector<unsigned char> chunkOf(const Values& values, std::size_t size = 40) 
     for (int i = 0; i < 10; ++i)
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bitsOf(values[i]) >> (8 * b));
     return bytes;
-}
-
-Values parametersOf(Instance& plugin) {
-    Values v;
-    for (int i = 0; i < 10; ++i) v[i] = plugin.get(i);
-    return v;
 }
 
 ::testing::AssertionResult sameValues(const Values& expected, const Values& got) {
@@ -37,27 +32,10 @@ Values parametersOf(Instance& plugin) {
     return ::testing::AssertionSuccess();
 }
 
-struct Chunk {
-    VstIntPtr size;
-    std::vector<unsigned char> bytes;
-};
-
-Chunk getChunk(Instance& plugin, VstInt32 isPreset = 0) {
-    void* data = nullptr;
-    const VstIntPtr size = plugin.dispatch(effGetChunk, isPreset, 0, &data);
-    Chunk c{size, {}};
-    if (data != nullptr && size > 0) c.bytes.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-    return c;
-}
-
-VstIntPtr setChunk(Instance& plugin, std::vector<unsigned char> bytes, VstInt32 isPreset = 0) {
-    return plugin.dispatch(effSetChunk, isPreset, static_cast<VstIntPtr>(bytes.size()), bytes.data());
-}
-
 TEST(Chunk, AfterCreationHoldsTenHalves) {
     Instance plugin;
     for (VstInt32 isPreset : {0, 1}) {
-        const Chunk c = getChunk(plugin, isPreset);
+        const Chunk c = plugin.getChunk(isPreset);
         ASSERT_EQ(c.size, 40);
         for (int i = 0; i < 10; ++i) {
             const unsigned char half[4] = {0x00, 0x00, 0x00, 0x3F};
@@ -73,7 +51,7 @@ TEST(Chunk, IsFilledAnewOnEachCallAndStaysUntilTheNext) {
     const std::vector<unsigned char> before(static_cast<unsigned char*>(first), static_cast<unsigned char*>(first) + 40);
     plugin.set(3, 0.25f);
     EXPECT_EQ(std::memcmp(first, before.data(), 40), 0) << "the handed-out block changed before the next call";
-    const Chunk next = getChunk(plugin);
+    const Chunk next = plugin.getChunk();
     Values expected;
     expected.fill(0.5f);
     expected[3] = 0.25f;
@@ -93,9 +71,9 @@ TEST(Chunk, RestoreLimitsEachValueIntoZeroToOne) {
     };
     for (const Case& c : cases) {
         Instance plugin;
-        EXPECT_EQ(setChunk(plugin, chunkOf(c.given)), 0);
-        EXPECT_TRUE(sameValues(c.stored, parametersOf(plugin)));
-        const Chunk saved = getChunk(plugin);
+        EXPECT_EQ(plugin.setChunk(chunkOf(c.given)), 0);
+        EXPECT_TRUE(sameValues(c.stored, plugin.values()));
+        const Chunk saved = plugin.getChunk();
         EXPECT_EQ(saved.size, 40);
         EXPECT_EQ(saved.bytes, chunkOf(c.stored));
     }
@@ -108,11 +86,11 @@ TEST(Chunk, RoundTripIsBitExactWhateverIsPreset) {
         for (VstInt32 restoredAs : {0, 1}) {
             Instance source;
             for (int i = 0; i < 10; ++i) source.set(i, values[i]);
-            const Chunk saved = getChunk(source, savedAs);
+            const Chunk saved = source.getChunk(savedAs);
             ASSERT_EQ(saved.size, 40);
             Instance target;
-            EXPECT_EQ(setChunk(target, saved.bytes, restoredAs), 0);
-            EXPECT_TRUE(sameValues(values, parametersOf(target))) << "saved as " << savedAs << ", restored as "
+            EXPECT_EQ(target.setChunk(saved.bytes, restoredAs), 0);
+            EXPECT_TRUE(sameValues(values, target.values())) << "saved as " << savedAs << ", restored as "
                                                                   << restoredAs;
         }
 }
@@ -128,20 +106,20 @@ TEST(Chunk, ShortOrMissingChunksChangeNothing) {
     for (std::size_t size : {39u, 36u, 4u, 1u, 0u}) {
         std::vector<unsigned char> bytes = chunkOf(given);
         bytes.resize(size);
-        EXPECT_EQ(setChunk(plugin, bytes), 0) << size << " bytes";
-        EXPECT_TRUE(sameValues(unchanged, parametersOf(plugin))) << size << " bytes";
+        EXPECT_EQ(plugin.setChunk(bytes), 0) << size << " bytes";
+        EXPECT_TRUE(sameValues(unchanged, plugin.values())) << size << " bytes";
     }
     auto bytes = chunkOf(given);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, -1, bytes.data()), 0);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 40, nullptr), 0);
-    EXPECT_TRUE(sameValues(unchanged, parametersOf(plugin)));
+    EXPECT_TRUE(sameValues(unchanged, plugin.values()));
 }
 
 TEST(Chunk, LongerChunksAreReadForTheirFirstFortyBytes) {
     Values given = {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.0f};
     Instance plugin;
-    EXPECT_EQ(setChunk(plugin, chunkOf(given, 44)), 0);
-    EXPECT_TRUE(sameValues(given, parametersOf(plugin)));
+    EXPECT_EQ(plugin.setChunk(chunkOf(given, 44)), 0);
+    EXPECT_TRUE(sameValues(given, plugin.values()));
 }
 
 TEST(Chunk, NullAddressPointerAnswersZero) {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

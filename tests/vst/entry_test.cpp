@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "core/parameter_text.h"
 #include "platform/vst2/audioeffect.h"
+#include "support/vst_test_host.h"
 #include "text_buffer.h"
-#include "vst_host.h"
 
 namespace ferrowind::testing {
 namespace {
@@ -19,11 +19,7 @@ namespace {
 using Limits = std::numeric_limits<float>;
 
 TEST(Float2String, EightCharactersCutNotRounded) {
-    struct Case {
-        float value;
-        const char* text;
-    };
-    const Case cases[] = {
+    const DisplayCase cases[] = {
         {0.5f, "0.500000"},
         {1.0f, "1.000000"},
         {-0.5f, "-0.50000"},
@@ -52,7 +48,7 @@ TEST(Float2String, EightCharactersCutNotRounded) {
         {-Limits::infinity(), "Huge!"},
         {Limits::quiet_NaN(), "NaN"},
     };
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         TextBuffer text(8);
         AudioEffect::float2string(c.value, text.data(), 8);
         EXPECT_TRUE(text.holds(c.text)) << "value " << c.value;

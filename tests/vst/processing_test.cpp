@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/signal_core.h"
-#include "vst_host.h"
+#include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {

@@ -12,6 +12,12 @@ namespace ferrowind::testing {
 
 inline constexpr unsigned char kCanary = 0xA5;
 
+// A value and the display text it must give, for tables of cases.
+struct DisplayCase {
+    float value;
+    const char* text;
+};
+
 class TextBuffer {
 public:
     explicit TextBuffer(std::size_t limit) : limit_(limit), bytes_(limit + 2, kCanary) {}

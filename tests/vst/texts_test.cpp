@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "support/vst_test_host.h"
 #include "text_buffer.h"
-#include "vst_host.h"
 
 namespace ferrowind::testing {
 namespace {
@@ -45,11 +45,7 @@ TEST(Texts, OutOfRangeIndicesLeaveTheBufferAlone) {
 }
 
 TEST(Texts, DisplayShowsTheStoredValueCut) {
-    struct Case {
-        float value;
-        const char* text;
-    };
-    const Case cases[] = {
+    const DisplayCase cases[] = {
         {0.0f, "0.000000"},
         {0.25f, "0.250000"},
         {0.5f, "0.500000"},
@@ -71,7 +67,7 @@ TEST(Texts, DisplayShowsTheStoredValueCut) {
         plugin.dispatch(effGetParamDisplay, i, 0, text.data());
         EXPECT_TRUE(text.holds("0.500000")) << "parameter " << i << " at its default";
     }
-    for (const Case& c : cases) {
+    for (const DisplayCase& c : cases) {
         plugin.set(3, c.value);
         TextBuffer text(8);
         plugin.dispatch(effGetParamDisplay, 3, 0, text.data());

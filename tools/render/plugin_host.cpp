@@ -2,29 +2,22 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "core/version.h"
 #include "platform/vst2/opcodes.h"
+#include "tools/render/describe_id.h"
+#include "tools/render/host_answers.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {
 
 namespace {
 
-// What the host callback answers. One instance per process, so one set of
-// answers; plug-ins may ask before their entry has returned, when the effect
-// pointer they pass is not yet known to us.
-struct HostAnswers {
-    double sampleRate = 44100.0;
-    int blockSize = 512;
-};
-HostAnswers hostAnswers;
-
 constexpr const char* kHostVendor = "mossbridge";
 constexpr const char* kHostProduct = "ferrowind-render";
-constexpr VstIntPtr kHostVendorVersion = 1000;
+constexpr VstIntPtr kHostVendorVersion = ferrowind::kVstVendorVersion;  // the renderer's own, in VST's form
 constexpr VstIntPtr kProcessPrecision32 = 0;
 constexpr VstIntPtr kProcessPrecision64 = 1;
 
@@ -37,15 +30,15 @@ void copyText(void* ptr, const char* text, std::size_t limit) {
     std::memset(out + n, 0, limit + 1 - n);
 }
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect* /*effect*/, VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/,
+VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/,
                                    void* ptr, float /*opt*/) {
     switch (opcode) {
         case audioMasterVersion:
             return kVstVersion;
         case audioMasterGetSampleRate:
-            return static_cast<VstIntPtr>(hostAnswers.sampleRate);
+            return static_cast<VstIntPtr>(answersFor(effect).sampleRate);
         case audioMasterGetBlockSize:
-            return hostAnswers.blockSize;
+            return answersFor(effect).blockSize;
         case audioMasterGetVendorString:
             copyText(ptr, kHostVendor, kVstMaxVendorStrLen);
             return 1;
@@ -69,61 +62,43 @@ std::string loadError(const std::string& path) {
 
 }  // namespace
 
-std::string describeId(VstInt32 id) {
-    const auto word = static_cast<std::uint32_t>(id);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08x", word);
-    std::string chars;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const auto c = static_cast<char>((word >> shift) & 0xff);
-        if (c < 0x20 || c > 0x7e) return hex;
-        chars += c;
-    }
-    return "'" + chars + "' (" + hex + ")";
-}
+void PluginInstance::LibraryCloser::operator()(void* handle) const { dlclose(handle); }
 
+// A refused plug-in is never closed through its dispatcher (it may have none,
+// or a record that is not an AEffect); its library is unloaded as the handle goes.
 PluginInstance::PluginInstance(const std::string& path) : path_(path) {
     // A bare file name would make dlopen search the library path instead of
     // the current directory.
     const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
-    library_ = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_.reset(dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (library_ == nullptr)
         throw RenderError("cannot load plug-in " + inQuotes(path) + ": " + loadError(loadPath));
 
-    void* entry = dlsym(library_, "VSTPluginMain");
-    if (entry == nullptr) entry = dlsym(library_, "main");
-    if (entry == nullptr) {
-        dlclose(library_);
+    void* entry = dlsym(library_.get(), "VSTPluginMain");
+    if (entry == nullptr) entry = dlsym(library_.get(), "main");
+    if (entry == nullptr)
         throw RenderError(inQuotes(path) + " is not a VST 2.4 plug-in: it exports neither VSTPluginMain nor main");
-    }
     effect_ = reinterpret_cast<VstPluginMainProc>(entry)(hostCallback);
-    if (effect_ == nullptr) {
-        dlclose(library_);
+    if (effect_ == nullptr)
         throw RenderError("plug-in " + inQuotes(path) + " created no instance: its entry returned null");
-    }
     if (effect_->magic != kEffectMagic) {
-        const VstInt32 magic = effect_->magic;
         // Not an AEffect: nothing in it can be trusted, not even its dispatcher.
-        dlclose(library_);
         throw RenderError(inQuotes(path) + " is not a VST 2.4 plug-in: its entry returned a record with magic " +
-                          describeId(magic) + " instead of " + describeId(kEffectMagic));
+                          describeId(effect_->magic) + " instead of " + describeId(kEffectMagic));
     }
-    if (effect_->dispatcher == nullptr || effect_->setParameter == nullptr || effect_->getParameter == nullptr) {
-        dlclose(library_);
+    if (effect_->dispatcher == nullptr || effect_->setParameter == nullptr || effect_->getParameter == nullptr)
         throw RenderError(inQuotes(path) + " is not a usable VST 2.4 plug-in: its AEffect lacks a dispatcher or "
                                            "parameter functions");
-    }
-    if (effect_->numParams < 0 || effect_->numInputs < 0 || effect_->numOutputs < 0) {
-        dlclose(library_);
+    if (effect_->numParams < 0 || effect_->numInputs < 0 || effect_->numOutputs < 0)
         throw RenderError("plug-in " + inQuotes(path) + " reports a negative number of parameters or channels");
-    }
     dispatch(effOpen);
 }
 
+// The library closes after this body, with the handle.
 PluginInstance::~PluginInstance() {
     if (resumed_) suspend();
     dispatch(effClose);
-    dlclose(library_);
+    forgetAnswers(effect_);
 }
 
 VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
@@ -193,8 +168,7 @@ void PluginInstance::setChunk(const std::vector<std::uint8_t>& data) {
 }
 
 void PluginInstance::configure(double sampleRate, int blockSize) {
-    hostAnswers.sampleRate = sampleRate;
-    hostAnswers.blockSize = blockSize;
+    setAnswers(effect_, {sampleRate, blockSize});
     dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     dispatch(effSetBlockSize, 0, blockSize);
 }

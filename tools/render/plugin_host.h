@@ -3,11 +3,13 @@
 // from then on only its AEffect record and dispatcher. Nothing of the
 // plug-in's code is linked in.
 //
-// The renderer is single-threaded: every operation here runs on the main
-// thread, processing included, one call at a time.
+// Every operation of an instance runs on one thread at a time: the main
+// thread creates and sets it up, and in a batch another thread may then
+// process it while the main thread works on other instances.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,14 +75,17 @@ private:
                        float opt = 0.0f);
     std::string text(VstInt32 opcode, VstInt32 index = 0);
 
+    // The loaded library, closed when the handle goes: after the destructor
+    // has closed the instance, or when the constructor throws.
+    struct LibraryCloser {
+        void operator()(void* handle) const;
+    };
+    using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
+
     std::string path_;
-    void* library_ = nullptr;
+    LibraryHandle library_;
     AEffect* effect_ = nullptr;
     bool resumed_ = false;
 };
-
-// A four-character code as 'abcd' (0x61626364), or only the number when
-// its bytes are not all printable.
-std::string describeId(VstInt32 id);
 
 }  // namespace ferrowind::render

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/render/plugin_host.h"
+#include "tools/render/describe_id.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {

@@ -1,5 +1,5 @@
 // A test host for the Audio Unit: opens an instance of a registered component
-// through the Component Manager and drives it with the Audio Unit calls, as a
+// with the audio component calls and drives it with the Audio Unit calls, as a
 // real host does: formats, the input callback, render buffers, parameters.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/block_kernel.h"
+#include "core/block_processor.h"
 #include "platform/coreaudio/audio_unit_host.h"
 #include "platform/coreaudio/component_bundle.h"
 
@@ -44,7 +44,8 @@ public:
         OwnBuffers,   // the callback points the list at memory of its own
     };
 
-    explicit Host(Component component);
+    // AudioComponentInstanceNew; the destructor disposes of the instance.
+    explicit Host(AudioComponent component);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -116,7 +117,7 @@ private:
 // another after srand(start), as the unit does when it initializes.
 std::vector<NoiseWord> seededWords(unsigned start, std::size_t count);
 
-// One channel processed by the reference kernel, from a cleared state with
+// One channel processed by the reference processor, from a cleared state with
 // the given starting word: what a kernel must write.
 class ReferenceChannel {
 public:

@@ -18,20 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
 #include "platform/vst2/opcodes.h"
+#include "support/minimal_host.h"
+#include "support/plugin_library.h"
 #include "support/signals.h"
 
 namespace {
 
+using ferrowind::testing::minimalHost;
+using ferrowind::testing::minimalHostState;
 using ferrowind::testing::PluginLibrary;
-
-int hostCalls = 0;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    ++hostCalls;
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 struct Block {
     char kind;  // 'D' double, 'F' float
@@ -192,14 +188,14 @@ int main(int argc, char** argv) {
         std::printf("cannot load %s: %s\n", argv[1], library.error().c_str());
         return 1;
     }
-    const VstPluginMainProc entry = library.entry("VSTPluginMain");
-    const VstPluginMainProc mainEntry = library.entry("main");
+    const auto entry = library.function<VstPluginMainProc>("VSTPluginMain");
+    const auto mainEntry = library.function<VstPluginMainProc>("main");
     if (entry == nullptr || mainEntry == nullptr || entry != mainEntry) {
         std::printf("expected VSTPluginMain and main at one address, got %p and %p\n",
                     reinterpret_cast<void*>(entry), reinterpret_cast<void*>(mainEntry));
         return 1;
     }
-    AEffect* effect = mainEntry(hostCallback);
+    AEffect* effect = mainEntry(minimalHost);
     if (effect == nullptr || effect->magic != kEffectMagic || effect->numInputs != 2 || effect->numOutputs != 2 ||
         effect->flags != 0x1030 || effect->uniqueID != 0x66727764) {
         std::printf("the entry gave no Ferrowind instance\n");
@@ -207,7 +203,7 @@ int main(int argc, char** argv) {
     }
     std::vector<Record> records;
     if (!runSequence(effect, records)) return 1;
-    if (hostCalls != 1) {
+    if (const int hostCalls = minimalHostState.calls; hostCalls != 1) {
         std::printf("the plug-in called the host %d times, expected once (the version)\n", hostCalls);
         return 1;
     }

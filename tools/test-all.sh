@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+# FERROWIND_JOBS caps the parallel jobs on a shared machine.
+jobs=${FERROWIND_JOBS:-$(nproc)}
 run_preset() {
   local preset=$1
   echo "== $preset"

@@ -12,6 +12,7 @@ packages=(
   wine64 ardour
   libsndfile1-dev dpf-plugins-vst
   qtractor
+  lintian debootstrap
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

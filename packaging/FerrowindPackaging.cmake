@@ -7,8 +7,12 @@
 # its top directory) take this build's whole install tree, and the Windows
 # archive (ferrowind-<version>-windows.zip) the install trees of the win64
 # and win32 builds, each under its own directory. A file a subsystem installs
-# ships; nothing here names it. packaging/contents.txt lists the files the
-# checks expect.
+# ships; nothing here names it. A new subsystem therefore needs only its own
+# install() rules (a relative DESTINATION: lib/<format>/, bin/, share/...),
+# and a line for its main file in packaging/contents.txt, which lists what
+# the checks expect. Its libraries reach Depends through dpkg-shlibdeps;
+# a dependency that no library shows (a font, a data package) goes in
+# a set(CPACK_DEBIAN_PACKAGE_DEPENDS ...) here, which CPack joins to those.
 #
 #   cmake --build --preset release --target package           the .deb and the .tar.gz
 #   cd build/release && cpack -G DEB                           the .deb alone

@@ -12,6 +12,8 @@ packages=(
   wine64 ardour
   libsndfile1-dev dpf-plugins-vst
   qtractor
+  libfftw3-dev libcairo2-dev fonts-dejavu-core libxml2-utils poppler-utils
+  libebur128-dev man-db bash-completion
   lintian debootstrap
 )
 

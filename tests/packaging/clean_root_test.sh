@@ -6,7 +6,8 @@
 #   - `apt-get install ./ferrowind_<version>_amd64.deb` must pull what the
 #     package needs and succeed, and every program and plug-in in it must
 #     find its libraries;
-#   - `ferrowind-render --demo` must render through the installed plug-in;
+#   - `ferrowind-render --demo` must render through the installed plug-in,
+#     and `ferrowind-analyze` draw a plot with its text;
 #   - `apt-get remove` must take every file of the package away, and
 #     `apt-get purge --autoremove` must leave the root as it was before;
 #   - with Ardour installed in the root, Ardour must list /usr/lib/vst/Ferrowind.so
@@ -177,6 +178,17 @@ bytes=$(stat -c %s "$root/tmp/demo.wav")
 # Four seconds of 44.1 kHz stereo 32-bit float.
 [ "$bytes" -ge $((4 * 44100 * 2 * 4)) ] || fail "the demo is $bytes bytes, short of four seconds of stereo float"
 rm -f "$root/tmp/demo.wav"
+
+if holds /usr/bin/ferrowind-analyze; then
+  # Its plots draw their text in a font no library names; without it cairo
+  # draws the lines and no glyph.
+  step "ferrowind-analyze --harmonics, a plot with its text"
+  in_root bash -c 'cd / && ferrowind-analyze --quiet --harmonics /tmp/harmonics.svg' ||
+    fail "ferrowind-analyze --harmonics failed in the root"
+  grep -q '<symbol[^>]*id="glyph' "$root/tmp/harmonics.svg" ||
+    fail "the analyser's plot has no text: the root has no font for it (is a dependency missing?)"
+  rm -f "$root/tmp/harmonics.svg"
+fi
 
 step "apt-get remove $package"
 in_root apt-get remove -y -q "$package" >"$work/remove.log" 2>&1 ||

@@ -58,7 +58,7 @@ snapshot() {
   (cd "$root" && find . -xdev \
     \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp -o -path ./run \
        -o -path ./var/cache -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/log \
-       -o -path ./etc/ld.so.cache -o -path ./root/.cache \) -prune -o -print) | LC_ALL=C sort
+       -o -path ./etc/ld.so.cache \) -prune -o -print) | LC_ALL=C sort
 }
 
 if ! $inside; then
@@ -155,7 +155,7 @@ snapshot >"$before"
 in_root dpkg-query -W -f '${Package}\n' | LC_ALL=C sort >"$work/packages-before.txt"
 
 step "apt-get install ./$name"
-in_root bash -c "cd /tmp && apt-get install -y -q ./$name" >"$work/install.log" 2>&1 ||
+in_root bash -c 'cd /tmp && apt-get install -y -q "./$1"' _ "$name" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "apt-get install ./$name failed in the clean root"; }
 grep -E '^(Need to get|[0-9]+ upgraded)' "$work/install.log" || true
 in_root dpkg-query -W -f '${Package}\n' | LC_ALL=C sort >"$work/packages-after.txt"
@@ -220,7 +220,7 @@ if holds /usr/lib/lv2/ferrowind.lv2; then
   hosts+=(lilv-utils)
 fi
 step "apt-get install ./$name ${hosts[*]} (the hosts' own packages, without recommends)"
-in_root bash -c "cd /tmp && apt-get install -y -q --no-install-recommends ./$name ${hosts[*]}" \
+in_root bash -c 'cd /tmp && apt-get install -y -q --no-install-recommends "./$1" "${@:2}"' _ "$name" "${hosts[@]}" \
   >"$work/hosts.log" 2>&1 || { tail -30 "$work/hosts.log"; fail "installing the hosts failed"; }
 
 # Ardour's plug-in manager lists what its caches hold for the plug-ins it

@@ -37,6 +37,8 @@ if(MODE STREQUAL "linux")
     endif()
   endforeach()
   file(REMOVE_RECURSE ${UNPACK_DIR}/deb ${UNPACK_DIR}/${archive})
+  # dpkg-deb makes its target directory but not the ones above it.
+  file(MAKE_DIRECTORY ${UNPACK_DIR})
   run(dpkg-deb --extract ${PACKAGE_DIR}/${deb} ${UNPACK_DIR}/deb)
   file(ARCHIVE_EXTRACT INPUT ${PACKAGE_DIR}/${archive}.tar.gz DESTINATION ${UNPACK_DIR})
   list_files(${UNPACK_DIR}/deb ${UNPACK_DIR}/${deb}.files)

@@ -16,6 +16,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|x8
   target_compile_options(ferrowind_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
 
+# Bind every symbol when a library loads, not at its first call: otherwise
+# the first call into the C or C++ runtime from a host's audio thread runs the
+# dynamic linker's resolver, which can take a lock.
+if(NOT WIN32)
+  target_link_options(ferrowind_flags INTERFACE -Wl,-z,now -Wl,-z,relro)
+endif()
+
 if(FERROWIND_SANITIZE)
   target_compile_options(ferrowind_flags INTERFACE -fsanitize=${FERROWIND_SANITIZE} -fno-omit-frame-pointer
                                                    -fno-sanitize-recover=all)

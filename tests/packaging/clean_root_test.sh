@@ -80,7 +80,8 @@ if ! $inside; then
   mkdir -p "$cache/apt-archives/partial"
   tarball=$cache/$suite-minbase-amd64.tar
 
-  # One run at a time makes the cached root; the others wait for it.
+  # One run at a time: it makes the cached root, and the roots share the
+  # cache of downloaded packages, which apt locks. The others wait.
   exec 9>"$cache/lock"
   flock 9
   if [ -z "$(find "$tarball" -mtime -30 2>/dev/null)" ]; then
@@ -110,7 +111,6 @@ if ! $inside; then
     mv "$tarball.new" "$tarball"
     rm -rf --one-file-system "$fresh"
   fi
-  flock -u 9
 
   step "unpacking the clean root from $tarball"
   rm -rf --one-file-system "$root"

@@ -15,10 +15,13 @@ std::string defaultPluginPath() {
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (error) throw RenderError("cannot find this program's own path to look for the plug-in: give --plugin PATH");
     const fs::path here = program.parent_path();
+    // The installed layout first: installed in /usr/bin, the build tree's
+    // place would be /usr/lib/Ferrowind.so, which no host searches and which
+    // must not win over the plug-in in /usr/lib/vst/.
     const std::vector<fs::path> candidates = {
+        here / ".." / "lib" / "vst" / FERROWIND_PLUGIN_FILE_NAME,
         here / FERROWIND_PLUGIN_BUILD_PATH,  // the build tree, relative to the program
         here / FERROWIND_PLUGIN_FILE_NAME,
-        here / ".." / "lib" / "vst" / FERROWIND_PLUGIN_FILE_NAME,
     };
     std::string looked;
     for (const auto& candidate : candidates) {

@@ -44,6 +44,29 @@ BlockRecord recordBlock(const std::vector<T> (&outputs)[2]) {
 // the input guard.
 std::vector<double> blockInput(std::uint32_t seed, int channel, std::size_t frames);
 
+// One block's buffers of T: the inputs blockInput(seed), the outputs zero,
+// and the channel pointer arrays a host passes. It stays where it was made,
+// as the pointers point into it.
+template <class T>
+struct StereoBlock {
+    std::vector<T> in[2], out[2];
+    T* inputs[2];
+    T* outputs[2];
+
+    StereoBlock(std::uint32_t seed, std::size_t frames) {
+        for (int c = 0; c < 2; ++c) {
+            for (double v : blockInput(seed, c, frames)) in[c].push_back(static_cast<T>(v));
+            out[c].assign(frames, T(0));
+            inputs[c] = in[c].data();
+            outputs[c] = out[c].data();
+        }
+    }
+    StereoBlock(const StereoBlock&) = delete;
+    StereoBlock& operator=(const StereoBlock&) = delete;
+
+    BlockRecord record() const { return recordBlock(out); }
+};
+
 // The parameter values every block host restores halfway through its
 // session, as a 40-byte state or chunk.
 inline constexpr float kRestoredValues[10] = {0.2f, 0.8f, 0.35f, 0.5f, 0.96f, 0.5f, 0.61f, 0.4f, 0.5f, 0.75f};

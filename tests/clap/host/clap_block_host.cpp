@@ -58,21 +58,15 @@ std::vector<Step> session() {
 
 template <class T>
 bool run(ClapInstance& plugin, const Step& step, std::uint32_t seed, BlockRecord& record) {
-    std::vector<T> in[2], out[2];
-    for (int c = 0; c < 2; ++c) {
-        for (double v : blockInput(seed, c, step.block.frames)) in[c].push_back(static_cast<T>(v));
-        out[c].assign(step.block.frames, T(0));
-    }
-    T* inputs[2] = {in[0].data(), in[1].data()};
-    T* outputs[2] = {out[0].data(), out[1].data()};
+    StereoBlock<T> buffers(seed, step.block.frames);
     EventList events;
     for (const Change& c : step.changes) events.parameter(c.time, c.id, c.value);
-    const clap_process_status status = plugin.process(inputs, outputs, step.block.frames, events);
+    const clap_process_status status = plugin.process(buffers.inputs, buffers.outputs, step.block.frames, events);
     if (status != CLAP_PROCESS_CONTINUE) {
         std::printf("process answered %d, expected CLAP_PROCESS_CONTINUE\n", static_cast<int>(status));
         return false;
     }
-    record = recordBlock(out);
+    record = buffers.record();
     return true;
 }
 

@@ -36,18 +36,12 @@ constexpr int kRestoreBefore = 5;
 
 template <class T>
 BlockRecord run(AEffect* effect, Block block, std::uint32_t seed) {
-    std::vector<T> in[2], out[2];
-    for (int c = 0; c < 2; ++c) {
-        for (double v : blockInput(seed, c, static_cast<std::size_t>(block.frames))) in[c].push_back(static_cast<T>(v));
-        out[c].assign(static_cast<std::size_t>(block.frames), T(0));
-    }
-    T* inputs[2] = {in[0].data(), in[1].data()};
-    T* outputs[2] = {out[0].data(), out[1].data()};
+    StereoBlock<T> buffers(seed, static_cast<std::size_t>(block.frames));
     if constexpr (sizeof(T) == 8)
-        effect->processDoubleReplacing(effect, inputs, outputs, block.frames);
+        effect->processDoubleReplacing(effect, buffers.inputs, buffers.outputs, block.frames);
     else
-        effect->processReplacing(effect, inputs, outputs, block.frames);
-    return recordBlock(out);
+        effect->processReplacing(effect, buffers.inputs, buffers.outputs, block.frames);
+    return buffers.record();
 }
 
 bool runSequence(AEffect* effect, std::vector<BlockRecord>& records) {

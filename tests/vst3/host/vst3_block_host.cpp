@@ -72,14 +72,10 @@ struct Hosts {
 
 template <class T>
 bool run(Hosts& h, const Block& block, std::uint32_t seed, BlockRecord& record, std::string& problem) {
-    std::vector<T> in[2], out[2], twin[2];
-    for (int c = 0; c < 2; ++c) {
-        for (double v : testing::blockInput(seed, c, std::size_t(block.frames))) in[c].push_back(T(v));
-        out[c].assign(std::size_t(block.frames), T(0));
-        twin[c].assign(std::size_t(block.frames), T(0));
-    }
-    T* inputs[2] = {in[0].data(), in[1].data()};
-    T* outputs[2] = {out[0].data(), out[1].data()};
+    testing::StereoBlock<T> buffers(seed, std::size_t(block.frames));
+    const auto& out = buffers.out;
+    std::vector<T> twin[2];
+    for (auto& channel : twin) channel.assign(std::size_t(block.frames), T(0));
     ParameterChanges changes;
     for (const Point& p : block.points) changes.add(ParamID(p.index), p.offset, p.value);
     AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
@@ -91,11 +87,11 @@ bool run(Hosts& h, const Block& block, std::uint32_t seed, BlockRecord& record, 
     data.outputs = &outBus;
     data.inputParameterChanges = &changes;
     if constexpr (sizeof(T) == 8) {
-        inBus.channelBuffers64 = inputs;
-        outBus.channelBuffers64 = outputs;
+        inBus.channelBuffers64 = buffers.inputs;
+        outBus.channelBuffers64 = buffers.outputs;
     } else {
-        inBus.channelBuffers32 = inputs;
-        outBus.channelBuffers32 = outputs;
+        inBus.channelBuffers32 = buffers.inputs;
+        outBus.channelBuffers32 = buffers.outputs;
     }
     if (h.processor->process(&data) != kResultOk) {
         problem = "process did not answer kResultOk";
@@ -113,7 +109,7 @@ bool run(Hosts& h, const Block& block, std::uint32_t seed, BlockRecord& record, 
             ++next;
         }
         const int32 end = next < points.size() ? points[next].offset : block.frames;
-        T* pieceIn[2] = {in[0].data() + position, in[1].data() + position};
+        T* pieceIn[2] = {buffers.inputs[0] + position, buffers.inputs[1] + position};
         T* pieceOut[2] = {twin[0].data() + position, twin[1].data() + position};
         if constexpr (sizeof(T) == 8)
             h.vst2->processDoubleReplacing(h.vst2, pieceIn, pieceOut, end - position);
@@ -132,7 +128,7 @@ bool run(Hosts& h, const Block& block, std::uint32_t seed, BlockRecord& record, 
                 problem = text;
                 return false;
             }
-    record = testing::recordBlock(out);
+    record = buffers.record();
     return true;
 }
 

@@ -9,7 +9,7 @@
 #       no instruction beyond the x86 baseline outside the AVX2 processor, in
 #       a binary of this build or, with BITS, of that Windows build
 #   ferrowind_windows_exports_test(NAME BITS 64|32 BINARY file EXPORTS name... [ONE_ADDRESS] [BESIDE file...])
-#       a Windows binary's exports and imports (windows_checks.cmake)
+#       a Windows binary's exports and imports (check_exports.cmake)
 #   ferrowind_wine_test(NAME BITS 64|32 HOST exe DLL file RECORD file [FIXTURES name...])
 #   ferrowind_wine_test(NAME BITS 64|32 SCRIPT file DEFINES -DNAME=VALUE... [FIXTURES name...])
 #       a Windows block host under wine, in the one wine prefix that all
@@ -84,8 +84,8 @@ function(ferrowind_windows_exports_test name)
   list(JOIN arg_EXPORTS "$<SEMICOLON>" exports)
   list(JOIN arg_BESIDE "$<SEMICOLON>" beside)
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DMODE=exports -DOBJDUMP=${windows_triple}-objdump -DBINARY=${arg_BINARY}
-            "-DEXPORTS=${exports}" -DONE_ADDRESS=${arg_ONE_ADDRESS} "-DBESIDE=${beside}" -P ${FERROWIND_WINDOWS_CHECKS})
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${windows_triple}-objdump -DLIBRARY=${arg_BINARY} "-DEXPORTS=${exports}"
+            -DONE_ADDRESS=${arg_ONE_ADDRESS} "-DBESIDE=${beside}" -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endfunction()
 

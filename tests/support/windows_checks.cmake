@@ -1,9 +1,7 @@
 # The checks of the Windows binaries, run from the Linux build (the tests come
-# from FerrowindPluginTests.cmake):
+# from FerrowindPluginTests.cmake; their exports and imports are
+# check_exports.cmake's):
 #   -DMODE=prefix -DWINE=... -DPREFIX=...        a fresh wine prefix, which every wine test shares
-#   -DMODE=exports -DOBJDUMP=... -DBINARY=... -DEXPORTS=a;b [-DONE_ADDRESS=ON] [-DBESIDE=file;...]
-#                                                exactly these exports (at one address), system imports only,
-#                                                and the files a bundle must hold beside its binary
 #   -DMODE=wine -DWINE=... -DPREFIX=... -DHOST=... -DDLL=... -DRECORD=...
 #                                                a block host under wine: HOST DLL --compare RECORD
 #   -DMODE=isolation -DCHECK=... -DOBJDUMP=... -DNM=... -DAVX2_OBJECT=... -DDLL=...
@@ -12,8 +10,9 @@
 # the check says SKIPPED, unless FERROWIND_REQUIRE_WINDOWS is set in the
 # environment (tools/test-all.sh sets it), where it fails.
 #
-# Included from another script with MODE unset, it only defines its two
-# helpers, ferrowind_windows_built() and ferrowind_run_wine().
+# Included from another script with MODE unset (check_exports.cmake, the
+# VST 3 block host's runner), it only defines its two helpers,
+# ferrowind_windows_built() and ferrowind_run_wine().
 
 # Sets out to TRUE when every path exists; otherwise says SKIPPED and sets it
 # FALSE, or fails where the Windows builds are required.
@@ -54,53 +53,6 @@ if(MODE STREQUAL "prefix")
   endif()
   file(REMOVE_RECURSE ${PREFIX})
   ferrowind_run_wine(wineboot --init)
-elseif(MODE STREQUAL "exports")
-  ferrowind_windows_built(built ${BINARY})
-  if(NOT built)
-    return()
-  endif()
-  foreach(file IN LISTS BESIDE)
-    if(NOT EXISTS ${file})
-      message(FATAL_ERROR "${file} is missing beside ${BINARY}")
-    endif()
-  endforeach()
-  execute_process(COMMAND ${OBJDUMP} -p ${BINARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} -p failed on ${BINARY}")
-  endif()
-  # Exported names, undecorated on both targets, from the name pointer table;
-  # their addresses, from the export address table.
-  string(REGEX MATCH "Ordinal/Name Pointer. Table\n(([^\n]+\n)*)" names_block "${dump}")
-  string(REGEX MATCHALL "[^\n]+" names "${CMAKE_MATCH_1}")
-  list(TRANSFORM names REPLACE "^.*] " "")
-  list(SORT names)
-  set(expected ${EXPORTS})
-  list(SORT expected)
-  if(NOT names STREQUAL expected)
-    message(FATAL_ERROR "expected exactly the exports \"${expected}\", got \"${names}\"\n${dump}")
-  endif()
-  set(addresses "")
-  if(ONE_ADDRESS)
-    string(REGEX MATCHALL "\\+base\\[ *[0-9]+\\] +[0-9a-f]+ Export RVA" addresses "${dump}")
-    list(TRANSFORM addresses REPLACE "^.*\\] +([0-9a-f]+) .*$" "\\1")
-    list(REMOVE_DUPLICATES addresses)
-    list(LENGTH addresses count)
-    if(NOT count EQUAL 1)
-      message(FATAL_ERROR "expected ${expected} at one address, got \"${addresses}\"")
-    endif()
-    set(addresses " at ${addresses}")
-  endif()
-  # Only DLLs that every Windows has (no libstdc++, libgcc or winpthread):
-  # the static runtime inside the binary needs no more than these two.
-  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-  list(TRANSFORM imports REPLACE "^DLL Name: " "")
-  foreach(import IN LISTS imports)
-    string(TOLOWER "${import}" lower)
-    if(NOT lower MATCHES "^(kernel32|msvcrt)\\.dll$")
-      message(FATAL_ERROR "${BINARY} imports ${import}, which is not a system DLL (imports: ${imports})")
-    endif()
-  endforeach()
-  message(STATUS "exports ${names}${addresses}; imports ${imports}")
 elseif(MODE STREQUAL "wine")
   ferrowind_windows_built(built ${DLL} ${HOST})
   if(NOT built)

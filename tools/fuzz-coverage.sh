@@ -22,7 +22,9 @@ table='
 vst_chunk_fuzzer       vst/ferrowind_vst.cpp core/parameter_state.cpp
 vst_dispatcher_fuzzer  vst/ferrowind_vst.cpp platform/vst2/audioeffect.cpp platform/vst2/audioeffectx.cpp platform/vst2/vst_strings.h core/parameter_state.cpp
 au_class_info_fuzzer   platform/coreaudio/au_state.cpp platform/coreaudio/core_foundation.cpp
+info_plist_fuzzer      platform/coreaudio/property_list_reader.cpp platform/coreaudio/component_bundle.cpp
 fxp_fuzzer             tools/render/preset_file.cpp
+preset_restore_fuzzer  tools/render/preset_file.cpp tools/render/plugin_state.cpp
 '
 
 seconds=120
@@ -82,11 +84,12 @@ run() {
   local name=$1
   local inputs=(tests/fuzz/corpus/"$name")
   [ -d tests/fuzz/regressions/"$name" ] && inputs+=(tests/fuzz/regressions/"$name")
+  [ -f tests/fuzz/dictionaries/"$name".dict ] && dictionary=(-dict=tests/fuzz/dictionaries/"$name".dict) || dictionary=()
   mkdir -p "$out/corpus-$name"
   # %m keeps apart the profiles of the fuzzer and of the libraries it loads.
   if LLVM_PROFILE_FILE="$PWD/$out/profiles/$name-%m-%p.profraw" \
      "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$out/$name-" "$out/corpus-$name" "${inputs[@]}" >"$out/logs/$name.log" 2>&1; then
+       -artifact_prefix="$out/$name-" "${dictionary[@]}" "$out/corpus-$name" "${inputs[@]}" >"$out/logs/$name.log" 2>&1; then
     echo "   $name: done"
   else
     echo "   $name: FAILED (see $out/logs/$name.log)"

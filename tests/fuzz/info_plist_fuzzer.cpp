@@ -1,0 +1,157 @@
+// Any bytes as a bundle's Info.plist: a host reads the plist of every bundle
+// it is pointed at. The reader either refuses the text or gives a tree that,
+// written back as XML, reads again as the same tree. The Component Manager's
+// view of the same file, read from a bundle directory whose library is the
+// built Audio Unit's, accepts only a complete component list, and a bundle it
+// registers names an entry the library really exports.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "fuzz_checks.h"
+#include "platform/coreaudio/component_bundle.h"
+#include "platform/coreaudio/components.h"
+#include "platform/coreaudio/property_list_reader.h"
+
+using namespace ferrowind::fuzzing;
+using Kind = PropertyListValue::Kind;
+
+namespace {
+
+// A directory NAME.component whose Contents/MacOS/Ferrowind is the built
+// bundle's library, made once and removed when the process ends.
+struct ScratchBundle {
+    std::filesystem::path root;
+    std::filesystem::path bundle;
+    void* library = nullptr;  // held open, so every registration finds it loaded
+
+    ScratchBundle() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ferrowind-plist-XXXXXX").string();
+        check(mkdtemp(pattern.data()) != nullptr, "no scratch directory");
+        root = pattern;
+        bundle = root / "Fuzz.component";
+        std::filesystem::create_directories(bundle / "Contents" / "MacOS");
+        const std::filesystem::path built = std::filesystem::path(FERROWIND_AU_BUNDLE) / "Contents/MacOS/Ferrowind";
+        std::filesystem::create_symlink(built, bundle / "Contents/MacOS/Ferrowind");
+        library = dlopen(built.c_str(), RTLD_NOW | RTLD_LOCAL);
+        check(library != nullptr, "built bundle library not loadable");
+    }
+    ~ScratchBundle() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+ScratchBundle& scratch() {
+    static ScratchBundle s;
+    return s;
+}
+
+void escaped(std::string& out, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+}
+
+void write(std::string& out, const PropertyListValue& v) {
+    static constexpr const char* kTags[] = {"string", "integer", "real", "", "data", "date"};
+    switch (v.kind) {
+        case Kind::Bool: out += v.text == "true" ? "<true/>" : "<false/>"; return;
+        case Kind::Array:
+            out += "<array>";
+            for (const auto& item : v.items) write(out, item);
+            out += "</array>";
+            return;
+        case Kind::Dictionary:
+            out += "<dict>";
+            for (const auto& entry : v.entries) {
+                out += "<key>";
+                escaped(out, entry.key);
+                out += "</key>";
+                write(out, entry.value);
+            }
+            out += "</dict>";
+            return;
+        default: {
+            const std::string tag = kTags[static_cast<int>(v.kind)];
+            out += "<" + tag + ">";
+            escaped(out, v.text);
+            out += "</" + tag + ">";
+        }
+    }
+}
+
+bool same(const PropertyListValue& a, const PropertyListValue& b) {
+    if (a.kind != b.kind || a.text != b.text || a.items.size() != b.items.size() ||
+        a.entries.size() != b.entries.size())
+        return false;
+    for (std::size_t i = 0; i < a.items.size(); ++i)
+        if (!same(a.items[i], b.items[i])) return false;
+    for (std::size_t i = 0; i < a.entries.size(); ++i)
+        if (a.entries[i].key != b.entries[i].key || !same(a.entries[i].value, b.entries[i].value)) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    scratch();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const auto tree = ReadPropertyList(text);
+    if (tree) {
+        std::string again = "<plist>";
+        write(again, *tree);
+        again += "</plist>";
+        const auto reread = ReadPropertyList(again);
+        check(reread.has_value(), "a tree written back was refused");
+        check(same(*tree, *reread), "a tree changed on a write and read");
+    }
+
+    const ScratchBundle& s = scratch();
+    {
+        std::ofstream plist(s.bundle / "Contents/Info.plist", std::ios::binary | std::ios::trunc);
+        plist.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ComponentBundleInfo info;
+    const OSStatus read = ReadComponentBundleInfo(s.bundle.string(), info);
+    if (read == noErr) {
+        check(tree && tree->kind == Kind::Dictionary, "a component list from a refused or non-dictionary plist");
+        const PropertyListValue* list = tree->find("AudioComponents");
+        check(list != nullptr && list->items.size() == info.components.size() && !info.components.empty(),
+              "component count differs from the plist's", double(info.components.size()));
+        check(!info.executable.empty() && info.executable.find('/') == std::string::npos,
+              "executable name empty or with a directory");
+    } else {
+        check(read == -10871, "unexpected answer for a readable Info.plist", read);
+    }
+
+    Component component = nullptr;
+    void* library = nullptr;
+    const OSStatus registered = RegisterComponentBundle(s.bundle.string(), component, library);
+    if (registered == noErr) {
+        check(read == noErr && component != nullptr && library != nullptr, "registered an unreadable bundle");
+        check(info.executable == "Ferrowind" && dlsym(library, info.components.front().factoryFunction.c_str()),
+              "registered an entry the library lacks");
+        check(UnregisterComponent(component) == noErr, "registered component not unregistered");
+        dlclose(library);
+    } else {
+        check(component == nullptr && library == nullptr, "a refused bundle left a component or library");
+        check(read != noErr || registered == unresolvedComponentDLLErr, "readable bundle refused", registered);
+    }
+    return 0;
+}

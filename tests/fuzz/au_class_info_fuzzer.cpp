@@ -14,6 +14,7 @@
 // set or removed until the input ends.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,12 @@ constexpr const char* kTexts[] = {
     "-1",      " 1",    "1 ",      "+1",           "",     "0x1",        "Ferrowind",   "\xc3\xa9l\xc3\xa9ment",
 };
 
-// An object of a kind the stand-in has no type for: what an array (or a date)
-// from a real host would be to it. It lives for the whole process.
-const CFRuntimeObject kForeignObject{19, kCFImmortalRetainCount};
+// Objects of a kind the stand-in has no type for: what arrays (or dates) from
+// a real host would be to it. They live for the whole process.
+const CFRuntimeObject kForeignObjects[2] = {{19, kCFImmortalRetainCount}, {19, kCFImmortalRetainCount}};
+
+// Capacity hints a host may give, the last beyond any vector's reach.
+constexpr CFIndex kCapacities[4] = {0, 1, 16, std::numeric_limits<CFIndex>::max()};
 
 // Owns one reference.
 struct Owned {
@@ -59,9 +63,11 @@ CFTypeRef text(const char* t) {
     return s;
 }
 
-CFMutableDictionaryRef newDictionary() {
-    return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                     &kCFTypeDictionaryValueCallBacks);
+CFMutableDictionaryRef newDictionary(CFIndex capacity = 0) {
+    CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, capacity, &kCFTypeDictionaryKeyCallBacks,
+                                                         &kCFTypeDictionaryValueCallBacks);
+    check(d != nullptr, "a dictionary was not created", double(capacity));
+    return d;
 }
 
 // Sets and gives up the reference to value; either may be null (nothing is set).
@@ -134,11 +140,19 @@ CFTypeRef anyValue(FuzzInput& in, int depth) {
             return CFStringCreateWithCString(kCFAllocatorDefault, t.c_str(), kEncodings[(kind >> 3) % 3]);
         }
         case 4: {
-            const std::vector<std::uint8_t> b = in.bytes(in.byte() % 32);
+            const std::uint8_t length = in.byte();
+            const std::vector<std::uint8_t> b = in.bytes(length % 32);
+            // A host whose block is missing, or whose length went negative, gets nothing.
+            if ((length & 0x80) != 0) {
+                CFDataRef none = CFDataCreate(kCFAllocatorDefault, (length & 0x40) != 0 ? nullptr : b.data(),
+                                              (length & 0x40) != 0 ? CFIndex(b.size()) + 1 : -1);
+                check(none == nullptr, "a data block from no bytes or a negative length");
+                return none;
+            }
             return CFDataCreate(kCFAllocatorDefault, b.data(), CFIndex(b.size()));
         }
         case 5: {
-            CFMutableDictionaryRef d = newDictionary();
+            CFMutableDictionaryRef d = newDictionary(kCapacities[(kind >> 3) % 4]);
             if (depth < 4) {
                 for (int n = in.byte() % 6; n > 0; --n) {
                     CFTypeRef key = anyValue(in, depth + 1);
@@ -147,7 +161,7 @@ CFTypeRef anyValue(FuzzInput& in, int depth) {
             }
             return d;
         }
-        case 6: return &kForeignObject;
+        case 6: return &kForeignObjects[(kind >> 3) % 2];
         default: return CFSTR("0");  // a constant string, never counted
     }
 }
@@ -219,37 +233,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((present & 0x10) != 0) known("name", [&](std::uint8_t how) { return text(kTexts[how % std::size(kTexts)]); });
     if ((present & 0x20) != 0) known("part", code(0));
     if ((present & 0x40) != 0) known("element-name", [&](std::uint8_t) { return elementNames(in); });
-    std::vector<std::uint8_t> block;
     if ((present & 0x80) != 0) {
         known("data", [&](std::uint8_t how) {
             // The block's length (a byte of 4-byte words, up to 1023 bytes), then its bytes.
-            block = in.bytes(std::size_t(in.byte()) * 4 + how % 4);
-            return CFDataCreate(kCFAllocatorDefault, block.data(), CFIndex(block.size()));
+            const std::vector<std::uint8_t> b = in.bytes(std::size_t(in.byte()) * 4 + how % 4);
+            return CFDataCreate(kCFAllocatorDefault, b.data(), CFIndex(b.size()));
         });
     }
-    // Further keys of any kind set or removed, as a host editing a saved state might.
+    // Further keys of any kind set or removed, as a host editing a saved state
+    // might; or in place of the dictionary, any value at all (null included).
+    CFTypeRef given = state;
     while (in.more()) {
         const std::uint8_t op = in.byte();
         CFTypeRef key = anyValue(in, 1);
-        if (op % 4 == 3) {
+        if (op % 8 == 7) {
+            if (given != state) CFRelease(given);
+            given = key;
+        } else if (op % 4 == 3) {
             CFDictionaryRemoveValue(state, key);
             CFRelease(key);
         } else {
             put(state, key, anyValue(in, 1));
         }
     }
-    // The data block the state holds in the end.
-    const void* held = CFDictionaryGetValue(state, CFSTR("data"));
-    if (held != nullptr && CFGetTypeID(held) == CFDataGetTypeID()) {
-        const auto* d = static_cast<CFDataRef>(held);
-        block.assign(CFDataGetBytePtr(d), CFDataGetBytePtr(d) + CFDataGetLength(d));
+    // The data block of what is given, where it is a dictionary.
+    std::vector<std::uint8_t> block;
+    if (CFGetTypeID(given) == CFDictionaryGetTypeID()) {
+        const void* held = CFDictionaryGetValue(static_cast<CFDictionaryRef>(given), CFSTR("data"));
+        if (held != nullptr && CFGetTypeID(held) == CFDataGetTypeID()) {
+            const auto* d = static_cast<CFDataRef>(held);
+            block.assign(CFDataGetBytePtr(d), CFDataGetBytePtr(d) + CFDataGetLength(d));
+        }
     }
 
     std::uint32_t before[kParameters];
     for (AudioUnitParameterID id = 0; id < kParameters; ++id) before[id] = bitsOf(host.parameter(id));
     const Owned saved(classInfo(host));
-    CFPropertyListRef list = state;
-    const OSStatus restored = host.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, list);
+    const CFIndex references = CFGetRetainCount(given);
+    const OSStatus restored = host.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, given);
+    // The unit keeps what it takes from the state (names), never the state itself.
+    check(CFGetRetainCount(given) == references, "the unit kept or gave up a reference to the state",
+          double(CFGetRetainCount(given)));
+    if (given != state) CFRelease(given);
     CFRelease(state);
     const Owned after(classInfo(host));
 

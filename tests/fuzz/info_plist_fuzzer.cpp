@@ -105,8 +105,18 @@ bool same(const PropertyListValue& a, const PropertyListValue& b) {
 
 }  // namespace
 
+// Before any input, the scratch bundle has no Info.plist: one a host cannot
+// read at all.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    scratch();
+    ScratchBundle& s = scratch();
+    ComponentBundleInfo info;
+    check(ReadComponentBundleInfo(s.bundle.string(), info) == kAudio_FileNotFoundError,
+          "a bundle without an Info.plist was read");
+    Component component = nullptr;
+    void* library = nullptr;
+    check(RegisterComponentBundle(s.bundle.string(), component, library) == kAudio_FileNotFoundError &&
+              component == nullptr && library == nullptr,
+          "a bundle without an Info.plist was registered");
     return 0;
 }
 

@@ -5,12 +5,13 @@
 #
 #   bash tools/fuzz-coverage.sh [-s SECONDS] [-j PARALLEL] [-r] [FUZZER...]
 #
-# SECONDS per fuzzer (default 120), PARALLEL fuzzers side by side (default 4),
-# and the fuzzers to run (default all of the table below); -r only reports
-# the last run's profiles again. The build is
-# build/fuzz-coverage (libFuzzer and coverage, no sanitizer, so that the
-# figures come from as many inputs as possible); each run's new inputs,
-# profiles and the full report (llvm-cov show, line by line) are under
+# SECONDS per fuzzer (default 120), PARALLEL fuzzers side by side (default 6),
+# and the fuzzers to run (default every one of the table below); -r reports
+# the last run's profiles again without building or running. The build is
+# build/fuzz-coverage: libFuzzer and coverage, no sanitizer, so that the
+# figures come from as many inputs as the time allows (the fuzz preset is
+# the one that finds faults). Each run's new inputs, logs, profiles and the
+# line-by-line report (llvm-cov show, with branch counts) are under
 # build/fuzz-coverage/coverage/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,7 @@ preset_restore_fuzzer  tools/render/preset_file.cpp tools/render/plugin_state.cp
 '
 
 seconds=120
-parallel=4
+parallel=6
 report_only=false
 while getopts "s:j:r" option; do
   case $option in
@@ -63,51 +64,52 @@ cov=$(tool llvm-cov)
 build=build/fuzz-coverage
 out=$build/coverage
 status=0
-if ! $report_only; then
-coverage_flags="-fprofile-instr-generate -fcoverage-mapping"
-echo "== building the fuzzers with coverage in $build"
-# Without a sanitizer runtime to export them, the fuzzers export libFuzzer's
-# symbols themselves (-rdynamic) for the instrumented libraries they load.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DFERROWIND_FUZZ=ON -DFERROWIND_SANITIZE=fuzzer-no-link \
-  "-DCMAKE_C_FLAGS=$coverage_flags" "-DCMAKE_CXX_FLAGS=$coverage_flags" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate -rdynamic" \
-  "-DCMAKE_SHARED_LINKER_FLAGS=-fprofile-instr-generate" \
-  "-DCMAKE_MODULE_LINKER_FLAGS=-fprofile-instr-generate" >/dev/null
-cmake --build "$build" -j "${FERROWIND_BUILD_JOBS:-6}" --target "${selected[@]}"
+build_and_run() {
+  coverage_flags="-fprofile-instr-generate -fcoverage-mapping"
+  echo "== building the fuzzers with coverage in $build"
+  # Without a sanitizer runtime to export them, the fuzzers export libFuzzer's
+  # symbols themselves (-rdynamic) for the instrumented libraries they load.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DFERROWIND_FUZZ=ON -DFERROWIND_SANITIZE=fuzzer-no-link \
+    "-DCMAKE_C_FLAGS=$coverage_flags" "-DCMAKE_CXX_FLAGS=$coverage_flags" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate -rdynamic" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fprofile-instr-generate" \
+    "-DCMAKE_MODULE_LINKER_FLAGS=-fprofile-instr-generate" >/dev/null
+  cmake --build "$build" -j "${FERROWIND_BUILD_JOBS:-6}" --target "${selected[@]}"
 
-rm -rf "$out"
-mkdir -p "$out/profiles" "$out/logs"
+  rm -rf "$out"
+  mkdir -p "$out/profiles" "$out/logs"
 
-run() {
-  local name=$1
-  local inputs=(tests/fuzz/corpus/"$name")
-  [ -d tests/fuzz/regressions/"$name" ] && inputs+=(tests/fuzz/regressions/"$name")
-  [ -f tests/fuzz/dictionaries/"$name".dict ] && dictionary=(-dict=tests/fuzz/dictionaries/"$name".dict) || dictionary=()
-  mkdir -p "$out/corpus-$name"
-  # %m keeps apart the profiles of the fuzzer and of the libraries it loads.
-  if LLVM_PROFILE_FILE="$PWD/$out/profiles/$name-%m-%p.profraw" \
-     "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$out/$name-" "${dictionary[@]}" "$out/corpus-$name" "${inputs[@]}" >"$out/logs/$name.log" 2>&1; then
-    echo "   $name: done"
-  else
-    echo "   $name: FAILED (see $out/logs/$name.log)"
-    return 1
-  fi
+  run() {
+    local name=$1
+    local inputs=(tests/fuzz/corpus/"$name")
+    [ -d tests/fuzz/regressions/"$name" ] && inputs+=(tests/fuzz/regressions/"$name")
+    local dictionary=()
+    [ -f tests/fuzz/dictionaries/"$name".dict ] && dictionary=(-dict=tests/fuzz/dictionaries/"$name".dict)
+    mkdir -p "$out/corpus-$name"
+    # %m keeps apart the profiles of the fuzzer and of the libraries it loads.
+    if LLVM_PROFILE_FILE="$PWD/$out/profiles/$name-%m-%p.profraw" \
+       "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+         -artifact_prefix="$out/$name-" "${dictionary[@]}" "$out/corpus-$name" "${inputs[@]}" >"$out/logs/$name.log" 2>&1; then
+      echo "   $name: done"
+    else
+      echo "   $name: FAILED (see $out/logs/$name.log)"
+      touch "$out/logs/$name.failed"
+    fi
+  }
+
+  echo "== running ${#selected[@]} fuzzers for $seconds s each, $parallel at a time"
+  for name in "${selected[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
+    run "$name" &
+  done
+  wait
+  ! ls "$out"/logs/*.failed >/dev/null 2>&1 || status=1
+
+  "$profdata" merge -sparse "$out"/profiles/*.profraw -o "$out/merged.profdata"
 }
-
-echo "== running ${#selected[@]} fuzzers for $seconds s each, $parallel at a time"
-pids=()
-for name in "${selected[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || status=1; done
-  run "$name" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-
-"$profdata" merge -sparse "$out"/profiles/*.profraw -o "$out/merged.profdata"
-fi
+$report_only || build_and_run
 
 # Every binary the fuzzers ran: the fuzzers themselves and the libraries they
 # load (the plug-in libraries, the bundle's library, the frameworks); the
@@ -129,7 +131,7 @@ done
 "$cov" show -instr-profile "$out/merged.profdata" "${objects[@]}" -show-branches=count \
   "${sources[@]/#/$PWD/}" >"$out/show.txt"
 echo
-echo "== coverage after $seconds s per fuzzer"
+if $report_only; then echo "== coverage of the last run"; else echo "== coverage after $seconds s per fuzzer"; fi
 printf '%-46s %17s %17s  %s\n' "file" "lines" "branches" "fuzzers"
 percent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%d%%", b ? int(100 * a / b) : 100 }'; }
 for f in "${sources[@]}"; do

@@ -39,6 +39,6 @@ ctest --preset tsan
 echo "== fuzz"
 cmake --preset fuzz -DFERROWIND_FUZZ_SECONDS="${FERROWIND_FUZZ_SECONDS:-60}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# The fuzzers run side by side; each stops after its time.
-ctest --preset fuzz -j 4
+# The fuzzers run side by side, six at a time; each stops after its time.
+ctest --preset fuzz -j 6
 echo "== all tests passed"

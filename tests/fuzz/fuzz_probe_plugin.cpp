@@ -3,12 +3,12 @@
 // index and lists it. It keeps what the host gives it, so the host can read
 // back through the same interface whether a preset arrived whole: every
 // parameter value, the chunk byte for byte, the program name.
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "fuzz_probe.h"
 #include "platform/vst2/opcodes.h"
+#include "platform/vst2/vst_strings.h"
 
 using ferrowind::fuzzing::ProbeIdentity;
 
@@ -25,36 +25,29 @@ struct Probe {
 
 Probe* probeOf(AEffect* effect) { return static_cast<Probe*>(effect->object); }
 
-void copyText(void* ptr, const char* text, std::size_t limit) {
-    if (ptr == nullptr) return;
-    auto* out = static_cast<char*>(ptr);
-    std::size_t n = 0;
-    for (; n < limit && text[n] != '\0'; ++n) out[n] = text[n];
-    std::memset(out + n, 0, limit + 1 - n);
-}
-
 VstIntPtr VSTCALLBACK dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float) {
     Probe& p = *probeOf(effect);
+    char* text = static_cast<char*>(ptr);
     const bool inRange = index >= 0 && index < effect->numParams;
     switch (opcode) {
         case effClose:
             delete &p;
             return 1;
         case effGetParamName:
-            if (inRange) copyText(ptr, identity.names[index], ferrowind::fuzzing::kProbeNameSize - 1);
+            if (inRange) vst_strncpy(text, identity.names[index], ferrowind::fuzzing::kProbeNameSize - 1);
             return 0;
         case effGetParamLabel:
-            if (inRange) copyText(ptr, "dB", kVstMaxParamStrLen);
+            if (inRange) vst_strncpy(text, "dB", kVstMaxParamStrLen);
             return 0;
         case effGetParamDisplay:
-            if (inRange) copyText(ptr, p.values[index] >= 0.5f ? "high" : "low", kVstMaxParamStrLen);
+            if (inRange) vst_strncpy(text, p.values[index] >= 0.5f ? "high" : "low", kVstMaxParamStrLen);
             return 0;
         case effGetProgramName:
-            copyText(ptr, p.programName, kVstMaxProgNameLen);
+            vst_strncpy(text, p.programName, kVstMaxProgNameLen);
             return 0;
         case effSetProgramName:
-            copyText(p.programName, static_cast<const char*>(ptr), kVstMaxProgNameLen);
+            vst_strncpy(p.programName, text, kVstMaxProgNameLen);
             return 0;
         case effGetChunk:
             if (p.chunk.empty()) return 0;
@@ -68,13 +61,13 @@ VstIntPtr VSTCALLBACK dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
             return 0;
         }
         case effGetEffectName:
-            copyText(ptr, identity.effectName, kVstMaxEffectNameLen);
+            vst_strncpy(text, identity.effectName, kVstMaxEffectNameLen);
             return identity.effectName[0] != '\0';
         case effGetVendorString:
-            copyText(ptr, "Ferrowind fuzzing", kVstMaxVendorStrLen);
+            vst_strncpy(text, "Ferrowind fuzzing", kVstMaxVendorStrLen);
             return 1;
         case effGetProductString:
-            copyText(ptr, "Renderer fuzz probe", kVstMaxProductStrLen);
+            vst_strncpy(text, "Renderer fuzz probe", kVstMaxProductStrLen);
             return 1;
         case effGetVendorVersion:
             return 1;

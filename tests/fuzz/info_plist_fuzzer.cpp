@@ -5,16 +5,15 @@
 // built Audio Unit's, accepts only a complete component list, and a bundle it
 // registers names an entry the library really exports.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include "fuzz_checks.h"
+#include "scratch_directory.h"
 #include "platform/coreaudio/component_bundle.h"
 #include "platform/coreaudio/components.h"
 #include "platform/coreaudio/property_list_reader.h"
@@ -27,24 +26,17 @@ namespace {
 // A directory NAME.component whose Contents/MacOS/Ferrowind is the built
 // bundle's library, made once and removed when the process ends.
 struct ScratchBundle {
-    std::filesystem::path root;
+    ScratchDirectory root{"ferrowind-plist"};
     std::filesystem::path bundle;
     void* library = nullptr;  // held open, so every registration finds it loaded
 
     ScratchBundle() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ferrowind-plist-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "no scratch directory");
-        root = pattern;
-        bundle = root / "Fuzz.component";
+        bundle = root.path() / "Fuzz.component";
         std::filesystem::create_directories(bundle / "Contents" / "MacOS");
         const std::filesystem::path built = std::filesystem::path(FERROWIND_AU_BUNDLE) / "Contents/MacOS/Ferrowind";
         std::filesystem::create_symlink(built, bundle / "Contents/MacOS/Ferrowind");
         library = dlopen(built.c_str(), RTLD_NOW | RTLD_LOCAL);
         check(library != nullptr, "built bundle library not loadable");
-    }
-    ~ScratchBundle() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 };
 

@@ -27,6 +27,7 @@
 #include "fuzz_checks.h"
 #include "fuzz_input.h"
 #include "fuzz_probe.h"
+#include "scratch_directory.h"
 #include "platform/vst2/opcodes.h"
 #include "tools/render/plugin_state.h"
 #include "tools/render/preset_file.h"
@@ -41,7 +42,7 @@ namespace {
 enum class Source { File, Missing, Directory, TooLarge, ShortRead };
 
 struct Scratch {
-    std::filesystem::path root;
+    ScratchDirectory root{"ferrowind-preset"};
     std::filesystem::path file, missing, directory, tooLarge;
     // A regular file that reads shorter than the size it reports, where the
     // system has one (sysfs reports every attribute as 4096 bytes).
@@ -49,13 +50,10 @@ struct Scratch {
     ProbeIdentityProc setIdentity = nullptr;
 
     Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ferrowind-preset-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "no scratch directory");
-        root = pattern;
-        file = root / "preset.fxp";
-        missing = root / "missing.fxp";
-        directory = root / "directory.fxp";
-        tooLarge = root / "large.fxp";
+        file = root.path() / "preset.fxp";
+        missing = root.path() / "missing.fxp";
+        directory = root.path() / "directory.fxp";
+        tooLarge = root.path() / "large.fxp";
         std::filesystem::create_directory(directory);
         // Sparse: one byte over the largest program the renderer reads.
         const int fd = open(tooLarge.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -74,10 +72,6 @@ struct Scratch {
         check(probe != nullptr, "probe plug-in not loadable");
         setIdentity = reinterpret_cast<ProbeIdentityProc>(dlsym(probe, "ferrowindFuzzProbeIdentity"));
         check(setIdentity != nullptr, "probe plug-in without its identity export");
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 };
 

@@ -12,6 +12,8 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 ardour
   libsndfile1-dev dpf-plugins-vst
+  qtractor
+  libfftw3-dev libcairo2-dev fonts-dejavu-core libxml2-utils poppler-utils
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

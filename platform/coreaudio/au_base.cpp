@@ -1,5 +1,6 @@
-// AUBase: lifecycle, scopes and elements, stream formats, parameters and the
-// checked render entry with its scheduled-parameter slices.
+// AUBase: lifecycle, scopes and elements, stream formats, parameters, the
+// listeners and render notifications, and the checked render entry with its
+// scheduled-parameter slices.
 #include "platform/coreaudio/au_base.h"
 
 #include <cmath>
@@ -184,10 +185,49 @@ OSStatus AUBase::ScheduleParameter(const AudioUnitParameterEvent* events, UInt32
 }
 
 void AUBase::SetPresetName(SInt32 number, CFStringRef name) {
+    const bool changed = number != mCurrentPresetNumber || !CFEqual(name, mCurrentPresetName);
     CFRetain(name);
     CFRelease(mCurrentPresetName);
     mCurrentPresetName = name;
     mCurrentPresetNumber = number;
+    if (changed) PropertyChanged(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0);
+}
+
+OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* refCon) {
+    return mPropertyListeners.Add(id, proc, refCon);
+}
+
+OSStatus AUBase::RemovePropertyListenerWithUserData(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                                    void* refCon) {
+    mPropertyListeners.Remove(id, proc, refCon);
+    return noErr;
+}
+
+void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
+    mPropertyListeners.ForEach(id, [&](AudioUnitPropertyListenerProc proc, void* refCon) {
+        proc(refCon, GetComponentInstance(), id, scope, element);
+    });
+}
+
+OSStatus AUBase::AddRenderNotify(AURenderCallback proc, void* refCon) { return mRenderNotifications.Add(0, proc, refCon); }
+
+OSStatus AUBase::RemoveRenderNotify(AURenderCallback proc, void* refCon) {
+    mRenderNotifications.Remove(0, proc, refCon);
+    return noErr;
+}
+
+void AUBase::notifyRender(AudioUnitRenderActionFlags flags, const AudioTimeStamp& inTimeStamp, UInt32 inBusNumber,
+                          UInt32 inNumberFrames, AudioBufferList* ioData) const {
+    mRenderNotifications.ForEach(0, [&](AURenderCallback proc, void* refCon) {
+        // Each notification sees the flags as they were, whatever another did to its copy.
+        AudioUnitRenderActionFlags copy = flags;
+        proc(refCon, &copy, &inTimeStamp, inBusNumber, inNumberFrames, ioData);
+    });
+}
+
+void AUBase::recordRenderError(OSStatus result) {
+    if (mLastRenderError.exchange(result, std::memory_order_relaxed) != result)
+        PropertyChanged(kAudioUnitProperty_LastRenderError, kAudioUnitScope_Global, 0);
 }
 
 OSStatus AUBase::DoRender(AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
@@ -216,10 +256,16 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags* ioActionFlags, const Audio
             else
                 buffer.mDataByteSize = static_cast<UInt32>(bytes);
         }
-        if (result == noErr) result = Render(flags, *inTimeStamp, inNumberFrames, *ioData);
+        if (result == noErr) {
+            notifyRender(flags | kAudioUnitRenderAction_PreRender, *inTimeStamp, inBusNumber, inNumberFrames, ioData);
+            result = Render(flags, *inTimeStamp, inNumberFrames, *ioData);
+            notifyRender(flags | kAudioUnitRenderAction_PostRender |
+                             (result != noErr ? kAudioUnitRenderAction_PostRenderError : 0),
+                         *inTimeStamp, inBusNumber, inNumberFrames, ioData);
+        }
     }
     mParamEvents.Clear();
-    if (result != noErr) mLastRenderError.store(result, std::memory_order_relaxed);
+    if (result != noErr) recordRenderError(result);
     return result;
 }
 

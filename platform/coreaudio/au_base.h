@@ -1,7 +1,8 @@
 // Stands in for the Core Audio SDK's Audio Unit base class on this platform:
 // the selector dispatch, scopes and elements, stream formats, parameters,
-// properties, initialization, the checked render entry with scheduled
-// parameter slices, and the class-info state.
+// properties with their listeners, initialization, the checked render entry
+// with its render notifications and scheduled parameter slices, and the
+// class-info state.
 //
 // Threads: render and schedule-parameters arrive on the host's render thread
 // and take no lock and allocate nothing; parameter reads and writes may come
@@ -11,6 +12,7 @@
 
 #include <atomic>
 
+#include "platform/coreaudio/au_callback_table.h"
 #include "platform/coreaudio/au_parameter_event_list.h"
 #include "platform/coreaudio/au_scope.h"
 #include "platform/coreaudio/component_base.h"
@@ -96,6 +98,31 @@ public:
     // pointer it must not cut short): such properties are never truncated.
     static bool PropertyHoldsReference(AudioUnitPropertyID id);
 
+    // --- property listeners [control thread] ---
+    // A listener is called for its property on the thread that changed the
+    // property, after the change: by the control thread that set it, by the
+    // render thread for the last render error. Adding one twice keeps one;
+    // kAudio_MemFullError once kMaxPropertyListeners are registered.
+    static constexpr std::size_t kMaxPropertyListeners = 32;
+    OSStatus AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* refCon);
+    // Removes the listener with this routine and data, if it is there.
+    OSStatus RemovePropertyListenerWithUserData(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                                void* refCon);
+    // [any thread] Calls the property's listeners; the unit calls it when one
+    // of its properties changes. Allocates nothing and takes no lock.
+    void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
+
+    // --- render notifications [control thread] ---
+    // Called around every render that passes the call checks, on the render
+    // thread: before, with the host's flags and PreRender; after, with the
+    // render's flags, PostRender, and PostRenderError when it failed. Each call
+    // gets its own copy of the flags; the bus, frame count, time stamp and
+    // buffer list are the render's. Adding one twice keeps one;
+    // kAudio_MemFullError once kMaxRenderNotifications are registered.
+    static constexpr std::size_t kMaxRenderNotifications = 16;
+    OSStatus AddRenderNotify(AURenderCallback proc, void* refCon);
+    OSStatus RemoveRenderNotify(AURenderCallback proc, void* refCon);
+
     // --- what a unit tells about itself [control thread] ---
     virtual Float64 GetLatency() { return 0.0; }
     virtual Float64 GetTailTime() { return 0.0; }
@@ -163,6 +190,15 @@ private:
     void releaseResources();
     void applyEventsAt(UInt32 frame);
     void applyEvent(const AudioUnitParameterEvent& e, AudioUnitParameterValue value);
+    void notifyRender(AudioUnitRenderActionFlags flags, const AudioTimeStamp& inTimeStamp, UInt32 inBusNumber,
+                      UInt32 inNumberFrames, AudioBufferList* ioData) const;
+    // Keeps the error for the last-render-error property and tells its listeners.
+    void recordRenderError(OSStatus result);
+    // Connects an input to a source unit's output (or disconnects it, for no
+    // source); the input takes the source's stream format first.
+    OSStatus setConnection(AudioUnitElement element, const AudioUnitConnection& connection);
+    OSStatus setStreamFormat(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             const void* inData, UInt32 inDataSize);
 
     UInt32 mInitialInputs;
     UInt32 mInitialOutputs;
@@ -174,4 +210,6 @@ private:
     std::atomic<OSStatus> mLastRenderError{noErr};
     SInt32 mCurrentPresetNumber = -1;
     CFStringRef mCurrentPresetName;
+    AUCallbackTable<AudioUnitPropertyListenerProc, kMaxPropertyListeners> mPropertyListeners;
+    AUCallbackTable<AURenderCallback, kMaxRenderNotifications> mRenderNotifications;
 };

@@ -29,9 +29,13 @@ bool implemented(SInt16 selector) {
         case kAudioUnitResetSelect:
         case kAudioUnitScheduleParametersSelect:
         case kAudioUnitRenderSelect:
+        case kAudioUnitAddPropertyListenerSelect:
+        case kAudioUnitRemovePropertyListenerWithUserDataSelect:
+        case kAudioUnitAddRenderNotifySelect:
+        case kAudioUnitRemoveRenderNotifySelect:
             return true;
         default:
-            return false;  // property listeners and render notifications are not offered
+            return false;  // the 32-bit listener removal without its data is not offered
     }
 }
 
@@ -117,6 +121,18 @@ OSStatus AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBase* Thi
                                            argument<UInt32>(params, 1, 2));
         case kAudioUnitResetSelect:
             return This->Reset(argument<AudioUnitScope>(params, 0, 2), argument<AudioUnitElement>(params, 1, 2));
+        case kAudioUnitAddPropertyListenerSelect:
+            return This->AddPropertyListener(argument<AudioUnitPropertyID>(params, 0, 3),
+                                             argument<AudioUnitPropertyListenerProc>(params, 1, 3),
+                                             argument<void*>(params, 2, 3));
+        case kAudioUnitRemovePropertyListenerWithUserDataSelect:
+            return This->RemovePropertyListenerWithUserData(argument<AudioUnitPropertyID>(params, 0, 3),
+                                                            argument<AudioUnitPropertyListenerProc>(params, 1, 3),
+                                                            argument<void*>(params, 2, 3));
+        case kAudioUnitAddRenderNotifySelect:
+            return This->AddRenderNotify(argument<AURenderCallback>(params, 0, 2), argument<void*>(params, 1, 2));
+        case kAudioUnitRemoveRenderNotifySelect:
+            return This->RemoveRenderNotify(argument<AURenderCallback>(params, 0, 2), argument<void*>(params, 1, 2));
         case kAudioUnitRenderSelect:
             return This->DoRender(argument<AudioUnitRenderActionFlags*>(params, 0, 5),
                                   argument<const AudioTimeStamp*>(params, 1, 5), argument<UInt32>(params, 2, 5),

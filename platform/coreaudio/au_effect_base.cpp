@@ -48,6 +48,10 @@ OSStatus AUEffectBase::Initialize() {
     // Each kernel reads and writes its channel with one stride, so both buses
     // must lay out their channels alike.
     if (inputs > 1 && input->IsInterleaved() != output->IsInterleaved()) return kAudioUnitErr_FormatNotSupported;
+    // The kernels run at the output's rate; an input at another rate would be
+    // processed as if it were at that one.
+    if (input->GetStreamFormat().mSampleRate != output->GetStreamFormat().mSampleRate)
+        return kAudioUnitErr_FormatNotSupported;
 
     mKernelList.reserve(outputs);
     while (mKernelList.size() < outputs) {
@@ -71,6 +75,16 @@ OSStatus AUEffectBase::Reset(AudioUnitScope, AudioUnitElement) {
 void AUEffectBase::SetBypassEffect(bool bypass) {
     if (!bypass && IsBypassEffect() && IsInitialized()) Reset(kAudioUnitScope_Global, 0);
     mBypassEffect.store(bypass, std::memory_order_relaxed);
+}
+
+bool AUEffectBase::BufferListIsSilent(const AudioBufferList& buffers) {
+    for (UInt32 b = 0; b < buffers.mNumberBuffers; ++b) {
+        const auto* samples = static_cast<const Float32*>(buffers.mBuffers[b].mData);
+        const UInt32 count = buffers.mBuffers[b].mDataByteSize / sizeof(Float32);
+        for (UInt32 i = 0; i < count; ++i)
+            if (samples[i] != 0.0f) return false;
+    }
+    return true;
 }
 
 OSStatus AUEffectBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -102,10 +116,14 @@ OSStatus AUEffectBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         if (inDataSize < sizeof(UInt32)) return kAudioUnitErr_InvalidPropertyValue;
         UInt32 value;
         std::memcpy(&value, inData, sizeof value);
+        const bool on = value != 0;
+        const bool was = id == kAudioUnitProperty_BypassEffect ? IsBypassEffect() : ProcessesInPlace();
+        if (on == was) return noErr;
         if (id == kAudioUnitProperty_BypassEffect)
-            SetBypassEffect(value != 0);
+            SetBypassEffect(on);
         else
-            SetProcessesInPlace(value != 0);
+            SetProcessesInPlace(on);
+        PropertyChanged(id, scope, element);
         return noErr;
     }
     return AUBase::SetProperty(id, scope, element, inData, inDataSize);
@@ -171,10 +189,12 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& ioActionFlags, const A
             SliceContext context{source, &ioData, &silence};
             if (const OSStatus r = ProcessForScheduledParams(inNumberFrames, &context); r != noErr) return r;
         }
-        if (silence && !inPlace)
-            for (UInt32 b = 0; b < ioData.mNumberBuffers; ++b)
-                std::memset(ioData.mBuffers[b].mData, 0, ioData.mBuffers[b].mDataByteSize);
     }
+    // The flag tells the host it may skip the buffers as zeros. Processed
+    // output seldom is (the kernels turn silence into guard noise and dither),
+    // so it is kept only when true, and the output stays as processed: in
+    // place or not, the same input gives the same samples.
+    if (silence) silence = BufferListIsSilent(ioData);
     ioActionFlags = (ioActionFlags & ~kAudioUnitRenderAction_OutputIsSilence) |
                     (silence ? kAudioUnitRenderAction_OutputIsSilence : 0);
     return noErr;

@@ -4,7 +4,8 @@
 // each kernel processes its channel, slice by slice).
 //
 // Render and the kernel calls run on the host's render thread and allocate
-// nothing, lock nothing and call nothing of the host but its input callback.
+// nothing, lock nothing and call nothing of the host but its input callback
+// (or the render of the unit connected to the input).
 // Kernels are made only in Initialize and deleted only in Cleanup and the
 // destructor, on control threads.
 #pragma once
@@ -24,8 +25,9 @@ public:
     ~AUEffectBase() override;
 
     // [control thread] Without a channel table: equal, non-zero input and
-    // output channel counts (and the same layout when there are several),
-    // else kAudioUnitErr_FormatNotSupported; then one kernel per output channel.
+    // output channel counts (and the same layout when there are several), and
+    // in every case equal input and output sample rates, else
+    // kAudioUnitErr_FormatNotSupported; then one kernel per output channel.
     OSStatus Initialize() override;
     // [control thread] Deletes every kernel.
     void Cleanup() override;
@@ -40,7 +42,9 @@ public:
     OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                          const void* inData, UInt32 inDataSize) override;
 
-    // Formats change only while the unit is uninitialized.
+    // Formats change only while the unit is uninitialized (a connection sets
+    // its input's format, so it too). Meanwhile the buses may differ, as a host
+    // sets one after the other; Initialize refuses what still does not fit.
     bool StreamFormatWritable(AudioUnitScope, AudioUnitElement) override { return !IsInitialized(); }
 
     // [control thread, during Initialize] A new kernel for one channel; the
@@ -62,6 +66,10 @@ public:
     // [control thread] Switching bypass off while initialized resets the kernels first.
     void SetBypassEffect(bool bypass);
 
+    // [audio thread] Whether every sample of the list's buffers is zero (of
+    // either sign): what kAudioUnitRenderAction_OutputIsSilence promises.
+    static bool BufferListIsSilent(const AudioBufferList& buffers);
+
     // [control thread] The kernel of a channel, or NULL.
     AUKernelBase* GetKernel(UInt32 channel) const {
         return channel < mKernelList.size() ? mKernelList[channel].get() : nullptr;
@@ -74,7 +82,9 @@ public:
                                    UInt32 inTotalBufferFrames) override;
     // [audio thread] Each kernel processes `frames` frames of its channel from
     // frame `startFrame` of both lists. ioSilence enters as the input's
-    // silence and leaves cleared if any kernel cleared it.
+    // silence and leaves cleared if any kernel cleared it. Render flags the
+    // output silent only if it also holds nothing but zeros: the output is
+    // never zeroed to match the flag.
     virtual void ProcessBufferLists(bool& ioSilence, const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
                                     UInt32 startFrame, UInt32 frames);
 

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/coreaudio/audio_unit_host.h"
+
 AUElement::AUElement(AUBase* inAudioUnit) : mAudioUnit(inAudioUnit) {}
 
 AUElement::~AUElement() { CFRelease(mElementName); }
@@ -84,18 +86,38 @@ AudioBufferList& AUIOElement::PrepareBufferFrom(const AudioBufferList& buffers, 
 
 AUInputElement::AUInputElement(AUBase* inAudioUnit) : AUIOElement(inAudioUnit) {}
 
-void AUInputElement::SetInputCallback(AURenderCallback proc, void* refCon) {
+bool AUInputElement::SetInputCallback(AURenderCallback proc, void* refCon) {
+    if (!proc) refCon = nullptr;
+    const bool changed = proc != mInputProc || refCon != mInputRefCon || (proc && mConnection.sourceAudioUnit);
     mInputProc = proc;
-    mInputRefCon = proc ? refCon : nullptr;
+    mInputRefCon = refCon;
+    if (proc) mConnection = AudioUnitConnection{};
+    return changed;
+}
+
+bool AUInputElement::SetConnection(const AudioUnitConnection& connection) {
+    const AudioUnitConnection c = connection.sourceAudioUnit ? connection : AudioUnitConnection{};
+    const bool changed = c.sourceAudioUnit != mConnection.sourceAudioUnit ||
+                         c.sourceOutputNumber != mConnection.sourceOutputNumber ||
+                         (c.sourceAudioUnit && mInputProc);
+    mConnection = c;
+    if (c.sourceAudioUnit) {
+        mInputProc = nullptr;
+        mInputRefCon = nullptr;
+    }
+    return changed;
 }
 
 OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                                    AudioUnitElement inElement, UInt32 frames, const AudioBufferList* target,
                                    const AudioBufferList*& source) {
     source = nullptr;
-    if (mInputProc == nullptr) return kAudioUnitErr_NoConnection;
+    if (!HasConnection()) return kAudioUnitErr_NoConnection;
     AudioBufferList& list = target ? PrepareBufferFrom(*target, frames) : PrepareBuffer(frames);
-    const OSStatus result = mInputProc(mInputRefCon, &ioActionFlags, &inTimeStamp, inElement, frames, &list);
+    const OSStatus result =
+        mInputProc ? mInputProc(mInputRefCon, &ioActionFlags, &inTimeStamp, inElement, frames, &list)
+                   : AudioUnitRender(mConnection.sourceAudioUnit, &ioActionFlags, &inTimeStamp,
+                                     mConnection.sourceOutputNumber, frames, &list);
     if (result != noErr) return result;
     // The callback may have pointed the list at memory of its own; it must
     // still be a whole list for these frames.

@@ -100,20 +100,26 @@ private:
 
 using AUOutputElement = AUIOElement;
 
-// An input bus fed by the host's render callback.
+// An input bus fed by the host's render callback or by a connection to
+// another unit's output, whichever was set last.
 class AUInputElement : public AUIOElement {
 public:
     explicit AUInputElement(AUBase* inAudioUnit);
 
     // [control thread, not while rendering] A NULL proc removes the callback.
-    void SetInputCallback(AURenderCallback proc, void* refCon);
-    bool HasConnection() const { return mInputProc != nullptr; }
+    // True when this changed the input.
+    bool SetInputCallback(AURenderCallback proc, void* refCon);
+    // [control thread, not while rendering] A NULL source disconnects.
+    // True when this changed the input.
+    bool SetConnection(const AudioUnitConnection& connection);
+    bool HasConnection() const { return mInputProc != nullptr || mConnection.sourceAudioUnit != nullptr; }
 
-    // [audio thread] Calls the host's callback for `frames` frames. The
-    // callback fills the list it is given (this element's memory, or the given
-    // target's buffers) or points it at memory of its own; afterwards the list
-    // must still hold every buffer with room for `frames` frames, else
-    // kAudio_ParamError. `source` is the list the input then reads from.
+    // [audio thread] Calls the host's callback, or renders the connected
+    // unit's output, for `frames` frames. Either fills the list it is given
+    // (this element's memory, or the given target's buffers) or points it at
+    // memory of its own; afterwards the list must still hold every buffer with
+    // room for `frames` frames, else kAudio_ParamError. `source` is the list
+    // the input then reads from.
     OSStatus PullInput(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                        AudioUnitElement inElement, UInt32 frames, const AudioBufferList* target,
                        const AudioBufferList*& source);
@@ -121,4 +127,5 @@ public:
 private:
     AURenderCallback mInputProc = nullptr;
     void* mInputRefCon = nullptr;
+    AudioUnitConnection mConnection{};
 };

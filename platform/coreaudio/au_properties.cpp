@@ -1,9 +1,11 @@
 // AUBase's property dispatch: the platform's own properties, each with its
-// scope, size and writability; everything else goes to the unit's hooks.
+// scope, size and writability; everything else goes to the unit's hooks. A
+// property that a call changes has its listeners called before the call returns.
 #include <cstring>
 #include <vector>
 
 #include "platform/coreaudio/au_base.h"
+#include "platform/coreaudio/audio_unit_host.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ T take(const void* in) {
 void requireGlobal(AudioUnitScope scope) {
     if (scope != kAudioUnitScope_Global) throw kAudioUnitErr_InvalidScope;
 }
+
+void requireInput(AudioUnitScope scope) {
+    if (scope != kAudioUnitScope_Input) throw kAudioUnitErr_InvalidScope;
+}
+
+// Two names, either of which may be absent.
+bool sameName(CFStringRef a, CFStringRef b) { return a == b || (a != nullptr && b != nullptr && CFEqual(a, b)); }
 
 }  // namespace
 
@@ -98,9 +107,15 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
             outDataSize = sizeof(OSStatus);
             return noErr;
         case kAudioUnitProperty_SetRenderCallback:
-            if (scope != kAudioUnitScope_Input) throw kAudioUnitErr_InvalidScope;
+            requireInput(scope);
             GetInput(element);
             outDataSize = sizeof(AURenderCallbackStruct);
+            outWritable = true;
+            return noErr;
+        case kAudioUnitProperty_MakeConnection:
+            requireInput(scope);
+            GetInput(element);
+            outDataSize = sizeof(AudioUnitConnection);
             outWritable = true;
             return noErr;
         case kAudioUnitProperty_FactoryPresets:
@@ -184,6 +199,7 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
             put(outData, mLastRenderError.exchange(noErr, std::memory_order_relaxed));
             return noErr;
         case kAudioUnitProperty_SetRenderCallback:
+        case kAudioUnitProperty_MakeConnection:
             return kAudioUnitErr_InvalidProperty;  // write-only
         case kAudioUnitProperty_FactoryPresets: {
             CFArrayRef presets = nullptr;
@@ -213,37 +229,33 @@ OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scop
             if (inDataSize != sizeof(CFPropertyListRef)) return kAudioUnitErr_InvalidPropertyValue;
             return RestoreState(take<CFPropertyListRef>(inData));
         case kAudioUnitProperty_SampleRate:
-        case kAudioUnitProperty_StreamFormat: {
-            AUIOElement* io = GetIOElement(scope, element);
-            AudioStreamBasicDescription format = io->GetStreamFormat();
-            if (id == kAudioUnitProperty_SampleRate) {
-                if (inDataSize < sizeof(Float64)) return kAudioUnitErr_InvalidPropertyValue;
-                format.mSampleRate = take<Float64>(inData);
-            } else {
-                // mReserved, the last field, may be left off.
-                if (inDataSize < offsetof(AudioStreamBasicDescription, mReserved))
-                    return kAudioUnitErr_InvalidPropertyValue;
-                format = AudioStreamBasicDescription{};
-                std::memcpy(&format, inData, offsetof(AudioStreamBasicDescription, mReserved));
-            }
-            if (!ValidFormat(scope, element, format)) return kAudioUnitErr_FormatNotSupported;
-            const AudioStreamBasicDescription& current = io->GetStreamFormat();
-            if (std::memcmp(&format, &current, sizeof format) == 0) return noErr;
-            if (!StreamFormatWritable(scope, element)) return kAudioUnitErr_PropertyNotWritable;
-            return ChangeStreamFormat(scope, element, current, format);
-        }
-        case kAudioUnitProperty_MaximumFramesPerSlice:
+        case kAudioUnitProperty_StreamFormat:
+            return setStreamFormat(id, scope, element, inData, inDataSize);
+        case kAudioUnitProperty_MaximumFramesPerSlice: {
             requireGlobal(scope);
             if (inDataSize != sizeof(UInt32)) return kAudioUnitErr_InvalidPropertyValue;
             if (mInitialized) return kAudioUnitErr_Initialized;
-            mMaxFramesPerSlice = take<UInt32>(inData);
+            const auto frames = take<UInt32>(inData);
+            if (frames == mMaxFramesPerSlice) return noErr;
+            mMaxFramesPerSlice = frames;
+            PropertyChanged(id, scope, element);
             return noErr;
+        }
         case kAudioUnitProperty_SetRenderCallback: {
-            if (scope != kAudioUnitScope_Input) throw kAudioUnitErr_InvalidScope;
+            requireInput(scope);
             if (inDataSize < sizeof(AURenderCallbackStruct)) return kAudioUnitErr_InvalidPropertyValue;
             const auto callback = take<AURenderCallbackStruct>(inData);
-            GetInput(element)->SetInputCallback(callback.inputProc, callback.inputProcRefCon);
+            if (GetInput(element)->SetInputCallback(callback.inputProc, callback.inputProcRefCon))
+                PropertyChanged(id, scope, element);
             return noErr;
+        }
+        case kAudioUnitProperty_MakeConnection: {
+            requireInput(scope);
+            GetInput(element);
+            if (inDataSize < sizeof(AudioUnitConnection)) return kAudioUnitErr_InvalidPropertyValue;
+            const auto connection = take<AudioUnitConnection>(inData);
+            if (connection.destInputNumber != element) return kAudioUnitErr_InvalidPropertyValue;
+            return setConnection(element, connection);
         }
         case kAudioUnitProperty_PresentPreset: {
             requireGlobal(scope);
@@ -260,7 +272,9 @@ OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scop
             if (inDataSize < sizeof(CFStringRef)) return kAudioUnitErr_InvalidPropertyValue;
             const auto name = take<CFStringRef>(inData);
             if (name != nullptr && CFGetTypeID(name) != CFStringGetTypeID()) return kAudioUnitErr_InvalidPropertyValue;
+            if (sameName(name, target->GetName())) return noErr;
             target->SetName(name);
+            PropertyChanged(id, scope, element);
             return noErr;
         }
         case kAudioUnitProperty_ParameterList:
@@ -287,15 +301,65 @@ OSStatus AUBase::DispatchRemovePropertyValue(AudioUnitPropertyID id, AudioUnitSc
                                              AudioUnitElement element) {
     switch (id) {
         case kAudioUnitProperty_SetRenderCallback:
-            if (scope != kAudioUnitScope_Input) throw kAudioUnitErr_InvalidScope;
-            GetInput(element)->SetInputCallback(nullptr, nullptr);
+            requireInput(scope);
+            if (GetInput(element)->SetInputCallback(nullptr, nullptr)) PropertyChanged(id, scope, element);
             return noErr;
-        case kAudioUnitProperty_ElementName:
-            GetElement(scope, element)->SetName(nullptr);
+        case kAudioUnitProperty_ElementName: {
+            AUElement* target = GetElement(scope, element);
+            if (target->GetName() == nullptr) return noErr;
+            target->SetName(nullptr);
+            PropertyChanged(id, scope, element);
             return noErr;
+        }
         default:
             return RemovePropertyValue(id, scope, element);
     }
+}
+
+OSStatus AUBase::setStreamFormat(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                 const void* inData, UInt32 inDataSize) {
+    AUIOElement* io = GetIOElement(scope, element);
+    AudioStreamBasicDescription format = io->GetStreamFormat();
+    if (id == kAudioUnitProperty_SampleRate) {
+        if (inDataSize < sizeof(Float64)) return kAudioUnitErr_InvalidPropertyValue;
+        format.mSampleRate = take<Float64>(inData);
+    } else {
+        // mReserved, the last field, may be left off.
+        if (inDataSize < offsetof(AudioStreamBasicDescription, mReserved)) return kAudioUnitErr_InvalidPropertyValue;
+        format = AudioStreamBasicDescription{};
+        std::memcpy(&format, inData, offsetof(AudioStreamBasicDescription, mReserved));
+    }
+    if (!ValidFormat(scope, element, format)) return kAudioUnitErr_FormatNotSupported;
+    const AudioStreamBasicDescription current = io->GetStreamFormat();
+    if (std::memcmp(&format, &current, sizeof format) == 0) return noErr;
+    if (!StreamFormatWritable(scope, element)) return kAudioUnitErr_PropertyNotWritable;
+    if (const OSStatus r = ChangeStreamFormat(scope, element, current, format); r != noErr) return r;
+    // Both properties show the rate; listeners of either hear of a new one.
+    PropertyChanged(kAudioUnitProperty_StreamFormat, scope, element);
+    if (format.mSampleRate != current.mSampleRate) PropertyChanged(kAudioUnitProperty_SampleRate, scope, element);
+    return noErr;
+}
+
+OSStatus AUBase::setConnection(AudioUnitElement element, const AudioUnitConnection& connection) {
+    AUInputElement* input = GetInput(element);
+    if (connection.sourceAudioUnit != nullptr) {
+        // A unit rendering its own input would never return.
+        if (connection.sourceAudioUnit == GetComponentInstance()) return kAudioUnitErr_InvalidPropertyValue;
+        AudioStreamBasicDescription format{};
+        UInt32 size = sizeof format;
+        if (const OSStatus r = AudioUnitGetProperty(connection.sourceAudioUnit, kAudioUnitProperty_StreamFormat,
+                                                    kAudioUnitScope_Output, connection.sourceOutputNumber, &format,
+                                                    &size);
+            r != noErr)
+            return r;
+        if (const OSStatus r = setStreamFormat(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, element,
+                                               &format, sizeof format);
+            r != noErr)
+            return r;
+    }
+    if (input->SetConnection(connection))
+        PropertyChanged(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, element);
+    return noErr;
 }
 
 OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, UInt32&, Boolean&) {

@@ -93,6 +93,8 @@ struct PendingValue {
 
 struct PendingName {
     AUElement* element;
+    AudioUnitScope scope;
+    AudioUnitElement index;
     CFStringRef name;
 };
 
@@ -224,13 +226,19 @@ OSStatus AUBase::RestoreState(CFPropertyListRef inData) {
                 if (!readDecimal(keys[e], elementIndex)) return kRefused;
                 AUElement* element = GetScope(scopeID).GetElement(elementIndex);
                 if (element == nullptr || !isKind(entries[e], CFStringGetTypeID())) return kRefused;
-                names.push_back({element, static_cast<CFStringRef>(entries[e])});
+                names.push_back({element, scopeID, elementIndex, static_cast<CFStringRef>(entries[e])});
             }
         }
     }
 
     for (const PendingValue& v : values) v.element->SetParameter(v.id, v.value);
     if (name != nullptr) SetPresetName(-1, static_cast<CFStringRef>(name));
-    for (const PendingName& n : names) n.element->SetName(n.name);
+    for (const PendingName& n : names) {
+        if (n.element->GetName() != nullptr && CFEqual(n.element->GetName(), n.name)) continue;
+        n.element->SetName(n.name);
+        PropertyChanged(kAudioUnitProperty_ElementName, n.scope, n.index);
+    }
+    // The whole state is new, whatever of it differs.
+    PropertyChanged(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0);
     return noErr;
 }

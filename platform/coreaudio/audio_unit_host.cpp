@@ -50,4 +50,22 @@ OSStatus AudioUnitReset(AudioUnit unit, AudioUnitScope scope, AudioUnitElement e
     return CallComponentSelector(unit, kAudioUnitResetSelect, scope, element);
 }
 
+OSStatus AudioUnitAddPropertyListener(AudioUnit unit, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                      void* userData) {
+    return CallComponentSelector(unit, kAudioUnitAddPropertyListenerSelect, id, proc, userData);
+}
+
+OSStatus AudioUnitRemovePropertyListenerWithUserData(AudioUnit unit, AudioUnitPropertyID id,
+                                                     AudioUnitPropertyListenerProc proc, void* userData) {
+    return CallComponentSelector(unit, kAudioUnitRemovePropertyListenerWithUserDataSelect, id, proc, userData);
+}
+
+OSStatus AudioUnitAddRenderNotify(AudioUnit unit, AURenderCallback proc, void* userData) {
+    return CallComponentSelector(unit, kAudioUnitAddRenderNotifySelect, proc, userData);
+}
+
+OSStatus AudioUnitRemoveRenderNotify(AudioUnit unit, AURenderCallback proc, void* userData) {
+    return CallComponentSelector(unit, kAudioUnitRemoveRenderNotifySelect, proc, userData);
+}
+
 }  // extern "C"

@@ -3,6 +3,11 @@
 // arguments in order) and passes it to the unit's entry with its storage.
 // A host calls AudioUnitRender and AudioUnitScheduleParameters on its render
 // thread and the others on its control threads, as with the real framework.
+//
+// A property listener is called on the thread that changed its property,
+// before the changing call returns; a render notification on the render
+// thread, before and after each render. Once a removal returns, no later
+// change or render calls the removed routine.
 #pragma once
 
 #include "platform/coreaudio/audio_unit_properties.h"
@@ -25,5 +30,11 @@ OSStatus AudioUnitScheduleParameters(AudioUnit unit, const AudioUnitParameterEve
 OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
                          UInt32 inOutputBusNumber, UInt32 inNumberFrames, AudioBufferList* ioData);
 OSStatus AudioUnitReset(AudioUnit unit, AudioUnitScope scope, AudioUnitElement element);
+OSStatus AudioUnitAddPropertyListener(AudioUnit unit, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                      void* userData);
+OSStatus AudioUnitRemovePropertyListenerWithUserData(AudioUnit unit, AudioUnitPropertyID id,
+                                                     AudioUnitPropertyListenerProc proc, void* userData);
+OSStatus AudioUnitAddRenderNotify(AudioUnit unit, AURenderCallback proc, void* userData);
+OSStatus AudioUnitRemoveRenderNotify(AudioUnit unit, AURenderCallback proc, void* userData);
 
 }  // extern "C"

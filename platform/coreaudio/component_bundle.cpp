@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 
+#include "platform/coreaudio/component_registry.h"
 #include "platform/coreaudio/property_list_reader.h"
 
 namespace {
@@ -67,28 +70,33 @@ OSStatus ReadComponentBundleInfo(const std::string& bundlePath, ComponentBundleI
     return noErr;
 }
 
-OSStatus RegisterComponentBundle(const std::string& bundlePath, Component& component, void*& library) {
-    component = nullptr;
-    library = nullptr;
-    ComponentBundleInfo info;
-    if (const OSStatus r = ReadComponentBundleInfo(bundlePath, info); r != noErr) return r;
-    const std::string path = bundlePath + "/Contents/MacOS/" + info.executable;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return unresolvedComponentDLLErr;
-    const AudioComponentPlistEntry& first = info.components.front();
-    void* symbol = dlsym(handle, first.factoryFunction.c_str());
-    if (symbol == nullptr) {
-        dlclose(handle);
-        return unresolvedComponentDLLErr;
-    }
-    ComponentDescription description{first.description.componentType, first.description.componentSubType,
-                                     first.description.componentManufacturer, 0, 0};
-    component = RegisterComponent(&description, reinterpret_cast<ComponentRoutineUPP>(symbol), 0, nullptr,
-                                  nullptr, nullptr);
-    if (component == nullptr) {
-        dlclose(handle);
+OSStatus RegisterComponentBundle(const char* bundlePath, AudioComponent* outComponent) {
+    if (bundlePath == nullptr || outComponent == nullptr) return kAudio_ParamError;
+    *outComponent = nullptr;
+    try {
+        ComponentBundleInfo info;
+        if (const OSStatus r = ReadComponentBundleInfo(bundlePath, info); r != noErr) return r;
+        const std::string path = std::string(bundlePath) + "/Contents/MacOS/" + info.executable;
+        std::unique_ptr<void, int (*)(void*)> library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL), dlclose);
+        if (library == nullptr) return unresolvedComponentDLLErr;
+        const AudioComponentPlistEntry& first = info.components.front();
+        void* symbol = dlsym(library.get(), first.factoryFunction.c_str());
+        if (symbol == nullptr) return unresolvedComponentDLLErr;
+        ComponentRegistration registration;
+        registration.description = ComponentDescription{first.description.componentType,
+                                                        first.description.componentSubType,
+                                                        first.description.componentManufacturer, 0, 0};
+        registration.entry = reinterpret_cast<ComponentRoutineUPP>(symbol);
+        registration.name = first.name;
+        registration.version = first.version;
+        registration.library = library.get();
+        Component component = RegisterComponentRecord(registration);
+        if (component == nullptr) return memFullErr;
+        library.release();  // the registry's now
+        // The same record under its audio component handle.
+        *outComponent = reinterpret_cast<AudioComponent>(component);
+        return noErr;
+    } catch (const std::bad_alloc&) {
         return memFullErr;
     }
-    library = handle;
-    return noErr;
 }

@@ -26,7 +26,16 @@ struct ComponentBundleInfo {
 // read, kAudioUnitErr_InvalidFile (-10871) when it is not a usable component list.
 OSStatus ReadComponentBundleInfo(const std::string& bundlePath, ComponentBundleInfo& info);
 
-// Reads the Info.plist, loads the bundle's library and registers its first
-// component with the entry the plist names. The library stays loaded; its
-// handle is returned for the host to unload after closing every instance.
-OSStatus RegisterComponentBundle(const std::string& bundlePath, Component& component, void*& library);
+extern "C" {
+
+// Reads the bundle's Info.plist, loads its library and registers its first
+// component with the entry, name and version the plist gives; hosts then find
+// it with AudioComponentFindNext. The Component Manager keeps the library
+// loaded until the component is unregistered (UnregisterComponent, given the
+// component as a Component). Errors: kAudio_ParamError for a NULL argument,
+// those of ReadComponentBundleInfo, unresolvedComponentDLLErr when the library
+// or its entry cannot be loaded, memFullErr; nothing is registered then.
+// [control thread]
+OSStatus RegisterComponentBundle(const char* bundlePath, AudioComponent* outComponent);
+
+}  // extern "C"

@@ -1,6 +1,10 @@
 // The Component Manager stand-in: registered components, instance records with
-// their storage, and the open, close, version and can-do calls.
+// their storage, and the open, close, version and can-do calls; and the audio
+// component calls, which are the same operations under their desktop names.
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -8,17 +12,22 @@
 
 #include "platform/coreaudio/audio_component.h"
 #include "platform/coreaudio/component_call.h"
+#include "platform/coreaudio/component_registry.h"
 
-// The first field tells a component from an instance handed in its place.
+// One registered component. A host holds it as a Component or as an
+// AudioComponent: the two handles are the same record. The first field tells
+// a component from an instance handed in its place.
 struct OpaqueAudioComponent {
     UInt32 kind;
-};
-
-struct ComponentRecord : OpaqueAudioComponent {
     ComponentDescription description;
     ComponentRoutineUPP entry;
+    std::string name;
+    std::optional<UInt32> version;
+    void* library;   // a bundle's library, owned here
     long instances;  // open instance records; guarded by the registry lock
 };
+
+struct ComponentRecord : OpaqueAudioComponent {};
 
 struct ComponentInstanceRecord {
     UInt32 kind;
@@ -42,20 +51,95 @@ std::vector<std::unique_ptr<ComponentRecord>>& registry() {
 }
 
 bool matches(const ComponentDescription& have, const ComponentDescription& want) {
+    const UInt32 mask = want.componentFlagsMask;
     return (want.componentType == 0 || want.componentType == have.componentType) &&
            (want.componentSubType == 0 || want.componentSubType == have.componentSubType) &&
-           (want.componentManufacturer == 0 || want.componentManufacturer == have.componentManufacturer);
+           (want.componentManufacturer == 0 || want.componentManufacturer == have.componentManufacturer) &&
+           (have.componentFlags & mask) == (want.componentFlags & mask);
 }
 
-ComponentRecord* componentOf(Component component) {
-    if (component == nullptr) return nullptr;
-    if (component->kind == kComponentKind) return component;
+ComponentDescription componentDescription(const AudioComponentDescription& d) {
+    return {d.componentType, d.componentSubType, d.componentManufacturer, d.componentFlags, d.componentFlagsMask};
+}
+
+// Both records start with their kind.
+UInt32 kindOf(const void* handle) {
+    UInt32 kind;
+    std::memcpy(&kind, handle, sizeof kind);
+    return kind;
+}
+
+ComponentRecord* componentOf(void* handle) {
+    if (handle == nullptr) return nullptr;
+    const UInt32 kind = kindOf(handle);
+    if (kind == kComponentKind) return static_cast<ComponentRecord*>(handle);
     // An instance handed in place of its component.
-    auto* instance = reinterpret_cast<ComponentInstanceRecord*>(component);
-    return instance->kind == kInstanceKind ? instance->component : nullptr;
+    return kind == kInstanceKind ? static_cast<ComponentInstanceRecord*>(handle)->component : nullptr;
+}
+
+// A component itself, not an instance in its place.
+ComponentRecord* componentOnly(AudioComponent component) {
+    return component != nullptr && kindOf(component) == kComponentKind ? static_cast<ComponentRecord*>(component)
+                                                                        : nullptr;
+}
+
+bool isInstance(ComponentInstance instance) { return instance != nullptr && kindOf(instance) == kInstanceKind; }
+
+ComponentRecord* findNext(const OpaqueAudioComponent* after, const ComponentDescription& looking) {
+    std::lock_guard<std::mutex> lock(registryLock());
+    bool passed = after == nullptr;
+    for (const auto& c : registry()) {
+        if (!passed) {
+            passed = c.get() == after;
+            continue;
+        }
+        if (matches(c->description, looking)) return c.get();
+    }
+    return nullptr;
+}
+
+OSStatus openInstance(ComponentRecord* component, ComponentInstance* out) {
+    if (out == nullptr) return paramErr;
+    *out = nullptr;
+    if (component == nullptr) return invalidComponentID;
+    ComponentInstance instance = CreateComponentInstanceRecord(component);
+    if (instance == nullptr) return memFullErr;
+    const ComponentResult result = CallComponentSelector(instance, kComponentOpenSelect);
+    if (result != noErr) {
+        DisposeComponentInstanceRecord(instance);
+        return result;
+    }
+    *out = instance;
+    return noErr;
+}
+
+OSStatus closeInstance(ComponentInstance instance) {
+    if (!isInstance(instance)) return badComponentInstance;
+    const ComponentResult result = CallComponentSelector(instance, kComponentCloseSelect);
+    DisposeComponentInstanceRecord(instance);
+    return result;
 }
 
 }  // namespace
+
+Component RegisterComponentRecord(const ComponentRegistration& registration) {
+    if (registration.entry == nullptr) return nullptr;
+    try {
+        auto record = std::make_unique<ComponentRecord>();
+        record->kind = kComponentKind;
+        record->description = registration.description;
+        record->entry = registration.entry;
+        record->name = registration.name;
+        record->version = registration.version;
+        record->library = registration.library;
+        record->instances = 0;
+        std::lock_guard<std::mutex> lock(registryLock());
+        registry().push_back(std::move(record));
+        return registry().back().get();
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 extern "C" {
 
@@ -72,57 +156,40 @@ OSErr GetComponentInfo(Component component, ComponentDescription* description, H
     return noErr;
 }
 
-AudioComponent AudioComponentInstanceGetComponent(AudioComponentInstance instance) {
-    return instance ? instance->component : nullptr;
-}
-
-OSStatus AudioComponentGetDescription(AudioComponent component, AudioComponentDescription* description) {
-    if (component == nullptr || description == nullptr || component->kind != kComponentKind) return kAudio_ParamError;
-    const ComponentDescription& d = static_cast<ComponentRecord*>(component)->description;
-    *description = AudioComponentDescription{d.componentType, d.componentSubType, d.componentManufacturer,
-                                             d.componentFlags, d.componentFlagsMask};
-    return noErr;
-}
-
-Component RegisterComponent(ComponentDescription* description, ComponentRoutineUPP entry, SInt16, Handle, Handle,
+Component RegisterComponent(ComponentDescription* description, ComponentRoutineUPP entry, SInt16, Handle name, Handle,
                             Handle) {
     if (description == nullptr || entry == nullptr) return nullptr;
     try {
-        auto record = std::make_unique<ComponentRecord>();
-        record->kind = kComponentKind;
-        record->description = *description;
-        record->entry = entry;
-        record->instances = 0;
-        std::lock_guard<std::mutex> lock(registryLock());
-        registry().push_back(std::move(record));
-        return registry().back().get();
+        ComponentRegistration registration;
+        registration.description = *description;
+        registration.entry = entry;
+        if (name != nullptr && *name != nullptr)
+            registration.name.assign(*name + 1, static_cast<unsigned char>((*name)[0]));
+        return RegisterComponentRecord(registration);
     } catch (...) {
         return nullptr;
     }
 }
 
 OSErr UnregisterComponent(Component component) {
-    std::lock_guard<std::mutex> lock(registryLock());
-    auto& components = registry();
-    auto it = std::find_if(components.begin(), components.end(), [&](const auto& c) { return c.get() == component; });
-    if (it == components.end()) return static_cast<OSErr>(invalidComponentID);
-    if ((*it)->instances > 0) return static_cast<OSErr>(validInstancesExist);
-    components.erase(it);
+    void* library = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(registryLock());
+        auto& components = registry();
+        auto it =
+            std::find_if(components.begin(), components.end(), [&](const auto& c) { return c.get() == component; });
+        if (it == components.end()) return static_cast<OSErr>(invalidComponentID);
+        if ((*it)->instances > 0) return static_cast<OSErr>(validInstancesExist);
+        library = (*it)->library;
+        components.erase(it);
+    }
+    if (library != nullptr) dlclose(library);
     return noErr;
 }
 
 Component FindNextComponent(Component after, ComponentDescription* looking) {
     if (looking == nullptr) return nullptr;
-    std::lock_guard<std::mutex> lock(registryLock());
-    bool passed = after == nullptr;
-    for (const auto& c : registry()) {
-        if (!passed) {
-            passed = c.get() == after;
-            continue;
-        }
-        if (matches(c->description, *looking)) return c.get();
-    }
-    return nullptr;
+    return findNext(after, *looking);
 }
 
 ComponentInstance CreateComponentInstanceRecord(Component component) {
@@ -159,31 +226,15 @@ ComponentRoutineUPP GetComponentEntry(Component component) {
 __attribute__((no_sanitize("function")))
 #endif
 ComponentResult CallComponentWithRecord(ComponentInstance instance, ComponentParameters* record) {
-    if (instance == nullptr || instance->kind != kInstanceKind) return badComponentInstance;
+    if (!isInstance(instance)) return badComponentInstance;
     return instance->component->entry(record, instance->storage);
 }
 
 OSErr OpenAComponent(Component component, ComponentInstance* out) {
-    if (out == nullptr) return static_cast<OSErr>(paramErr);
-    *out = nullptr;
-    if (componentOf(component) == nullptr) return static_cast<OSErr>(invalidComponentID);
-    ComponentInstance instance = CreateComponentInstanceRecord(component);
-    if (instance == nullptr) return static_cast<OSErr>(memFullErr);
-    const ComponentResult result = CallComponentSelector(instance, kComponentOpenSelect);
-    if (result != noErr) {
-        DisposeComponentInstanceRecord(instance);
-        return static_cast<OSErr>(result);
-    }
-    *out = instance;
-    return noErr;
+    return static_cast<OSErr>(openInstance(componentOf(component), out));
 }
 
-OSErr CloseComponent(ComponentInstance instance) {
-    if (instance == nullptr || instance->kind != kInstanceKind) return static_cast<OSErr>(badComponentInstance);
-    const ComponentResult result = CallComponentSelector(instance, kComponentCloseSelect);
-    DisposeComponentInstanceRecord(instance);
-    return static_cast<OSErr>(result);
-}
+OSErr CloseComponent(ComponentInstance instance) { return static_cast<OSErr>(closeInstance(instance)); }
 
 SInt32 GetComponentVersion(ComponentInstance instance) {
     return CallComponentSelector(instance, kComponentVersionSelect);
@@ -191,6 +242,61 @@ SInt32 GetComponentVersion(ComponentInstance instance) {
 
 ComponentResult ComponentFunctionImplemented(ComponentInstance instance, SInt16 selector) {
     return CallComponentSelector(instance, kComponentCanDoSelect, selector);
+}
+
+AudioComponent AudioComponentFindNext(AudioComponent inComponent, const AudioComponentDescription* inDesc) {
+    if (inDesc == nullptr) return nullptr;
+    return findNext(inComponent, componentDescription(*inDesc));
+}
+
+UInt32 AudioComponentCount(const AudioComponentDescription* inDesc) {
+    if (inDesc == nullptr) return 0;
+    const ComponentDescription looking = componentDescription(*inDesc);
+    std::lock_guard<std::mutex> lock(registryLock());
+    return static_cast<UInt32>(std::count_if(registry().begin(), registry().end(),
+                                             [&](const auto& c) { return matches(c->description, looking); }));
+}
+
+OSStatus AudioComponentGetDescription(AudioComponent component, AudioComponentDescription* description) {
+    const ComponentRecord* record = componentOnly(component);
+    if (record == nullptr || description == nullptr) return kAudio_ParamError;
+    const ComponentDescription& d = record->description;
+    *description = AudioComponentDescription{d.componentType, d.componentSubType, d.componentManufacturer,
+                                             d.componentFlags, d.componentFlagsMask};
+    return noErr;
+}
+
+OSStatus AudioComponentCopyName(AudioComponent inComponent, CFStringRef* outName) {
+    const ComponentRecord* record = componentOnly(inComponent);
+    if (record == nullptr || outName == nullptr) return kAudio_ParamError;
+    *outName = CFStringCreateWithCString(kCFAllocatorDefault, record->name.c_str(), kCFStringEncodingUTF8);
+    // The registry keeps any bytes it is given; only UTF-8 makes a string.
+    return *outName != nullptr ? noErr : kAudio_ParamError;
+}
+
+OSStatus AudioComponentGetVersion(AudioComponent inComponent, UInt32* outVersion) {
+    ComponentRecord* record = componentOnly(inComponent);
+    if (record == nullptr || outVersion == nullptr) return kAudio_ParamError;
+    if (record->version) {
+        *outVersion = *record->version;
+        return noErr;
+    }
+    ComponentInstance instance = nullptr;
+    if (const OSStatus r = openInstance(record, &instance); r != noErr) return r;
+    *outVersion = static_cast<UInt32>(GetComponentVersion(instance));
+    closeInstance(instance);
+    return noErr;
+}
+
+OSStatus AudioComponentInstanceNew(AudioComponent inComponent, AudioComponentInstance* outInstance) {
+    if (outInstance == nullptr) return kAudio_ParamError;
+    return openInstance(componentOnly(inComponent), outInstance);
+}
+
+OSStatus AudioComponentInstanceDispose(AudioComponentInstance inInstance) { return closeInstance(inInstance); }
+
+AudioComponent AudioComponentInstanceGetComponent(AudioComponentInstance instance) {
+    return isInstance(instance) ? instance->component : nullptr;
 }
 
 }  // extern "C"

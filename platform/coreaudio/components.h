@@ -125,10 +125,15 @@ OSErr GetComponentInfo(Component component, ComponentDescription* description, H
 
 // Host side. A component is registered with its description and entry; opening
 // makes an instance record and calls the entry with the open selector.
+// `name`, when not NULL, holds a Pascal string (a length byte, then the text).
 Component RegisterComponent(ComponentDescription* description, ComponentRoutineUPP entry, SInt16 global,
                             Handle name, Handle info, Handle icon);
+// validInstancesExist while instances are open; a component registered from a
+// bundle has its library unloaded.
 OSErr UnregisterComponent(Component component);
-// The first registered component matching the description (zero fields match anything).
+// The next registered component after `after` (NULL: the first) matching the
+// description: zero type, subtype or manufacturer fields match anything, and
+// the flags are compared where the mask has bits.
 Component FindNextComponent(Component after, ComponentDescription* looking);
 OSErr OpenAComponent(Component component, ComponentInstance* instance);
 OSErr CloseComponent(ComponentInstance instance);

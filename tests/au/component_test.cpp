@@ -1,5 +1,8 @@
 // The component entry as the Component Manager reaches it: open, close,
 // version, can-do, records built by hand, unknown selectors, concurrent opens.
+// The Component Manager's own calls, which hosts used before the audio
+// component calls, have their test here; every other test opens instances
+// with the audio component calls.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,16 +32,47 @@ struct RawRecord {
 
 Ferrowind* storageOf(AudioUnit unit) { return reinterpret_cast<Ferrowind*>(GetComponentInstanceStorage(unit)); }
 
-TEST(Component, OpenStoresTheObjectAndCloseRemovesIt) {
+TEST(Component, TheComponentManagerCallsFindOpenAndCloseIt) {
+    ComponentDescription looking{};
+    ASSERT_EQ(GetComponentInfo(effectComponentRecord(), &looking, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(looking.componentType, kAudioUnitType_Effect);
+    Component found = nullptr;
+    do {
+        found = FindNextComponent(found, &looking);
+    } while (found != nullptr && found != effectComponentRecord());
+    ASSERT_EQ(found, effectComponentRecord()) << "found by its own description";
+
     ComponentInstance instance = nullptr;
-    ASSERT_EQ(OpenAComponent(effectComponent(), &instance), noErr);
+    ASSERT_EQ(OpenAComponent(found, &instance), noErr);
     EXPECT_NE(GetComponentInstanceStorage(instance), nullptr);
     EXPECT_EQ(GetComponentVersion(instance), 0x10000) << "version 1.0.0 in the packed form";
+    EXPECT_EQ(UnregisterComponent(found), validInstancesExist);
     EXPECT_EQ(CloseComponent(instance), noErr);
 }
 
+TEST(Component, AnEntryRegisteredWithoutAVersionIsAskedForItAndKeepsItsPascalName) {
+    // Registered with RegisterComponent, which has no version: the version
+    // selector of an instance opened for the question answers.
+    UInt32 version = 0;
+    ASSERT_EQ(AudioComponentGetVersion(effectComponent(), &version), noErr);
+    EXPECT_EQ(version, 0x10000u);
+    CFStringRef name = nullptr;
+    ASSERT_EQ(AudioComponentCopyName(effectComponent(), &name), noErr);
+    EXPECT_TRUE(CFEqual(name, CFSTR("mossbridge: Ferrowind")));
+    CFRelease(name);
+
+    ComponentDescription description{FourCharCodeOf("aufx"), FourCharCodeOf("Tst0"), FourCharCodeOf("Tsts"), 0, 0};
+    const Component unnamed = RegisterComponent(&description, reinterpret_cast<ComponentRoutineUPP>(&FerrowindEntry),
+                                                0, nullptr, nullptr, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    ASSERT_EQ(AudioComponentCopyName(reinterpret_cast<AudioComponent>(unnamed), &name), noErr);
+    EXPECT_EQ(CFStringGetLength(name), 0) << "no name given, an empty one";
+    CFRelease(name);
+    EXPECT_EQ(UnregisterComponent(unnamed), noErr);
+}
+
 TEST(Component, HandBuiltOpenAndCloseRecordsReachTheEntry) {
-    ComponentInstance instance = CreateComponentInstanceRecord(effectComponent());
+    ComponentInstance instance = CreateComponentInstanceRecord(effectComponentRecord());
     ASSERT_NE(instance, nullptr);
     RawRecord open(kComponentOpenSelect);
     open.slot(0, instance);  // the open record holds the instance alone, in slot 0, on every ABI
@@ -108,7 +142,9 @@ TEST(Component, CanDoAnswersForTheSelectorsItServes) {
         {kAudioUnitSetPropertySelect, 1},    {kAudioUnitGetParameterSelect, 1},
         {kAudioUnitSetParameterSelect, 1},   {kAudioUnitResetSelect, 1},
         {kAudioUnitScheduleParametersSelect, 1}, {kAudioUnitRenderSelect, 1},
-        {kAudioUnitAddPropertyListenerSelect, 0}, {kAudioUnitAddRenderNotifySelect, 0},
+        {kAudioUnitAddPropertyListenerSelect, 1}, {kAudioUnitRemovePropertyListenerWithUserDataSelect, 1},
+        {kAudioUnitAddRenderNotifySelect, 1}, {kAudioUnitRemoveRenderNotifySelect, 1},
+        {kAudioUnitRemovePropertyListenerSelect, 0},
         {kAudioUnitComplexRenderSelect, 0},  {kAudioUnitProcessSelect, 0},
         {kAudioUnitProcessMultipleSelect, 0}, {kComponentRegisterSelect, 0},
         {0x7FFF, 0},
@@ -121,8 +157,7 @@ TEST(Component, SelectorsItDoesNotServeAreBadSelectors) {
     Host host(effectComponent());
     Ferrowind* object = storageOf(host.unit);
     for (SInt16 selector : {kAudioUnitComplexRenderSelect, kAudioUnitProcessSelect, kAudioUnitProcessMultipleSelect,
-                            kAudioUnitAddPropertyListenerSelect, kAudioUnitAddRenderNotifySelect,
-                            kComponentTargetSelect, SInt16{0x7FFF}}) {
+                            kAudioUnitRemovePropertyListenerSelect, kComponentTargetSelect, SInt16{0x7FFF}}) {
         RawRecord record(selector);
         record.slot(0, host.unit);
         EXPECT_EQ(FerrowindEntry(record.get(), object), badComponentSelector) << "selector " << selector;
@@ -140,10 +175,11 @@ TEST(Component, OpensFromManyThreadsAllSucceed) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20; ++i) {
-                ComponentInstance instance = nullptr;
-                if (OpenAComponent(effectComponent(), &instance) != noErr || GetComponentInstanceStorage(instance) == nullptr)
+                AudioComponentInstance instance = nullptr;
+                if (AudioComponentInstanceNew(effectComponent(), &instance) != noErr ||
+                    GetComponentInstanceStorage(instance) == nullptr)
                     ++failures;
-                if (instance) CloseComponent(instance);
+                if (instance) AudioComponentInstanceDispose(instance);
             }
         });
     }

@@ -62,18 +62,18 @@ bool openMutexIsFree() {
 }
 
 TEST(OpenOutOfMemory, EveryFailedAllocationGivesMemFullErrAndLeavesTheMutexFree) {
-    const Component component = effectComponent();
+    const AudioComponent component = effectComponent();
     int failures = 0;
     for (long failAt = 0;; ++failAt) {
-        ComponentInstance instance = nullptr;
+        AudioComponentInstance instance = nullptr;
         allocationsLeft.store(failAt, std::memory_order_relaxed);
-        const OSErr result = OpenAComponent(component, &instance);
+        const OSStatus result = AudioComponentInstanceNew(component, &instance);
         const bool failed = allocationsLeft.load(std::memory_order_relaxed) == -1 && result != noErr;
         allocationsLeft.store(-1, std::memory_order_relaxed);
         ASSERT_TRUE(openMutexIsFree()) << "after failing allocation " << failAt;
         if (result == noErr) {
             ASSERT_NE(GetComponentInstanceStorage(instance), nullptr);
-            CloseComponent(instance);
+            AudioComponentInstanceDispose(instance);
             break;
         }
         EXPECT_TRUE(failed);
@@ -86,7 +86,7 @@ TEST(OpenOutOfMemory, EveryFailedAllocationGivesMemFullErrAndLeavesTheMutexFree)
 
 TEST(OpenOutOfMemory, AFailedOpenSetsNoInstanceStorage) {
     for (long failAt = 0; failAt < 3; ++failAt) {
-        ComponentInstance instance = CreateComponentInstanceRecord(effectComponent());
+        ComponentInstance instance = CreateComponentInstanceRecord(effectComponentRecord());
         ASSERT_NE(instance, nullptr);
         alignas(8) unsigned char record[ComponentParametersSize(1)] = {};
         auto* params = reinterpret_cast<ComponentParameters*>(record);

@@ -143,7 +143,7 @@ TEST_F(Properties, UnknownPropertiesAreInvalid) {
     for (AudioUnitPropertyID id : {kAudioUnitProperty_CPULoad, kAudioUnitProperty_SupportedNumChannels,
                                    kAudioUnitProperty_FactoryPresets, kAudioUnitProperty_CocoaUI,
                                    kAudioUnitProperty_GetUIComponentList, kAudioUnitProperty_ParameterClumpName,
-                                   kAudioUnitProperty_MakeConnection, AudioUnitPropertyID{64000}}) {
+                                   AudioUnitPropertyID{64000}}) {
         UInt32 size = 77;
         Boolean writable = true;
         EXPECT_EQ(AudioUnitGetPropertyInfo(host.unit, id, kAudioUnitScope_Global, 0, &size, &writable),

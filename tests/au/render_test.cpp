@@ -161,7 +161,7 @@ TEST(Render, InPlaceTheOutputTakesTheInputsBuffers) {
         EXPECT_NE(host.outputPointers[b], host.ownInputMemory().at(b).data()) << "not in place: the unit's own memory";
 }
 
-TEST(Render, TheInputsSilenceFlagPassesThrough) {
+TEST(Render, SilentInputIsProcessedAndTheOutputNotFlaggedSilent) {
     const Channels zeros(2, std::vector<float>(256, 0.0f));
     for (bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "separate buffers");
@@ -172,14 +172,10 @@ TEST(Render, TheInputsSilenceFlagPassesThrough) {
         host.flagInputSilent(true);
         host.renderFlags = 0;
         ASSERT_EQ(host.render(256), noErr);
-        EXPECT_NE(host.renderFlags & kAudioUnitRenderAction_OutputIsSilence, 0u);
-        if (inPlace) {
-            // The kernels wrote their low-level noise into the buffers they share with the input.
-            expectReference(host, p);
-        } else {
-            for (std::size_t c = 0; c < 2; ++c)
-                EXPECT_EQ(firstDifference(zeros[c], host.output[c], c), "") << "zeroed when not in place";
-        }
+        // The kernels write their low-level noise wherever the output is; the
+        // flag would tell the host to drop it as zeros.
+        EXPECT_EQ(host.renderFlags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+        expectReference(host, p);
         host.flagInputSilent(false);
         host.renderFlags = kAudioUnitRenderAction_OutputIsSilence;
         ASSERT_EQ(host.render(64), noErr);

@@ -36,6 +36,9 @@ public:
         return AudioUnitSetProperty(unit_, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
                                     sizeof callback);
     }
+    // A meter's notifications before and after every render, as hosts have them.
+    OSStatus meter() { return AudioUnitAddRenderNotify(unit_, &RenderSide::notified, this); }
+    long notifications() const { return notifications_; }
     void fill(InputKind kind, std::mt19937& rng, UInt32 frames) {
         for (auto& c : input_) {
             c.resize(frames);
@@ -74,7 +77,14 @@ private:
         return noErr;
     }
 
+    static OSStatus notified(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                             AudioBufferList*) {
+        ++static_cast<RenderSide*>(refCon)->notifications_;
+        return noErr;
+    }
+
     AudioUnit unit_;
+    long notifications_ = 0;
     std::array<std::vector<float>, 2> input_;
     std::array<std::vector<float>, 2> output_;
     BufferList list_;
@@ -130,7 +140,8 @@ TEST(AuBattery, WhiteNoiseAtCommonRatesAndBlockSizes) {
 // The hostile session of the VST half, with the unit's own ways of doing the
 // same things: the rate changed through the stream formats (uninitialize,
 // format, initialize), automation through AudioUnitSetParameter and scheduled
-// events, state through the class-info property, and resets.
+// events, state through the class-info property, and resets; a meter's render
+// notifications run around every render.
 void hostileSession(InputKind kind, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -145,6 +156,8 @@ void hostileSession(InputKind kind, unsigned seed) {
     ASSERT_EQ(host.openResult, noErr);
     RenderSide side(host.unit);
     ASSERT_EQ(side.connect(), noErr);
+    ASSERT_EQ(side.meter(), noErr);
+    long renders = 0;
     double rate = 44100.0;
     ASSERT_NO_FATAL_FAILURE(prepare(host, rate));
     CFPropertyListRef saved = saveState(host);
@@ -196,7 +209,9 @@ void hostileSession(InputKind kind, unsigned seed) {
 #endif
         ASSERT_EQ(rendered, noErr) << where;
         ASSERT_EQ(side.badOutput(n), "") << where << ", " << nameOf(kind);
+        ++renders;
     }
+    EXPECT_EQ(side.notifications(), 2 * renders) << "one notification before and one after each render";
 #if FERROWIND_COUNT_HEAP
     EXPECT_EQ(renderAllocations, 0) << "blocks allocated while rendering";
 #endif

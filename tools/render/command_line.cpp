@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 
 #include "tools/render/render_error.h"
@@ -85,6 +86,9 @@ Options parseCommandLine(int argc, const char* const* argv) {
         else if (name == "--demo") {
             options.demo = true;
             options.output = value();
+        } else if (name == "--dry") {
+            options.dry = value();
+            if (options.dry.empty()) throw UsageError("--dry needs a file name");
         } else if (name == "--list") flag(options.list);
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
@@ -109,12 +113,17 @@ Options parseCommandLine(int argc, const char* const* argv) {
     }
     if (!options.demo && operands.size() == 2 && (options.input.empty() || options.output.empty()))
         throw UsageError("an input or output file name is empty");
+    if (!options.dry.empty() && !options.demo)
+        throw UsageError("--dry writes the demo signal unprocessed: give it with --demo OUTPUT");
+    if (!options.dry.empty() && std::filesystem::absolute(options.dry).lexically_normal() ==
+                                    std::filesystem::absolute(options.output).lexically_normal())
+        throw UsageError("--dry and --demo name the same file " + inQuotes(options.output));
     return options;
 }
 
 const char* usageText() {
     return "usage: ferrowind-render [options] INPUT OUTPUT\n"
-           "       ferrowind-render [options] --demo OUTPUT\n"
+           "       ferrowind-render [options] --demo OUTPUT [--dry FILE]\n"
            "       ferrowind-render [options] --list | --save-preset FILE\n"
            "\n"
            "Runs an audio file through a VST 2.4 plug-in, as a host does, and writes the result.\n"
@@ -133,6 +142,7 @@ const char* usageText() {
            "  --double            process 64-bit samples (processDoubleReplacing)\n"
            "  --bits 16|24|32f|64f  output samples (default 32f; 24 for FLAC)\n"
            "  --demo OUTPUT       render a few seconds of a built-in stereo test signal\n"
+           "  --dry FILE          with --demo: also write the demo signal unprocessed, for comparison\n"
            "  --quiet             no progress bar and no summary line\n"
            "  --help              this text\n";
 }

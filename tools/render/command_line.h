@@ -29,6 +29,7 @@ struct Options {
     std::optional<SampleFormat> bits;  // unset: the output format's default
     int blockSize = 512;
     bool demo = false;
+    std::string dry;    // --dry: where the demo signal goes unprocessed; empty: nowhere
     std::string input;  // empty with --demo
     std::string output;
 

@@ -25,6 +25,34 @@ namespace {
 
 constexpr int kRateWithoutInput = 44100;
 
+// Passes on what it reads and writes it, unprocessed, to a second file: --dry.
+class DrySource final : public SampleSource {
+public:
+    DrySource(SampleSource& inner, OutputFile& dry) : inner_(inner), dry_(dry) {}
+    const std::string& name() const override { return inner_.name(); }
+    int channels() const override { return inner_.channels(); }
+    int sampleRate() const override { return inner_.sampleRate(); }
+    std::int64_t frames() const override { return inner_.frames(); }
+    std::size_t read(double* interleaved, std::size_t frames) override {
+        const std::size_t n = inner_.read(interleaved, frames);
+        const auto channels = static_cast<std::size_t>(inner_.channels());
+        planar_.resize(channels);
+        std::vector<const double*> pointers;
+        for (std::size_t c = 0; c < channels; ++c) {
+            planar_[c].resize(n);
+            for (std::size_t i = 0; i < n; ++i) planar_[c][i] = interleaved[i * channels + c];
+            pointers.push_back(planar_[c].data());
+        }
+        dry_.write(pointers.data(), n);
+        return n;
+    }
+
+private:
+    SampleSource& inner_;
+    OutputFile& dry_;
+    std::vector<std::vector<double>> planar_;
+};
+
 int run(int argc, const char* const* argv) {
     if (argc <= 1) {
         std::fputs(usageText(), stderr);
@@ -35,8 +63,9 @@ int run(int argc, const char* const* argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    std::optional<OutputFormat> format;
+    std::optional<OutputFormat> format, dryFormat;
     if (options.renders()) format = outputFormatFor(options.output, options.bits);
+    if (!options.dry.empty()) dryFormat = outputFormatFor(options.dry, options.bits);
 
     // The instance comes before anything else is opened or read: a plug-in may
     // seed itself from the C library's rand() when it is created, and it must
@@ -65,18 +94,30 @@ int run(int argc, const char* const* argv) {
     if (source) {
         checkCanRender(plugin, source->channels(), options.doublePrecision);
         OutputFile output(options.output, *format, source->channels(), rate);
+        std::unique_ptr<OutputFile> dry;
+        std::unique_ptr<DrySource> tee;
+        SampleSource* feed = source.get();
+        if (dryFormat) {
+            dry = std::make_unique<OutputFile>(options.dry, *dryFormat, source->channels(), rate);
+            tee = std::make_unique<DrySource>(*source, *dry);
+            feed = tee.get();
+        }
         ProgressBar progress(source->frames(), rate, options.quiet);
         plugin.resume(options.doublePrecision);
-        const std::int64_t frames = renderAll(plugin, *source, output, options.blockSize,
+        const std::int64_t frames = renderAll(plugin, *feed, output, options.blockSize,
                                               options.doublePrecision, progress);
         plugin.suspend();
         progress.clear();
+        if (dry) dry->commit();
         output.commit();
         if (!options.quiet)
             std::printf("wrote %.2f s of %s %s through %s to %s\n", static_cast<double>(frames) / rate,
                         source->channels() == 1 ? "mono" : "stereo", format->description.c_str(),
                         inQuotes(plugin.displayName()).c_str(),
                         std::filesystem::absolute(options.output).lexically_normal().c_str());
+        if (dry && !options.quiet)
+            std::printf("wrote the unprocessed signal to %s\n",
+                        std::filesystem::absolute(options.dry).lexically_normal().c_str());
     }
     if (preset) preset->commit();
     return 0;

@@ -43,10 +43,10 @@ BufferList::BufferList(UInt32 buffers) : storage_((AudioBufferListSize(buffers) 
     get()->mNumberBuffers = buffers;
 }
 
-Host::Host(Component component) { openResult = OpenAComponent(component, &unit); }
+Host::Host(AudioComponent component) { openResult = AudioComponentInstanceNew(component, &unit); }
 
 Host::~Host() {
-    if (unit != nullptr) CloseComponent(unit);
+    if (unit != nullptr) AudioComponentInstanceDispose(unit);
 }
 
 OSStatus Host::setFormat(AudioUnitScope scope, const Format& f) {

@@ -1,5 +1,5 @@
 // A test host for the Audio Unit: opens an instance of a registered component
-// through the Component Manager and drives it with the Audio Unit calls, as a
+// with the audio component calls and drives it with the Audio Unit calls, as a
 // real host does: formats, the input callback, render buffers, parameters.
 #pragma once
 
@@ -44,7 +44,8 @@ public:
         OwnBuffers,   // the callback points the list at memory of its own
     };
 
-    explicit Host(Component component);
+    // AudioComponentInstanceNew; the destructor disposes of the instance.
+    explicit Host(AudioComponent component);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;

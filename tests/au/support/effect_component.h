@@ -1,9 +1,12 @@
 // The effect's component for tests that link the effect in: FerrowindEntry
-// registered with the description read from the built bundle's Info.plist.
+// registered with the description and name read from the built bundle's
+// Info.plist, as a Component (for the Component Manager calls) and as the
+// same record's AudioComponent handle (for the audio component calls).
 #pragma once
 
-#include "platform/coreaudio/components.h"
+#include "platform/coreaudio/audio_component.h"
 
 namespace ferrowind::testing {
-Component effectComponent();
+Component effectComponentRecord();
+AudioComponent effectComponent();
 }

@@ -1,0 +1,138 @@
+// Bad input: every error is one line on standard error and a non-zero exit
+// code, and leaves nothing behind: no output, no temporary file, and an
+// existing output file untouched, also when the analyser is stopped midway.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "analyze/analyze_harness.h"
+
+namespace ferrowind::testing {
+namespace {
+
+const std::string kKeep = "an earlier plot, to be kept";
+
+struct ErrorCase {
+    const char* what;
+    // Arguments; a leading '@' names a file in the test's scratch directory.
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> message;  // each must appear in the line
+};
+
+void prepare(const Scratch& scratch) {
+    mkdir(scratch.path("folder.png").c_str(), 0755);
+    writeBytes(scratch / "out.png", {kKeep.begin(), kKeep.end()});
+    writeBytes(scratch / "text.fxp", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't'});
+}
+
+std::vector<std::string> resolve(const Scratch& scratch, const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (const auto& a : args) out.push_back(a.starts_with("@") ? scratch / a.substr(1) : a);
+    return out;
+}
+
+void expectErrors(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        prepare(scratch);
+        const auto before = scratch.entries();
+        const RunResult run = runAnalyzer(resolve(scratch, c.args));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_TRUE(run.err.starts_with("ferrowind-analyze: ")) << run.err;
+        for (const auto& part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(scratch.entries(), before) << "files left behind";
+        const auto kept = readBytes(scratch / "out.png");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep) << "the existing output was changed";
+    }
+}
+
+TEST(AnalyzerErrors, CommandLine) {
+    const std::string k = kKnown;
+    expectErrors({
+        {"unknown option", {"--plugin", k, "--bogus", "@out.png"}, 2, {"unknown option '--bogus'"}},
+        {"no output", {"--plugin", k}, 2, {"missing OUTPUT"}},
+        {"two outputs", {"--plugin", k, "@out.png", "@other.png"}, 2, {"too many files"}},
+        {"option without its value", {"@out.png", "--level"}, 2, {"--level needs a value"}},
+        {"flag with a value", {"--double=1", "@out.png"}, 2, {"--double takes no value"}},
+        {"two measurements", {"--response", "--bands", "@out.png"}, 2, {"--response and --bands"}},
+        {"--set without a value", {"--set", "Gain", "@out.png"}, 2, {"--set takes NAME=VALUE"}},
+        {"--set above 1", {"--set", "Gain=1.5", "@out.png"}, 2, {"the value must be a number from 0 to 1"}},
+        {"--rate not a number", {"--rate", "fast", "@out.png"}, 2, {"--rate takes a whole number"}},
+        {"--rate too low", {"--rate", "100", "@out.png"}, 2, {"from 8000 to 384000"}},
+        {"--value outside 0 to 1", {"--bands", "--value", "-0.1", "@out.png"}, 2, {"--value takes a parameter value"}},
+        {"--value without --bands", {"--value", "0.6", "@out.png"}, 2, {"--value sets the values of --bands"}},
+        {"--freq without a tone", {"--freq", "100", "@out.png"}, 2, {"--freq sets the tone"}},
+        {"--level with --transfer", {"--transfer", "--level", "-6", "@out.png"}, 2, {"give no --level"}},
+        {"two levels for --harmonics", {"--harmonics", "--level", "-6", "--level", "-3", "@out.png"}, 2,
+         {"--harmonics takes one --level"}},
+    });
+}
+
+TEST(AnalyzerErrors, FrequenciesAndLevels) {
+    const std::string k = kKnown;
+    expectErrors({
+        {"below 10 Hz", {"--plugin", k, "--harmonics", "--freq", "9.99", "@out.png"}, 2,
+         {"--freq 9.99 is outside 10 Hz to the Nyquist frequency (24000 Hz at 48000 Hz)"}},
+        {"at the Nyquist frequency", {"--plugin", k, "--transfer", "--freq", "24000", "@out.png"}, 2,
+         {"--freq 24000 is outside"}},
+        {"above the Nyquist frequency of --rate", {"--plugin", k, "--freq", "30000", "--rate", "44100", "--harmonics", "@out.png"}, 2,
+         {"(22050 Hz at 44100 Hz)"}},
+        {"frequency not a number", {"--harmonics", "--freq", "1k", "@out.png"}, 2, {"--freq takes a frequency"}},
+        {"frequency not finite", {"--harmonics", "--freq", "inf", "@out.png"}, 2, {"--freq takes a frequency"}},
+        {"level above 0 dBFS", {"--plugin", k, "--level", "0.5", "@out.png"}, 2, {"--level 0.5 is above 0 dBFS"}},
+        {"level above 0 dBFS among others", {"--level", "-6", "--level", "3", "@out.png"}, 2, {"--level 3 is above"}},
+        {"level too low", {"--level", "-200.5", "@out.png"}, 2, {"below -200 dBFS"}},
+        {"level not a number", {"--level", "nan", "@out.png"}, 2, {"--level takes a level in dBFS"}},
+    });
+}
+
+TEST(AnalyzerErrors, PluginsPresetsAndFiles) {
+    const std::string k = kKnown;
+    expectErrors({
+        {"plug-in missing", {"--plugin", "@missing.so", "@out.png"}, 1, {"cannot load plug-in '", "missing.so'"}},
+        {"not a plug-in", {"--plugin", NO_ENTRY_PLUGIN, "@out.png"}, 1,
+         {"is not a VST 2.4 plug-in: it exports neither VSTPluginMain nor main"}},
+        {"unknown parameter", {"--plugin", k, "--set", "Drive=0.5", "@out.png"}, 1,
+         {"'Known' has no parameter named 'Drive'"}},
+        {"parameter index out of range", {"--plugin", k, "--set", "7=0.5", "@out.png"}, 1,
+         {"has no parameter with index 7"}},
+        {"unknown output extension", {"--plugin", k, "@out.jpg"}, 1,
+         {"cannot tell the output format from '", "out.jpg': name it .png, .svg, .pdf or .csv"}},
+        {"no extension", {"--plugin", k, "@out"}, 1, {"cannot tell the output format"}},
+        {"output directory missing", {"--plugin", k, "@nowhere/out.png"}, 1, {"does not exist"}},
+        {"output is a directory", {"--plugin", k, "@folder.png"}, 1, {"it is a directory"}},
+        {"preset missing", {"--plugin", k, "--load-preset", "@none.fxp", "@out.png"}, 1, {"cannot open preset"}},
+        {"preset not a preset", {"--plugin", k, "--load-preset", "@text.fxp", "@out.png"}, 1,
+         {"is not a VST preset"}},
+    });
+}
+
+TEST(AnalyzerErrors, AStopMidwayLeavesNothingBehind) {
+    Scratch scratch;
+    prepare(scratch);
+    const auto before = scratch.entries();
+    // The probe plug-in sleeps 20 ms in each call when Stall is set, so the
+    // measurement is still running when the temporary file is there.
+    const std::string script =
+        "exe=$0; dir=$1; shift\n"
+        "\"$exe\" \"$@\" & pid=$!\n"
+        "i=0; until ls -A \"$dir\" | grep -q '^\\.out\\.png\\.partial-'; do\n"
+        "  i=$((i + 1)); [ $i -gt 1000 ] && break; sleep 0.01\n"
+        "done\n"
+        "ls -A \"$dir\" | grep -c '^\\.out\\.png\\.partial-'\n"
+        "kill -TERM $pid; wait $pid; echo \"status $?\"\n";
+    const RunResult run = runRenderer({"-c", script, FERROWIND_ANALYZE_EXE, scratch.path("").string(), "--plugin",
+                                       PROBE_PLUGIN, "--set", "Stall=1", scratch / "out.png"},
+                                      "/bin/sh");
+    EXPECT_EQ(run.out, "1\nstatus 143\n") << "one temporary file, then ended by SIGTERM; " << run.err;
+    EXPECT_EQ(scratch.entries(), before) << "files left behind";
+    const auto kept = readBytes(scratch / "out.png");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep);
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

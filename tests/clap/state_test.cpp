@@ -1,0 +1,236 @@
+// The state extension: exactly the VST plug-in's 40-byte chunk through the
+// host's streams, however they cut the bytes; anything else refused with
+// nothing changed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <random>
+
+#include "clap_test_host.h"
+#include "support/vst_test_host.h"
+
+namespace ferrowind::testing {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const float (&values)[10]) {
+    Bytes b(40);
+    std::memcpy(b.data(), values, 40);  // both targets are little-endian, as the chunk is
+    return b;
+}
+
+Bytes vstChunk(Instance& vst) {
+    void* data = nullptr;
+    const VstIntPtr size = vst.dispatch(effGetChunk, 0, 0, &data);
+    const auto* p = static_cast<const unsigned char*>(data);
+    return size == 40 ? Bytes(p, p + 40) : Bytes{};
+}
+
+std::string valuesText(ClapInstance& plugin) {
+    std::string text;
+    for (clap_id id = 0; id < 10; ++id) text += std::to_string(plugin.value(id)) + (id < 9 ? " " : "");
+    return text;
+}
+
+TEST(ClapState, IsTheVstChunk) {
+    ClapInstance plugin;
+    const float half[10] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(plugin.save(), bytesOf(half));
+    for (std::size_t i = 0; i < 40; i += 4) {
+        EXPECT_EQ(plugin.save()[i + 3], 0x3F);  // 0.5 little-endian: 00 00 00 3F
+        EXPECT_EQ(plugin.save()[i], 0x00);
+    }
+
+    Instance vst;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            const float v = round == 0 ? float(i % 2) : unit(rng);
+            vst.set(i, v);
+            plugin.set(static_cast<clap_id>(i), v);
+        }
+        ASSERT_EQ(plugin.save(), vstChunk(vst)) << "round " << round;
+    }
+}
+
+// A state saved by one format means the same in the other: both ways, with
+// values outside 0..1 and NaN limited alike.
+TEST(ClapState, MeansTheSameInTheVstPlugin) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float given[10] = {-0.2f, 1.7f, 0.3f, nan, 0.5f, -0.0f, 1e-40f, 0.9999999f, 1.0f, -nan};
+    const Bytes chunk = bytesOf(given);
+
+    ClapInstance plugin;
+    ASSERT_TRUE(plugin.load(chunk));
+    Instance vst;
+    Bytes copy = chunk;
+    vst.dispatch(effSetChunk, 0, 40, copy.data());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(bitsOf(float(plugin.value(static_cast<clap_id>(i)))), bitsOf(vst.get(i))) << "parameter " << i;
+    EXPECT_EQ(plugin.save(), vstChunk(vst));
+
+    Instance source;
+    for (int i = 0; i < 10; ++i) source.set(i, 0.05f * float(i + 1));
+    ClapInstance restored;
+    ASSERT_TRUE(restored.load(vstChunk(source)));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(bitsOf(float(restored.value(static_cast<clap_id>(i)))), bitsOf(source.get(i))) << "parameter " << i;
+}
+
+// Save, change everything, load: the values come back bit for bit, a second
+// save gives the same bytes, and the next block is what a twin given the
+// values one by one gives (the load touches nothing but the values).
+TEST(ClapState, RoundTripRestoresValuesOnly) {
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 10; ++round) {
+        std::srand(500u + unsigned(round));
+        ClapInstance plugin;
+        std::srand(500u + unsigned(round));
+        ClapInstance twin;
+        ASSERT_TRUE(plugin.activate(44100));
+        ASSERT_TRUE(twin.activate(44100));
+        for (clap_id id = 0; id < 10; ++id) {
+            const double v = unit(rng);
+            plugin.set(id, v);
+            twin.set(id, v);
+        }
+        const auto warmup = StereoBuffer<float>::noise(128, 7u + unsigned(round));
+        for (ClapInstance* p : {&plugin, &twin}) {
+            auto b = warmup;
+            p->process(b.update(), b.update(), 128);
+        }
+        const Bytes saved = plugin.save();
+        ASSERT_EQ(saved.size(), 40u);
+        for (clap_id id = 0; id < 10; ++id) plugin.set(id, unit(rng));
+        ASSERT_TRUE(plugin.load(saved));
+        EXPECT_EQ(valuesText(plugin), valuesText(twin)) << "round " << round;
+        EXPECT_EQ(plugin.save(), saved) << "round " << round;
+
+        auto a = StereoBuffer<float>::noise(256, 70u + unsigned(round));
+        auto b = a;
+        plugin.process(a.update(), a.update(), 256);
+        twin.process(b.update(), b.update(), 256);
+        ASSERT_EQ(firstDifference(b, a), "") << "round " << round;
+    }
+}
+
+// Streams that move a few bytes a call, as some hosts' do.
+TEST(ClapState, StreamsThatCutTheBytes) {
+    ClapInstance plugin;
+    for (clap_id id = 0; id < 10; ++id) plugin.set(id, 0.1 * id);
+    const Bytes expected = plugin.save();
+    for (std::size_t perCall : {1u, 3u, 17u, 23u, 39u, 40u, 41u}) {
+        SCOPED_TRACE(::testing::Message() << perCall << " bytes a call");
+        MemoryStream out;
+        out.perCall = perCall;
+        const clap_ostream os = out.output();
+        ASSERT_TRUE(plugin.state->save(plugin.plugin, &os));
+        EXPECT_EQ(out.bytes, expected);
+
+        ClapInstance restored;
+        MemoryStream in(expected);
+        in.perCall = perCall;
+        const clap_istream is = in.input();
+        ASSERT_TRUE(restored.state->load(restored.plugin, &is));
+        EXPECT_EQ(valuesText(restored), valuesText(plugin));
+    }
+}
+
+// Streams that are not a state: refused, and the values, the next save and
+// the next block are as if nothing had happened.
+TEST(ClapState, RefusedStreamsChangeNothing) {
+    std::mt19937 rng(13);
+    Bytes random(1 << 20);
+    for (auto& b : random) b = static_cast<unsigned char>(rng());
+    const Bytes good(random.begin(), random.begin() + 40);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::size_t perCall, failAt;
+        bool overclaim;
+    };
+    const std::size_t never = std::numeric_limits<std::size_t>::max();
+    const Case cases[] = {
+        {"empty", {}, never, never, false},
+        {"one byte", Bytes(1, 0), never, never, false},
+        {"39 bytes", Bytes(good.begin(), good.end() - 1), never, never, false},
+        {"39 bytes in pieces", Bytes(good.begin(), good.end() - 1), 7, never, false},
+        {"41 bytes", Bytes(random.begin(), random.begin() + 41), never, never, false},
+        {"80 bytes in pieces", Bytes(random.begin(), random.begin() + 80), 17, never, false},
+        {"1 MiB of noise", random, never, never, false},
+        {"1 MiB of noise in pieces", random, 23, never, false},
+        {"a read error at once", good, never, 0, false},
+        {"a read error halfway", good, 8, 20, false},
+        {"a read error after the 40 bytes", good, never, 40, false},
+        {"a stream claiming more than it was asked", good, never, never, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::srand(99);
+        ClapInstance plugin;
+        std::srand(99);
+        ClapInstance twin;
+        for (ClapInstance* p : {&plugin, &twin}) {
+            for (clap_id id = 0; id < 10; ++id) p->set(id, 0.05 * (id + 3));
+            ASSERT_TRUE(p->activate(48000));
+        }
+        const Bytes before = plugin.save();
+        MemoryStream stream(c.bytes);
+        stream.perCall = c.perCall;
+        stream.failAt = c.failAt;
+        stream.overclaim = c.overclaim;
+        const clap_istream is = stream.input();
+        EXPECT_FALSE(plugin.state->load(plugin.plugin, &is));
+        EXPECT_LE(stream.position, 41u) << "read further than a state and one byte";
+        EXPECT_EQ(plugin.save(), before);
+        auto a = StereoBuffer<float>::noise(128, 5);
+        auto b = a;
+        plugin.process(a.update(), a.update(), 128);
+        twin.process(b.update(), b.update(), 128);
+        EXPECT_EQ(firstDifference(b, a), "");
+    }
+    ClapInstance plugin;
+    const clap_istream noRead = {kSentinel, nullptr};
+    EXPECT_FALSE(plugin.state->load(plugin.plugin, &noRead));
+    EXPECT_FALSE(plugin.state->load(plugin.plugin, nullptr));
+}
+
+// A save that cannot complete says so, and never waits on a stream that
+// takes nothing.
+TEST(ClapState, SaveReportsAStreamThatFails) {
+    struct Case {
+        const char* name;
+        std::size_t perCall, failAt;
+        bool overclaim;
+    };
+    const std::size_t never = std::numeric_limits<std::size_t>::max();
+    const Case cases[] = {
+        {"an error at once", never, 0, false},
+        {"an error halfway", 8, 20, false},
+        {"a stream that takes nothing", 0, never, false},
+        {"a stream claiming more than it was given", never, never, true},
+    };
+    for (const Case& c : cases) {
+        ClapInstance plugin;
+        MemoryStream stream;
+        stream.perCall = c.perCall;
+        stream.failAt = c.failAt;
+        stream.overclaim = c.overclaim;
+        const clap_ostream os = stream.output();
+        EXPECT_FALSE(plugin.state->save(plugin.plugin, &os)) << c.name;
+        EXPECT_LE(stream.calls, 40) << c.name;
+    }
+    ClapInstance plugin;
+    const clap_ostream noWrite = {kSentinel, nullptr};
+    EXPECT_FALSE(plugin.state->save(plugin.plugin, &noWrite));
+    EXPECT_FALSE(plugin.state->save(plugin.plugin, nullptr));
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

@@ -1,0 +1,73 @@
+// Any bytes a host's stream hands to the state's load, cut into reads of any
+// size, failing at any point or claiming more than it gave. Exactly 40 bytes
+// and then the stream's end are loaded, each value limited into 0..1;
+// anything else is refused with nothing changed. Saving then gives back the
+// values' bytes, and processing stays sound.
+//
+// Input: byte 0 chooses the read size (1 + its low six bits, or as much as
+// asked when 0x40 is set), byte 1 the count of bytes after which the stream
+// fails (0xFF: never), bit 0 of byte 2 makes it claim more than it gave; the
+// rest is the stream's content.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "clap_fuzz_host.h"
+#include "core/parameters.h"
+#include "support/signals.h"
+
+using namespace ferrowind::fuzzing;
+using ferrowind::testing::ClapInstance;
+using ferrowind::testing::MemoryStream;
+using ferrowind::testing::bitsOf;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    ClapInstance plugin(clapFactory());
+    check(plugin.plugin != nullptr && plugin.initialised && plugin.state != nullptr, "no instance with state");
+    for (ferrowind::clap::clap_id id = 0; id < 10; ++id) plugin.set(id, 0.0625 * (id + 1));
+    const std::vector<unsigned char> before = plugin.save();
+    check(before.size() == 40, "the state saved is not 40 bytes", double(before.size()));
+
+    MemoryStream stream(std::vector<unsigned char>(data + 3, data + size));
+    if ((data[0] & 0x40) == 0) stream.perCall = 1 + (data[0] & 0x3F);
+    if (data[1] != 0xFF) stream.failAt = data[1];
+    stream.overclaim = (data[2] & 1) != 0;
+    const std::size_t content = size - 3;
+    const bool expected = content == 40 && stream.failAt > 40 && !stream.overclaim;
+
+    const ferrowind::clap::clap_istream in = stream.input();
+    const bool loaded = plugin.state->load(plugin.plugin, &in);
+    check(loaded == expected, expected ? "a good state was refused" : "a malformed stream was loaded", double(content));
+    check(stream.position <= 41, "the load read past a state and one byte", double(stream.position));
+
+    const std::vector<unsigned char> after = plugin.save();
+    check(after.size() == 40, "the state saved is not 40 bytes", double(after.size()));
+    for (int i = 0; i < 10; ++i) {
+        float now, then, given;
+        std::memcpy(&now, &after[4 * i], 4);
+        std::memcpy(&then, &before[4 * i], 4);
+        if (loaded) {
+            std::memcpy(&given, data + 3 + 4 * i, 4);
+            check(bitsOf(now) == bitsOf(ferrowind::limitParameter(given)), "a value not restored as limited", i);
+        } else {
+            check(bitsOf(now) == bitsOf(then), "a refused stream changed a value", i);
+        }
+        check(bitsOf(static_cast<float>(plugin.value(ferrowind::clap::clap_id(i)))) == bitsOf(now),
+              "get_value differs from the state", i);
+    }
+
+    check(plugin.activate(44100, 1, 64), "activate failed");
+    float left[64], right[64];
+    for (int i = 0; i < 64; ++i) {
+        left[i] = (i % 7) * 0.25f - 0.75f;
+        right[i] = -left[i];
+    }
+    float* io[2] = {left, right};
+    check(plugin.process(io, io, 64) == ferrowind::clap::CLAP_PROCESS_CONTINUE, "process failed");
+    checkOutput<float>(left, "left");
+    checkOutput<float>(right, "right");
+    return 0;
+}

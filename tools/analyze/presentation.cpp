@@ -1,0 +1,304 @@
+#include "tools/analyze/presentation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ferrowind::analyze {
+
+namespace {
+
+std::string format(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string hertz(double f) { return format("%.6g", f) + " Hz"; }
+std::string level(double dbfs) { return format("%g", dbfs) + " dBFS"; }
+std::string valueText(float v) { return format("%g", static_cast<double>(v)); }
+
+// A plug-in's name as a Markdown table cell: a '|' would end the cell.
+std::string cell(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '|') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string subtitleOf(const Context& c, const std::string& extra = "") {
+    std::string s = c.plugin + ", " + std::to_string(c.sampleRate) + " Hz, " +
+                    (c.doublePrecision ? "64-bit samples" : "32-bit samples");
+    for (const auto& setting : c.settings) s += ", " + setting;
+    if (!extra.empty()) s += ", " + extra;
+    return s;
+}
+
+// 20 Hz to the Nyquist frequency, logarithmic.
+Axis frequencyAxis(int sampleRate) {
+    Axis x;
+    x.label = "Frequency (Hz)";
+    x.logarithmic = true;
+    x.low = kLowestResponseFrequency;
+    x.high = sampleRate / 2.0;
+    return x;
+}
+
+std::string percent(double db) { return format("%.3g", 100.0 * std::pow(10.0, db / 20.0)) + " %"; }
+
+// Lines after the band map: dotted for the smallest value, solid for the largest.
+LineStyle styleOfValue(std::size_t index, std::size_t count) {
+    if (index + 1 == count) return LineStyle::Solid;
+    if (index + 2 == count) return LineStyle::Dashed;
+    return LineStyle::Dotted;
+}
+
+}  // namespace
+
+std::string formatDecibels(double value, int decimals) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string s = text;
+    if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) s = s.substr(s[0] == '-' ? 1 : 0);
+    return s;
+}
+
+// --- response
+
+Figure figureOf(const Response& response, const Context& context) {
+    Figure f;
+    f.title = "Magnitude response of " + context.plugin;
+    f.subtitle = subtitleOf(context, "steady sine tones");
+    Panel p;
+    p.x = frequencyAxis(context.sampleRate);
+    p.y.label = "Gain (dB)";
+    p.y.narrowest = 6.0;
+    for (std::size_t i = 0; i < response.curves.size(); ++i) {
+        Series s;
+        s.label = "input at " + level(response.curves[i].level);
+        s.x = response.frequencies;
+        s.y = response.curves[i].gain;
+        s.colour = static_cast<int>(i);
+        p.series.push_back(std::move(s));
+    }
+    f.panels.push_back(std::move(p));
+    return f;
+}
+
+Table tableOf(const Response& response) {
+    Table t;
+    t.header.push_back("frequency_hz");
+    for (const auto& c : response.curves) {
+        t.header.push_back("gain_db_at_" + format("%g", c.level) + "_dbfs");
+        t.header.push_back("phase_deg_at_" + format("%g", c.level) + "_dbfs");
+    }
+    for (std::size_t i = 0; i < response.frequencies.size(); ++i) {
+        std::vector<std::string> row = {csvNumber(response.frequencies[i])};
+        for (const auto& c : response.curves) {
+            row.push_back(csvNumber(c.gain[i]));
+            row.push_back(csvNumber(c.phase[i]));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+void printSummary(const Response& response, std::FILE* out) {
+    if (response.frequencies.empty()) return;
+    std::fprintf(out, "%zu tones from %s to %s\n", response.frequencies.size(), hertz(response.frequencies.front()).c_str(),
+                 hertz(response.frequencies.back()).c_str());
+    for (const auto& c : response.curves) {
+        const auto [low, high] = std::minmax_element(c.gain.begin(), c.gain.end());
+        const std::size_t at1k = static_cast<std::size_t>(
+            std::min_element(response.frequencies.begin(), response.frequencies.end(),
+                             [](double a, double b) { return std::abs(std::log(a / 1000.0)) < std::abs(std::log(b / 1000.0)); }) -
+            response.frequencies.begin());
+        std::fprintf(out, "at %s: gain %s dB at %s, from %s dB (%s) to %s dB (%s)\n", level(c.level).c_str(),
+                     formatDecibels(c.gain[at1k], 2).c_str(), hertz(response.frequencies[at1k]).c_str(),
+                     formatDecibels(*low, 2).c_str(), hertz(response.frequencies[low - c.gain.begin()]).c_str(),
+                     formatDecibels(*high, 2).c_str(), hertz(response.frequencies[high - c.gain.begin()]).c_str());
+    }
+}
+
+// --- harmonics
+
+Figure figureOf(const Harmonics& h, const Context& context) {
+    Figure f;
+    f.title = "Harmonics of a " + hertz(h.frequency) + " tone at " + level(h.inputLevel) + " through " + context.plugin;
+    f.subtitle = subtitleOf(context);
+    Panel p;
+    p.x = frequencyAxis(context.sampleRate);
+    p.y.label = "Level (dB relative to the fundamental)";
+    p.y.deepest = 220.0;
+    Series spectrum;
+    spectrum.label = "output spectrum";
+    spectrum.x = h.spectrumFrequencies;
+    spectrum.y = h.spectrumLevels;
+    spectrum.colour = 0;
+    spectrum.width = 1.2;
+    Series markers;
+    markers.label = "harmonics 1 to " + std::to_string(kHighestHarmonic);
+    markers.colour = 3;
+    markers.style = LineStyle::None;
+    markers.markers = true;
+    markers.numbered = true;
+    for (const auto& harmonic : h.harmonics)
+        if (harmonic.belowNyquist) {
+            markers.x.push_back(harmonic.frequency);
+            markers.y.push_back(harmonic.relative);
+        }
+    p.series.push_back(std::move(spectrum));
+    p.series.push_back(std::move(markers));
+    p.notes.push_back("THD " + formatDecibels(h.thd, 1) + " dB (" + percent(h.thd) + ")");
+    p.notes.push_back("THD+N " + formatDecibels(h.thdPlusNoise, 1) + " dB (" + percent(h.thdPlusNoise) + ")");
+    p.notes.push_back("gain " + formatDecibels(h.gain, 2) + " dB");
+    f.panels.push_back(std::move(p));
+    return f;
+}
+
+Table tableOf(const Harmonics& h) {
+    Table t;
+    t.header = {"harmonic", "frequency_hz", "level_dbfs", "level_db"};
+    for (const auto& harmonic : h.harmonics)
+        t.rows.push_back({std::to_string(harmonic.number), csvNumber(harmonic.frequency), csvNumber(harmonic.level),
+                          csvNumber(harmonic.relative)});
+    t.rows.push_back({"THD", "", "", csvNumber(h.thd)});
+    t.rows.push_back({"THD+N", "", "", csvNumber(h.thdPlusNoise)});
+    return t;
+}
+
+void printSummary(const Harmonics& h, std::FILE* out) {
+    std::fprintf(out, "a %s tone at %s: gain %s dB\n", hertz(h.frequency).c_str(), level(h.inputLevel).c_str(),
+                 formatDecibels(h.gain, 2).c_str());
+    for (const auto& harmonic : h.harmonics) {
+        if (harmonic.number == 1) continue;
+        if (harmonic.belowNyquist)
+            std::fprintf(out, "harmonic %2d at %s: %s dB\n", harmonic.number, hertz(harmonic.frequency).c_str(),
+                         formatDecibels(harmonic.relative, 1).c_str());
+        else
+            std::fprintf(out, "harmonic %2d at %s: above the Nyquist frequency\n", harmonic.number,
+                         hertz(harmonic.frequency).c_str());
+    }
+    std::fprintf(out, "THD %s dB (%s), THD+N %s dB (%s)\n", formatDecibels(h.thd, 1).c_str(), percent(h.thd).c_str(),
+                 formatDecibels(h.thdPlusNoise, 1).c_str(), percent(h.thdPlusNoise).c_str());
+}
+
+// --- transfer
+
+Figure figureOf(const Transfer& t, const Context& context) {
+    Figure f;
+    f.title = "Gain and THD against input level at " + hertz(t.frequency) + ", " + context.plugin;
+    f.subtitle = subtitleOf(context);
+    Series gain, thd;
+    for (const auto& p : t.points) {
+        gain.x.push_back(p.inputLevel);
+        gain.y.push_back(p.gain);
+        thd.x.push_back(p.inputLevel);
+        thd.y.push_back(p.thd);
+    }
+    gain.label = "gain of the fundamental";
+    gain.colour = 0;
+    thd.label = "THD, harmonics 2 to " + std::to_string(kHighestHarmonic);
+    thd.colour = 3;
+    Panel top, bottom;
+    for (Panel* p : {&top, &bottom}) {
+        p->x.label = "Input level (dBFS)";
+        p->x.low = kTransferLowest;
+        p->x.high = 0.0;
+    }
+    top.y.label = "Gain (dB)";
+    top.y.narrowest = 6.0;
+    top.series.push_back(std::move(gain));
+    bottom.y.label = "THD (dB)";
+    bottom.y.narrowest = 20.0;
+    bottom.series.push_back(std::move(thd));
+    f.panels.push_back(std::move(top));
+    f.panels.push_back(std::move(bottom));
+    return f;
+}
+
+Table tableOf(const Transfer& t) {
+    Table table;
+    table.header = {"input_dbfs", "output_dbfs", "gain_db", "thd_db"};
+    for (const auto& p : t.points)
+        table.rows.push_back({csvNumber(p.inputLevel), csvNumber(p.outputLevel), csvNumber(p.gain), csvNumber(p.thd)});
+    return table;
+}
+
+void printSummary(const Transfer& t, std::FILE* out) {
+    if (t.points.empty()) return;
+    const TransferPoint& quiet = t.points.front();
+    std::fprintf(out, "a %s tone: gain %s dB at %s\n", hertz(t.frequency).c_str(), formatDecibels(quiet.gain, 2).c_str(),
+                 level(quiet.inputLevel).c_str());
+    // Where the drive starts to show: the first level whose gain has moved 1 dB.
+    const auto moved = std::find_if(t.points.begin(), t.points.end(),
+                                    [&](const TransferPoint& p) { return std::abs(p.gain - quiet.gain) >= 1.0; });
+    if (moved == t.points.end())
+        std::fprintf(out, "the gain stays within 1 dB of that up to 0 dBFS\n");
+    else
+        std::fprintf(out, "the gain has moved 1 dB (to %s dB) at %s\n", formatDecibels(moved->gain, 2).c_str(),
+                     level(moved->inputLevel).c_str());
+    const TransferPoint& loud = t.points.back();
+    std::fprintf(out, "at %s: gain %s dB, output %s dBFS, THD %s dB (%s)\n", level(loud.inputLevel).c_str(),
+                 formatDecibels(loud.gain, 2).c_str(), formatDecibels(loud.outputLevel, 2).c_str(),
+                 formatDecibels(loud.thd, 1).c_str(), percent(loud.thd).c_str());
+}
+
+// --- bands
+
+Figure figureOf(const Bands& b, const Context& context) {
+    Figure f;
+    f.title = "Band map of " + context.plugin + ": each parameter in turn against the base setting";
+    Context base = context;
+    base.settings.insert(base.settings.begin(), "base: all parameters at 0.5");
+    f.subtitle = subtitleOf(base, "input at " + level(b.level));
+    Panel p;
+    p.x = frequencyAxis(context.sampleRate);
+    p.y.label = "Gain relative to the base setting (dB)";
+    p.y.narrowest = 6.0;
+    std::vector<float> values;
+    for (const auto& c : b.curves)
+        if (std::find(values.begin(), values.end(), c.value) == values.end()) values.push_back(c.value);
+    for (const auto& c : b.curves) {
+        Series s;
+        s.x = b.frequencies;
+        s.y = c.relative;
+        s.colour = c.parameter % kPaletteSize;
+        const auto index = static_cast<std::size_t>(std::find(values.begin(), values.end(), c.value) - values.begin());
+        s.style = styleOfValue(index, values.size());
+        s.width = 1.8;
+        p.series.push_back(std::move(s));
+        if (p.legend.empty() || p.legend.back().label != c.name)
+            p.legend.push_back({c.name, c.parameter % kPaletteSize, LineStyle::Solid, false, false});
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        p.legend.push_back({"at " + valueText(values[i]), -1, styleOfValue(i, values.size()), false, false});
+    f.panels.push_back(std::move(p));
+    return f;
+}
+
+Table tableOf(const Bands& b) {
+    Table t;
+    t.header.push_back("frequency_hz");
+    for (const auto& c : b.curves) t.header.push_back(c.name + " at " + valueText(c.value));
+    for (std::size_t i = 0; i < b.frequencies.size(); ++i) {
+        std::vector<std::string> row = {csvNumber(b.frequencies[i])};
+        for (const auto& c : b.curves) row.push_back(csvNumber(c.relative[i]));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+void printSummary(const Bands& b, std::FILE* out) {
+    std::fprintf(out, "| Parameter | Value | Peak (Hz) | Gain at the peak (dB) | Broadband gain (dB) | Band lift (dB) |\n");
+    std::fprintf(out, "|---|---|---|---|---|---|\n");
+    for (const auto& c : b.curves)
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", cell(c.name).c_str(), valueText(c.value).c_str(),
+                     format("%.0f", c.peakFrequency).c_str(), formatDecibels(c.peakGain, 1).c_str(),
+                     formatDecibels(c.broadband, 1).c_str(), formatDecibels(c.peakGain - c.broadband, 1).c_str());
+}
+
+}  // namespace ferrowind::analyze

@@ -26,6 +26,8 @@ au_class_info_fuzzer   platform/coreaudio/au_state.cpp platform/coreaudio/core_f
 info_plist_fuzzer      platform/coreaudio/property_list_reader.cpp platform/coreaudio/component_bundle.cpp
 fxp_fuzzer             tools/render/preset_file.cpp
 preset_restore_fuzzer  tools/render/preset_file.cpp tools/render/plugin_state.cpp
+clap_state_fuzzer      clap/ferrowind_clap.cpp core/parameter_state.cpp
+clap_events_fuzzer     clap/ferrowind_clap.cpp
 '
 
 seconds=120

@@ -39,6 +39,7 @@ ctest --preset tsan
 echo "== fuzz"
 cmake --preset fuzz -DFERROWIND_FUZZ_SECONDS="${FERROWIND_FUZZ_SECONDS:-60}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# The fuzzers run side by side, six at a time; each stops after its time.
-ctest --preset fuzz -j 6
+# The fuzzers run side by side, eight at a time (each is one thread, and
+# eight is all of them today); each stops after its time.
+ctest --preset fuzz -j 8
 echo "== all tests passed"

@@ -3,7 +3,8 @@
 // written back as XML, reads again as the same tree. The Component Manager's
 // view of the same file, read from a bundle directory whose library is the
 // built Audio Unit's, accepts only a complete component list, and a bundle it
-// registers names an entry the library really exports.
+// registers names an entry the library really exports, with the plist's codes
+// and version.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -13,10 +14,10 @@
 #include <string_view>
 
 #include "fuzz_checks.h"
-#include "scratch_directory.h"
 #include "platform/coreaudio/component_bundle.h"
 #include "platform/coreaudio/components.h"
 #include "platform/coreaudio/property_list_reader.h"
+#include "scratch_directory.h"
 
 using namespace ferrowind::fuzzing;
 using Kind = PropertyListValue::Kind;
@@ -104,10 +105,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ComponentBundleInfo info;
     check(ReadComponentBundleInfo(s.bundle.string(), info) == kAudio_FileNotFoundError,
           "a bundle without an Info.plist was read");
-    Component component = nullptr;
-    void* library = nullptr;
-    check(RegisterComponentBundle(s.bundle.string(), component, library) == kAudio_FileNotFoundError &&
-              component == nullptr && library == nullptr,
+    AudioComponent component = nullptr;
+    check(RegisterComponentBundle(s.bundle.c_str(), &component) == kAudio_FileNotFoundError && component == nullptr,
           "a bundle without an Info.plist was registered");
     return 0;
 }
@@ -142,17 +141,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(read == -10871, "unexpected answer for a readable Info.plist", read);
     }
 
-    Component component = nullptr;
-    void* library = nullptr;
-    const OSStatus registered = RegisterComponentBundle(s.bundle.string(), component, library);
+    AudioComponent component = nullptr;
+    const OSStatus registered = RegisterComponentBundle(s.bundle.c_str(), &component);
     if (registered == noErr) {
-        check(read == noErr && component != nullptr && library != nullptr, "registered an unreadable bundle");
-        check(info.executable == "Ferrowind" && dlsym(library, info.components.front().factoryFunction.c_str()),
+        check(read == noErr && component != nullptr, "registered an unreadable bundle");
+        check(info.executable == "Ferrowind" && dlsym(s.library, info.components.front().factoryFunction.c_str()),
               "registered an entry the library lacks");
-        check(UnregisterComponent(component) == noErr, "registered component not unregistered");
-        dlclose(library);
+        // Registered as the plist's first component says.
+        AudioComponentDescription description{};
+        UInt32 version = 0;
+        const AudioComponentDescription& first = info.components.front().description;
+        check(AudioComponentGetDescription(component, &description) == noErr &&
+                  description.componentType == first.componentType &&
+                  description.componentSubType == first.componentSubType &&
+                  description.componentManufacturer == first.componentManufacturer,
+              "registered with other codes than the plist's");
+        check(AudioComponentGetVersion(component, &version) == noErr && version == info.components.front().version,
+              "registered with another version than the plist's", version);
+        check(UnregisterComponent(reinterpret_cast<Component>(component)) == noErr,
+              "registered component not unregistered");
     } else {
-        check(component == nullptr && library == nullptr, "a refused bundle left a component or library");
+        check(component == nullptr, "a refused bundle left a component");
         check(read != noErr || registered == unresolvedComponentDLLErr, "readable bundle refused", registered);
     }
     return 0;

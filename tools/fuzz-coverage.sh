@@ -114,12 +114,14 @@ build_and_run() {
 $report_only || build_and_run
 
 # Every binary the fuzzers ran: the fuzzers themselves and the libraries they
-# load (the plug-in libraries, the bundle's library, the frameworks); the
-# first is named without -object.
+# load (the plug-in libraries and bundles of every format, the frameworks);
+# the first is named without -object. A library left out here makes llvm-cov
+# count the files it holds wrongly, which the check below reports.
 objects=("$build/bin/${selected[0]}")
 for name in "${selected[@]:1}"; do objects+=(-object "$build/bin/$name"); done
 while IFS= read -r library; do objects+=(-object "$library"); done < <(
-  find "$build" -path "$out" -prune -o -type f \( -name '*.so' -o -path '*/Contents/MacOS/*' \) -print | sort)
+  find "$build" -path "$out" -prune -o -path '*/CMakeFiles' -prune -o -type f \
+    \( -name '*.so' -o -name '*.clap' -o -path '*/Contents/MacOS/*' \) -print | sort)
 
 declare -A fuzzers_of
 sources=()
@@ -143,6 +145,12 @@ for f in "${sources[@]}"; do
   read -r _ _ _ _ _ _ _ lines lmiss _ branches bmiss _ <<<"$row"
   if [ -z "$row" ] || [ "${lines:-0}" -eq 0 ]; then
     printf '%-46s %17s %17s  %s\n' "$f" "not reached" "" "${fuzzers_of[$f]}"
+    continue
+  fi
+  if [ "$lines" -gt "$(wc -l <"$f")" ]; then
+    printf '%-46s %s  %s\n' "$f" "more lines counted than the file has: a binary that holds it is missing" \
+      "${fuzzers_of[$f]}"
+    status=1
     continue
   fi
   printf '%-46s %6d/%-5d %4s %6d/%-5d %4s  %s\n' "$f" \

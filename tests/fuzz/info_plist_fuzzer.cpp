@@ -99,7 +99,7 @@ bool same(const PropertyListValue& a, const PropertyListValue& b) {
 }  // namespace
 
 // Before any input, the scratch bundle has no Info.plist: one a host cannot
-// read at all.
+// read at all; and a host's call without a path or a place for the answer.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ScratchBundle& s = scratch();
     ComponentBundleInfo info;
@@ -108,6 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     AudioComponent component = nullptr;
     check(RegisterComponentBundle(s.bundle.c_str(), &component) == kAudio_FileNotFoundError && component == nullptr,
           "a bundle without an Info.plist was registered");
+    check(RegisterComponentBundle(nullptr, &component) == kAudio_ParamError &&
+              RegisterComponentBundle(s.bundle.c_str(), nullptr) == kAudio_ParamError,
+          "a bundle registered with a null argument");
     return 0;
 }
 

@@ -148,7 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const OSStatus registered = RegisterComponentBundle(s.bundle.c_str(), &component);
     if (registered == noErr) {
         check(read == noErr && component != nullptr, "registered an unreadable bundle");
-        check(info.executable == "Ferrowind" && dlsym(s.library, info.components.front().factoryFunction.c_str()),
+        // What was loaded is what the plist names, not a prefix of it.
+        const std::string& entry = info.components.front().factoryFunction;
+        check(info.executable == "Ferrowind", "registered a library the plist does not name");
+        check(entry.find('\0') == std::string::npos && dlsym(s.library, entry.c_str()) != nullptr,
               "registered an entry the library lacks");
         // Registered as the plist's first component says.
         AudioComponentDescription description{};

@@ -1,6 +1,6 @@
 #include "au/ferrowind.h"
 
-#include "core/block_kernel.h"
+#include "core/mono_channel.h"
 
 namespace ferrowind::au {
 
@@ -15,11 +15,8 @@ void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDe
     const Float64 sampleRate = GetSampleRate();
     ferrowind::ParameterValues values;
     for (AudioUnitParameterID id = 0; id < ferrowind::kParameterCount; ++id) values[id] = GetParameter(id);
-    // Values outside 0..1 and unusable rates are limited by the derivation.
-    const ferrowind::DerivedCoefficients coefficients = ferrowind::deriveCoefficients(values, sampleRate);
-    if (inFramesToProcess > 0)
-        ferrowind::selectedKernel().monoExtendedBlock(mState, coefficients, inSourceP, inDestP, inFramesToProcess,
-                                                      inStride);
+    // Values outside 0..1 and unusable rates are limited by the core.
+    ferrowind::processMonoExtendedBlock(mState, values, sampleRate, inSourceP, inDestP, inFramesToProcess, inStride);
 }
 
 }  // namespace ferrowind::au

@@ -1,6 +1,6 @@
-// Frames per second of the core's three block forms through every kernel this
-// processor runs, the reference among them, in one run; then a table of each
-// kernel's rate as a multiple of the reference's in the same case.
+// Frames per second of the core's three block forms through every block
+// processor this CPU runs, the reference among them, in one run; then a table
+// of each processor's rate as a multiple of the reference's in the same case.
 //
 //   build/release/bin/core_bench [--benchmark_filter=REGEX] [--benchmark_min_time=SECONDS]
 //
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mono_channel.h"
 #include "core/signal_core.h"
 #include "support/signals.h"
 
@@ -32,7 +33,7 @@ const int kBlocks[] = {32, 64, 256, 1024};
 float parameterFor(int stages) { return stages == 15 ? 1.0f : 0.5f; }
 
 template <class T>
-void stereo(benchmark::State& state, const BlockKernel* kernel, int stages, int frames) {
+void stereo(benchmark::State& state, const BlockProcessor* processor, int stages, int frames) {
     auto core = std::make_unique<SignalCore>();
     core->parameters.set(3, parameterFor(stages));
     const auto n = static_cast<std::size_t>(frames);
@@ -43,15 +44,15 @@ void stereo(benchmark::State& state, const BlockKernel* kernel, int stages, int 
     T* out[2] = {outL.data(), outR.data()};
     for (auto _ : state) {
         if constexpr (sizeof(T) == 4)
-            core->processFloatBlock(*kernel, in, out, frames, 44100.0);
+            core->processFloatBlock(*processor, in, out, frames, 44100.0);
         else
-            core->processDoubleBlock(*kernel, in, out, frames, 44100.0);
+            core->processDoubleBlock(*processor, in, out, frames, 44100.0);
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
 }
 
-void mono(benchmark::State& state, const BlockKernel* kernel, int stages, int frames) {
+void mono(benchmark::State& state, const BlockProcessor* processor, int stages, int frames) {
     auto channel = std::make_unique<ChannelState>();
     clearState(*channel);
     channel->noise = 4294934529u;
@@ -61,8 +62,7 @@ void mono(benchmark::State& state, const BlockKernel* kernel, int stages, int fr
     const std::vector<float> in = testing::noiseBlock(1, static_cast<std::size_t>(frames), 0.5f);
     std::vector<float> out(static_cast<std::size_t>(frames));
     for (auto _ : state) {
-        const DerivedCoefficients k = deriveCoefficients(p, 44100.0);
-        kernel->monoExtendedBlock(*channel, k, in.data(), out.data(), std::uint32_t(frames), 1);
+        processMonoExtendedBlock(*processor, *channel, p, 44100.0, in.data(), out.data(), std::uint32_t(frames), 1);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -70,16 +70,16 @@ void mono(benchmark::State& state, const BlockKernel* kernel, int stages, int fr
 
 struct Case {
     Path path;
-    const BlockKernel* kernel;
+    const BlockProcessor* processor;
     int stages;
     int frames;
 };
 
 void run(benchmark::State& state, Case c) {
     switch (c.path) {
-        case Path::stereoFloat: stereo<float>(state, c.kernel, c.stages, c.frames); break;
-        case Path::stereoDouble: stereo<double>(state, c.kernel, c.stages, c.frames); break;
-        case Path::mono: mono(state, c.kernel, c.stages, c.frames); break;
+        case Path::stereoFloat: stereo<float>(state, c.processor, c.stages, c.frames); break;
+        case Path::stereoDouble: stereo<double>(state, c.processor, c.stages, c.frames); break;
+        case Path::mono: mono(state, c.processor, c.stages, c.frames); break;
     }
     state.counters["frames/s"] = benchmark::Counter(double(c.frames), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -88,10 +88,10 @@ void registerAll() {
     for (Path path : {Path::stereoFloat, Path::stereoDouble, Path::mono})
         for (int stages : kStageCounts)
             for (int frames : kBlocks)
-                for (const BlockKernel* kernel : availableKernels()) {
+                for (const BlockProcessor* processor : availableProcessors()) {
                     const std::string name = std::string(kPathNames[int(path)]) + "/" + std::to_string(stages) +
-                                             "/" + std::to_string(frames) + "/" + kernel->name;
-                    benchmark::RegisterBenchmark(name.c_str(), run, Case{path, kernel, stages, frames});
+                                             "/" + std::to_string(frames) + "/" + processor->name;
+                    benchmark::RegisterBenchmark(name.c_str(), run, Case{path, processor, stages, frames});
                 }
 }
 
@@ -122,21 +122,21 @@ private:
 };
 
 void printRatios(const std::map<std::string, double>& fps) {
-    const auto kernels = availableKernels();
+    const auto processors = availableProcessors();
     std::printf("\nframes per second, and as a multiple of the reference in the same case\n");
-    std::printf("%-14s %6s %6s %12s", "path", "stages", "block", kernels[0]->name);
-    for (std::size_t i = 1; i < kernels.size(); ++i) std::printf(" %12s %7s", kernels[i]->name, "ratio");
+    std::printf("%-14s %6s %6s %12s", "path", "stages", "block", processors[0]->name);
+    for (std::size_t i = 1; i < processors.size(); ++i) std::printf(" %12s %7s", processors[i]->name, "ratio");
     std::printf("\n");
     for (Path path : {Path::stereoFloat, Path::stereoDouble, Path::mono})
         for (int stages : kStageCounts)
             for (int frames : kBlocks) {
                 const std::string stem = std::string(kPathNames[int(path)]) + "/" + std::to_string(stages) + "/" +
                                          std::to_string(frames) + "/";
-                const auto reference = fps.find(stem + kernels[0]->name);
+                const auto reference = fps.find(stem + processors[0]->name);
                 if (reference == fps.end()) continue;
                 std::printf("%-14s %6d %6d %12.0f", kPathNames[int(path)], stages, frames, reference->second);
-                for (std::size_t i = 1; i < kernels.size(); ++i) {
-                    const auto it = fps.find(stem + kernels[i]->name);
+                for (std::size_t i = 1; i < processors.size(); ++i) {
+                    const auto it = fps.find(stem + processors[i]->name);
                     if (it == fps.end())
                         std::printf(" %12s %7s", "-", "-");
                     else

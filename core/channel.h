@@ -21,20 +21,21 @@ void clearState(ChannelState& channel);
 // Stages 0..stageCount-1, the trim when below 1, then the output shaper. The
 // input is an already guarded sample; the dither is not part of this.
 template <class Series>
-double processChannelSampleWith(ChannelState& channel, const DerivedCoefficients& k, double x) {
-    for (int s = 0; s < k.stageCount; ++s)
-        x = runStageWith<Series>(x, channel.sections[s], channel.stageHistory[s], k);
-    if (k.trim < 1.0) x = x * k.trim;
+double processChannelSampleWith(ChannelState& channel, const DerivedCoefficients& coefficients, double x) {
+    for (int s = 0; s < coefficients.stageCount; ++s)
+        x = runStageWith<Series>(x, channel.sections[s], channel.stageHistory[s], coefficients);
+    if (coefficients.trim < 1.0) x = x * coefficients.trim;
     return shapeWithSlewWith<Series>(x, channel.outputHistory);
 }
 
-inline double processChannelSample(ChannelState& channel, const DerivedCoefficients& k, double x) {
-    return processChannelSampleWith<DoubleSeries>(channel, k, x);
+inline double processChannelSample(ChannelState& channel, const DerivedCoefficients& coefficients, double x) {
+    return processChannelSampleWith<DoubleSeries>(channel, coefficients, x);
 }
 
-// The Audio Unit kernel's chain: the sine series in 80-bit extended terms.
-inline double processChannelSampleExtended(ChannelState& channel, const DerivedCoefficients& k, double x) {
-    return processChannelSampleWith<ExtendedSeries>(channel, k, x);
+// The extended mono path's chain: the sine series in 80-bit extended terms.
+inline double processChannelSampleExtended(ChannelState& channel, const DerivedCoefficients& coefficients,
+                                           double x) {
+    return processChannelSampleWith<ExtendedSeries>(channel, coefficients, x);
 }
 
 }  // namespace ferrowind

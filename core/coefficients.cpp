@@ -13,19 +13,19 @@ DerivedCoefficients deriveCoefficients(const ParameterValues& values, double sam
     if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) sampleRate = kFallbackSampleRate;
     if (sampleRate > kMaxSampleRate) sampleRate = kMaxSampleRate;
 
-    DerivedCoefficients k{};
+    DerivedCoefficients derived{};
     // Multiplied by the double nearest 1/44100, not divided by 44100.
-    k.overallScale = sampleRate * 0.000022675736961451248;
+    derived.overallScale = sampleRate * 0.000022675736961451248;
 
     double g[kParameterCount];
     for (int i = 0; i < kParameterCount; ++i) g[i] = parameterGain(limitParameter(values[i]));
 
     // The highest band is softened: above a gain of 1 it rises half as fast.
     const double h = (g[0] + 1.0) * 0.5;
-    k.bandGain[0] = h <= g[0] ? h : g[0];
-    k.bandGain[1] = g[0];
-    for (int i = 1; i < kParameterCount; ++i) k.bandGain[i + 1] = g[i];
-    k.bandGain[11] = 1.0;
+    derived.bandGain[0] = h <= g[0] ? h : g[0];
+    derived.bandGain[1] = g[0];
+    for (int i = 1; i < kParameterCount; ++i) derived.bandGain[i + 1] = g[i];
+    derived.bandGain[11] = 1.0;
 
     double largest = g[0] > 1.0 ? g[0] : 1.0;
     double smallest = g[0] < 1.0 ? g[0] : 1.0;
@@ -33,14 +33,14 @@ DerivedCoefficients deriveCoefficients(const ParameterValues& values, double sam
         if (g[i] > largest) largest = g[i];
         if (g[i] < smallest) smallest = g[i];
     }
-    k.drive = largest;
-    k.stageCount = static_cast<std::int32_t>(largest * 11.0);
-    k.trim = std::sqrt(smallest);
+    derived.drive = largest;
+    derived.stageCount = static_cast<std::int32_t>(largest * 11.0);
+    derived.trim = std::sqrt(smallest);
 
-    k.sectionRatio = k.overallScale * 0.0055 + 0.618;
-    const double first = 0.92 / k.overallScale + k.overallScale * 0.01;
-    k.firstSectionCoefficient = first <= kMaxFirstSectionCoefficient ? first : kMaxFirstSectionCoefficient;
-    return k;
+    derived.sectionRatio = derived.overallScale * 0.0055 + 0.618;
+    const double first = 0.92 / derived.overallScale + derived.overallScale * 0.01;
+    derived.firstSectionCoefficient = first <= kMaxFirstSectionCoefficient ? first : kMaxFirstSectionCoefficient;
+    return derived;
 }
 
 }  // namespace ferrowind

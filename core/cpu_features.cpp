@@ -6,7 +6,7 @@
 
 namespace ferrowind {
 
-bool processorRunsAvx2() {
+bool cpuRunsAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid_max(0, nullptr) < 7) return false;

@@ -4,8 +4,9 @@
 
 namespace ferrowind {
 
-// The Audio Unit deliverable is x86-64 only, where long double is the 80-bit
-// x87 format; any other format would silently change the kernel's bits.
+// The extended mono path is defined in the 80-bit x87 format, which long
+// double is on the x86 targets it is built for; any other format would
+// silently change its bits.
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the extended sine series needs the x86 80-bit format");
 

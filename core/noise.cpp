@@ -14,8 +14,9 @@ float ditherToFloatExtended(double x, NoiseWord& word) {
     const int e = floatExponent(x);
     advance(word);
     // long double is the x86 80-bit format here (checked where the series is).
-    const long double term =
-        std::ldexp((static_cast<long double>(word) - 2147483647.0L) * 3.553e-44L, e + 62);
+    const long double term = std::ldexp(
+        (static_cast<long double>(word) - static_cast<long double>(kDitherMidpoint)) * kDitherScaleExtended,
+        e + kDitherExponentOffset);
     const double sum = static_cast<double>(x + term);
     return flushSubnormal(static_cast<float>(sum));
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/lane_arithmetic.h"
+
 namespace ferrowind {
 
 // A 32-bit xorshift word; all arithmetic modulo 2^32, logical right shifts.
@@ -19,11 +21,18 @@ inline constexpr NoiseWord kMinimumSeed = 16386;
 // word = r * 4294967295 mod 2^32, repeated until it is at least 16386.
 void seed(NoiseWord& word);
 
-// Marsaglia's xorshift, shifts 13, 17, 5. Never yields 0 from a non-zero word.
+// Marsaglia's xorshift triple: left by 13, right by 17, left by 5.
+inline constexpr int kXorshiftA = 13;
+inline constexpr int kXorshiftB = 17;
+inline constexpr int kXorshiftC = 5;
+
+// One xorshift step. Never yields 0 from a non-zero word. (A: see
+// core/lane_arithmetic.h.)
+template <class A = Scalar>
 inline void advance(NoiseWord& word) {
-    word ^= word << 13;
-    word ^= word >> 17;
-    word ^= word << 5;
+    word ^= word << kXorshiftA;
+    word ^= word >> kXorshiftB;
+    word ^= word << kXorshiftC;
 }
 
 // The largest input magnitude taken as a sample. Far beyond any audio, yet
@@ -31,22 +40,34 @@ inline void advance(NoiseWord& word) {
 // about 7.7e306 on a single sample leaves infinities, then NaN, in the state.
 inline constexpr double kLargestInput = 1e300;
 
+// The guard's threshold and the scale of its noise.
+inline constexpr double kGuardThreshold = 1.18e-23;
+inline constexpr double kGuardNoiseScale = 1.18e-17;
+
 // Replaces a sample whose magnitude is below 1.18e-23 with word * 1.18e-17
 // (0 to about 5.068e-8). A sample that is not finite, or beyond kLargestInput,
 // counts as zero, so it never poisons the recursive state. Does not advance
 // the word.
 inline double guardInput(double x, NoiseWord word) {
     const double magnitude = std::fabs(x);
-    if (magnitude < 1.18e-23 || !(magnitude <= kLargestInput)) return static_cast<double>(word) * 1.18e-17;
+    if (magnitude < kGuardThreshold || !(magnitude <= kLargestInput))
+        return static_cast<double>(word) * kGuardNoiseScale;
     return x;
 }
 
+inline constexpr NoiseWord kSeparationDistance = 1073741824u;  // 2^30
+
 // Advances the right word once more when the two words lie within 2^30 of each
-// other in either direction. One test only.
+// other in either direction. One test only, and no branch: it is a coin toss
+// on every sample.
+template <class A = Scalar>
 inline void separateWords(NoiseWord left, NoiseWord& right) {
-    if (static_cast<NoiseWord>(left - right) < 1073741824u ||
-        static_cast<NoiseWord>(right - left) < 1073741824u)
-        advance(right);
+    NoiseWord advanced = right;
+    advance<A>(advanced);
+    const NoiseWord near = static_cast<NoiseWord>(static_cast<NoiseWord>(left - right) < kSeparationDistance) |
+                           static_cast<NoiseWord>(static_cast<NoiseWord>(right - left) < kSeparationDistance);
+    const NoiseWord mask = 0u - near;
+    right = (advanced & mask) | (right & ~mask);
 }
 
 // The power-of-two exponent e of x rounded to a 32-bit float (0 for zero).
@@ -56,9 +77,17 @@ inline int floatExponent(double x) {
     return e;
 }
 
-// The dither that a word gives at exponent e: 2^(e+62) * ((word - 2147483647) * 3.553e-44).
+// The dither's constants: 2^(e+62) * ((word - 2147483647) * 3.553e-44).
+inline constexpr double kDitherMidpoint = 2147483647.0;
+inline constexpr double kDitherScale = 3.553e-44;
+inline constexpr int kDitherExponentOffset = 62;
+// The scale as the extended mono path's dither term uses it: the long double
+// nearest 3.553e-44, which is not kDitherScale's double widened.
+inline constexpr long double kDitherScaleExtended = 3.553e-44L;
+
+// The dither that a word gives at exponent e.
 inline double ditherAt(int e, NoiseWord word) {
-    return std::ldexp((static_cast<double>(word) - 2147483647.0) * 3.553e-44, e + 62);
+    return std::ldexp((static_cast<double>(word) - kDitherMidpoint) * kDitherScale, e + kDitherExponentOffset);
 }
 
 // Output samples never leave the plug-in subnormal: such a sample becomes a
@@ -72,7 +101,8 @@ inline double flushSubnormal(double v) {
     return std::fabs(v) < std::numeric_limits<double>::min() ? std::copysign(0.0, v) : v;
 }
 
-// Left channel (and the mono Audio Unit kernel's word form): exponent, advance, add, round.
+// Left channel: exponent, advance, add, round (the extended mono path's order
+// too, with its term in 80 bits).
 inline float ditherToFloat(double x, NoiseWord& word) {
     const int e = floatExponent(x);
     advance(word);
@@ -88,7 +118,7 @@ inline float ditherToFloat(double x, NoiseWord& word, NoiseWord leftWord) {
     return flushSubnormal(static_cast<float>(x + ditherAt(e, word)));
 }
 
-// The Audio Unit kernel's dither: the term in the 80-bit extended format, the
+// The extended mono path's dither: the term in the 80-bit extended format, the
 // sum rounded to double and then to a 32-bit float.
 float ditherToFloatExtended(double x, NoiseWord& word);
 

@@ -1,9 +1,9 @@
-// Built on the baseline like the reference kernel: the kernels' one call into
-// the reference's scalar code, for the rare value that rounds to a subnormal
-// float, whose frexpf exponent each C library finds in its own way (and
-// which denormals-are-zero may change).
+// Built on the baseline like the reference processor: the wavefront
+// processors' one call into the reference's scalar code, for the rare value
+// that rounds to a subnormal float, whose frexpf exponent each C library finds
+// in its own way (and which denormals-are-zero may change).
 #include "core/noise.h"
-#include "core/simd_kernels.h"
+#include "core/simd_processors.h"
 
 namespace ferrowind {
 

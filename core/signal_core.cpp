@@ -9,18 +9,18 @@ SignalCore::SignalCore() : left{}, right{} {
     seed(right.noise);
 }
 
-void SignalCore::processFloatBlock(const BlockKernel& kernel, const float* const* inputs,
+void SignalCore::processFloatBlock(const BlockProcessor& processor, const float* const* inputs,
                                    float* const* outputs, std::int32_t frames, double sampleRate) {
-    const DerivedCoefficients k = deriveCoefficients(parameters, sampleRate);
+    const DerivedCoefficients coefficients = deriveCoefficients(parameters, sampleRate);
     if (frames <= 0) return;
-    kernel.floatBlock(left, right, k, inputs, outputs, frames);
+    processor.floatBlock(left, right, coefficients, inputs, outputs, frames);
 }
 
-void SignalCore::processDoubleBlock(const BlockKernel& kernel, const double* const* inputs,
+void SignalCore::processDoubleBlock(const BlockProcessor& processor, const double* const* inputs,
                                     double* const* outputs, std::int32_t frames, double sampleRate) {
-    const DerivedCoefficients k = deriveCoefficients(parameters, sampleRate);
+    const DerivedCoefficients coefficients = deriveCoefficients(parameters, sampleRate);
     if (frames <= 0) return;
-    kernel.doubleBlock(left, right, k, inputs, outputs, frames);
+    processor.doubleBlock(left, right, coefficients, inputs, outputs, frames);
 }
 
 }  // namespace ferrowind

@@ -1,10 +1,11 @@
-// The stereo processor that the VST plug-in holds by value: the parameter set
-// and both channels' state. A fixed-size record with nothing on the heap.
+// The stereo form of the signal core, which a stereo plug-in holds by value:
+// the parameter set and both channels' state. A fixed-size record with
+// nothing on the heap.
 #pragma once
 
 #include <cstdint>
 
-#include "core/block_kernel.h"
+#include "core/block_processor.h"
 #include "core/parameters.h"
 
 namespace ferrowind {
@@ -21,18 +22,18 @@ public:
     // output arrays may be the same.
     void processFloatBlock(const float* const* inputs, float* const* outputs, std::int32_t frames,
                            double sampleRate) {
-        processFloatBlock(selectedKernel(), inputs, outputs, frames, sampleRate);
+        processFloatBlock(selectedProcessor(), inputs, outputs, frames, sampleRate);
     }
     void processDoubleBlock(const double* const* inputs, double* const* outputs, std::int32_t frames,
                             double sampleRate) {
-        processDoubleBlock(selectedKernel(), inputs, outputs, frames, sampleRate);
+        processDoubleBlock(selectedProcessor(), inputs, outputs, frames, sampleRate);
     }
 
-    // The same through a given kernel (tests and benchmarks).
-    void processFloatBlock(const BlockKernel& kernel, const float* const* inputs, float* const* outputs,
+    // The same through a given processor (tests and benchmarks).
+    void processFloatBlock(const BlockProcessor& processor, const float* const* inputs, float* const* outputs,
                            std::int32_t frames, double sampleRate);
-    void processDoubleBlock(const BlockKernel& kernel, const double* const* inputs, double* const* outputs,
-                            std::int32_t frames, double sampleRate);
+    void processDoubleBlock(const BlockProcessor& processor, const double* const* inputs,
+                            double* const* outputs, std::int32_t frames, double sampleRate);
 
     ParameterSet parameters;
     ChannelState left;

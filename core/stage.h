@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/coefficients.h"
+#include "core/lane_arithmetic.h"
 
 namespace ferrowind {
 
@@ -41,49 +42,79 @@ inline constexpr double kSineK17 = 2.8114572543455206e-15;
 inline constexpr double kSineK19 = 8.22063524662433e-18;
 inline constexpr double kSineK21 = 1.957294106339126e-20;
 
+// The sine series of c in double: the odd powers from the square, then the
+// terms added in order.
+template <LaneArithmetic A>
+inline typename A::V sineSeries(typename A::V c) {
+    using V = typename A::V;
+    const V s = c * c;
+    const V p3 = s * c;
+    const V p5 = p3 * s;
+    const V p7 = p5 * s;
+    const V p9 = p7 * s;
+    const V p11 = p9 * s;
+    const V p13 = p11 * s;
+    const V p15 = p13 * s;
+    const V p17 = p15 * s;
+    const V p19 = p17 * s;
+    const V p21 = p19 * s;
+    V r = c - p3 * A::broadcast(kSineK3);
+    r = r + p5 * A::broadcast(kSineK5);
+    r = r - p7 * A::broadcast(kSineK7);
+    r = r + p9 * A::broadcast(kSineK9);
+    r = r - p11 * A::broadcast(kSineK11);
+    r = r + p13 * A::broadcast(kSineK13);
+    r = r - p15 * A::broadcast(kSineK15);
+    r = r + p17 * A::broadcast(kSineK17);
+    r = r - p19 * A::broadcast(kSineK19);
+    r = r + p21 * A::broadcast(kSineK21);
+    return r;
+}
+
 // The series evaluated entirely in double.
 struct DoubleSeries {
-    static double evaluate(double c) {
-        const double s = c * c;
-        const double p3 = s * c;
-        const double p5 = p3 * s;
-        const double p7 = p5 * s;
-        const double p9 = p7 * s;
-        const double p11 = p9 * s;
-        const double p13 = p11 * s;
-        const double p15 = p13 * s;
-        const double p17 = p15 * s;
-        const double p19 = p17 * s;
-        const double p21 = p19 * s;
-        double r = c - p3 * kSineK3;
-        r = r + p5 * kSineK5;
-        r = r - p7 * kSineK7;
-        r = r + p9 * kSineK9;
-        r = r - p11 * kSineK11;
-        r = r + p13 * kSineK13;
-        r = r - p15 * kSineK15;
-        r = r + p17 * kSineK17;
-        r = r - p19 * kSineK19;
-        r = r + p21 * kSineK21;
-        return r;
-    }
+    static double evaluate(double c) { return sineSeries<Scalar>(c); }
 };
 
-// The Audio Unit kernel's series: the square, the odd powers and every term in
+// The extended mono path's series: the square, the odd powers and every term in
 // the x86 80-bit extended format (long double on x86-64); the running value is
 // rounded to double after each addition.
 struct ExtendedSeries {
     static double evaluate(double c);
 };
 
+// The series' argument: fmax with -pi/2, then fmin with pi/2. v is never NaN
+// or infinite from finite inputs within the float range; inputs near the
+// largest doubles overflow in the cascade, and then a NaN v gives -pi/2 as
+// fmax does (a vector max returns its second operand), though the residue and
+// the multiplier are NaN whatever the clamp gives.
+template <LaneArithmetic A>
+inline typename A::V clampToHalfPi(typename A::V v) {
+    return A::min(A::max(v, A::broadcast(-kHalfPi)), A::broadcast(kHalfPi));
+}
+
 template <class Series>
 double sineShapeWith(double v) {
-    const double c = std::fmin(std::fmax(v, -kHalfPi), kHalfPi);
+    const double c = clampToHalfPi<Scalar>(v);
     return Series::evaluate(c);
 }
 
 // The soft clipper alone; stateless. Constant 1.0000000000000002 beyond +-pi/2.
 inline double sineShape(double v) { return sineShapeWith<DoubleSeries>(v); }
+
+// The slew multiplier's weights of the residue's second, third and fourth
+// differences.
+inline constexpr double kSlewWeight2 = 0.0618;
+inline constexpr double kSlewWeight3 = 0.05982;
+inline constexpr double kSlewWeight4 = 0.0206;
+
+// The slew multiplier from the second and third differences d2 and d3 and the
+// previous sample's third difference.
+template <LaneArithmetic A>
+inline typename A::V slewMultiplier(typename A::V d2, typename A::V d3, typename A::V previousD3) {
+    return ((A::abs(d2) * A::broadcast(kSlewWeight2) + A::broadcast(1.0)) - A::abs(d3) * A::broadcast(kSlewWeight3)) +
+           A::abs(previousD3 - d3) * A::broadcast(kSlewWeight4);
+}
 
 // The clipper followed by the slew multiplier, built from the last residues.
 // Each difference is the previous value minus the current one.
@@ -94,8 +125,7 @@ double shapeWithSlewWith(double v, ResidueHistory& history) {
     const double d1 = history.residue - r;
     const double d2 = history.delta1 - d1;
     const double d3 = history.delta2 - d2;
-    const double m = ((std::fabs(d2) * 0.0618 + 1.0) - std::fabs(d3) * 0.05982) +
-                     std::fabs(history.delta3 - d3) * 0.0206;
+    const double m = slewMultiplier<Scalar>(d2, d3, history.delta3);
     history = ResidueHistory{r, d1, d2, d3};
     return shaped * m;
 }
@@ -107,8 +137,8 @@ inline double shapeWithSlew(double v, ResidueHistory& history) {
 // One stage for one sample: updates the twelve sections and the history in place.
 template <class Series>
 double runStageWith(double x, SectionState (&sections)[kSectionCount], ResidueHistory& history,
-                    const DerivedCoefficients& k) {
-    double w = k.firstSectionCoefficient;
+                    const DerivedCoefficients& coefficients) {
+    double w = coefficients.firstSectionCoefficient;
     double sum = 0.0;
     for (int i = 0; i < kSectionCount; ++i) {
         SectionState& s = sections[i];
@@ -117,18 +147,18 @@ double runStageWith(double x, SectionState (&sections)[kSectionCount], ResidueHi
         const double c = (s.diff * w + s.level) * u;
         const double y = x * w + c;
         s.level = y * w + c;
-        sum = sum + (x - y) * k.bandGain[i];
-        w = w * k.sectionRatio;
+        sum = sum + (x - y) * coefficients.bandGain[i];
+        w = w * coefficients.sectionRatio;
         x = y;
     }
     // x now holds the output of section 11, the residual low band.
-    const double v = (x + sum) * k.drive;
+    const double v = (x + sum) * coefficients.drive;
     return shapeWithSlewWith<Series>(v, history);
 }
 
 inline double runStage(double x, SectionState (&sections)[kSectionCount], ResidueHistory& history,
-                       const DerivedCoefficients& k) {
-    return runStageWith<DoubleSeries>(x, sections, history, k);
+                       const DerivedCoefficients& coefficients) {
+    return runStageWith<DoubleSeries>(x, sections, history, coefficients);
 }
 
 }  // namespace ferrowind

@@ -14,6 +14,7 @@ packages=(
   libsndfile1-dev dpf-plugins-vst
   qtractor
   libfftw3-dev libcairo2-dev fonts-dejavu-core libxml2-utils poppler-utils
+  libebur128-dev man-db bash-completion
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

@@ -1,6 +1,6 @@
 // Rendering as a host and a validator drive it: rates and sizes, slicing,
 // the render checks, interleaved and separate buffers, in place, silence and
-// bypass. Every output is compared bit for bit with the reference kernel run
+// bypass. Every output is compared bit for bit with the reference processor run
 // on cleared channels seeded as the unit seeds its kernels.
 #include <gtest/gtest.h>
 

@@ -75,7 +75,7 @@ TEST(RendererErrors, AudioFilesAndPaths) {
         {"six channels", {"--plugin", kProbe, "@six.wav", "@out.wav"}, 1,
          {"six.wav' has 6 channels: only mono and stereo files can be rendered"}},
         {"unknown output extension", {"--plugin", kProbe, "@in.wav", "@out.mp3"}, 1,
-         {"cannot tell the output format from '", "out.mp3': name it .wav, .aif, .aiff or .flac"}},
+         {"cannot tell the output format from '", "out.mp3': name it .wav, .aif, .aiff, .flac or .raw, or give --type"}},
         {"float FLAC", {"--plugin", kProbe, "--bits", "32f", "@in.wav", "@out.flac"}, 1,
          {"FLAC holds only integer samples"}},
         {"output directory missing", {"--plugin", kProbe, "@in.wav", "@nowhere/out.wav"}, 1,
@@ -132,8 +132,8 @@ TEST(RendererErrors, Parameters) {
 
 TEST(RendererErrors, CommandLine) {
     expectErrors({
-        {"unknown option", {"--plugin", kProbe, "--gain", "2", "@in.wav", "@out.wav"}, 2,
-         {"unknown option '--gain' (--help lists the options)"}},
+        {"unknown option", {"--plugin", kProbe, "--volume", "2", "@in.wav", "@out.wav"}, 2,
+         {"unknown option '--volume' (--help lists the options)"}},
         {"block of zero", {"--plugin", kProbe, "--block", "0", "@in.wav", "@out.wav"}, 2,
          {"--block takes a whole number of frames from 1 to 1048576, not '0'"}},
         {"block not a number", {"--plugin", kProbe, "--block", "big", "@in.wav", "@out.wav"}, 2, {"--block takes"}},

@@ -254,11 +254,12 @@ TEST(RendererHost, SameRenderGivesTheSameFileByteForByte) {
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(first[i] == readBytes(scratch / names[i])) << names[i];
 }
 
-TEST(RendererHost, OutputMayReplaceItsOwnInput) {
+TEST(RendererHost, OutputMayReplaceItsOwnInputWhenAskedTo) {
     Scratch scratch;
     const Audio in = makeNoise(2, 5000, 44100, 4);
     writeAudio(scratch / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    ASSERT_TRUE(succeeded(runRenderer(withProbe({"--set", "Swap=1", scratch / "in.wav", scratch / "in.wav"}))));
+    ASSERT_TRUE(succeeded(runRenderer(
+        withProbe({"--overwrite-input", "--set", "Swap=1", scratch / "in.wav", scratch / "in.wav"}))));
     const Audio out = readAudio(scratch / "in.wav");
     EXPECT_TRUE(sameBits({in.samples[1], in.samples[0]}, out.samples));
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"in.wav"});

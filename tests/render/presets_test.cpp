@@ -65,26 +65,31 @@ TEST(RendererPresets, HandBuiltProgramsOfBothFormsLoad) {
         const char* what;
         FxpBuilder fxp;
         const char* gainLine;
+        std::vector<std::string> options;
     };
     FxpBuilder params;
     params.form = "FxCk";
     params.parameterCount = 8;
     params.programName = "Params";
     params.parameters = {0.75f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    // A chunk holding the first value only: the probe reads all four, and
-    // finds zeros after the end rather than whatever lies past the block.
+    // A chunk holding the first value only, restored as asked for: the probe
+    // reads all four, and finds zeros after the end rather than whatever
+    // lies past the block.
     FxpBuilder shortChunk = probeProgram({0.125f}, "Short");
     const Case cases[] = {
-        {"chunk", probeProgram({0.625f, 1.0f, 0.0f, 0.0f}, "Bright"), "    0  Gain      0.625         0.625000"},
-        {"parameters", params, "    0  Gain      0.75          0.750000"},
-        {"short chunk", shortChunk, "    0  Gain      0.125         0.125000\n    1  Swap      0  "},
+        {"chunk", probeProgram({0.625f, 1.0f, 0.0f, 0.0f}, "Bright"), "    0  Gain      0.625         0.625000", {}},
+        {"parameters", params, "    0  Gain      0.75          0.750000", {}},
+        {"short chunk, forced", shortChunk, "    0  Gain      0.125         0.125000\n    1  Swap      0  ",
+         {"--force-preset"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch;
         writeBytes(scratch / "p.fxp", c.fxp.bytes());
-        const RunResult run = runRenderer(
-            {"--plugin", kProbe, "--load-preset", scratch / "p.fxp", "--list", "--save-preset", scratch / "again.fxp"});
+        std::vector<std::string> args = {"--plugin",    kProbe, "--load-preset", scratch / "p.fxp",
+                                         "--list",      "--save-preset", scratch / "again.fxp"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = runRenderer(args);
         ASSERT_TRUE(succeeded(run));
         EXPECT_NE(run.out.find(c.gainLine), std::string::npos) << run.out;
         // Saved again, the program keeps its name.
@@ -178,6 +183,8 @@ TEST(RendererPresets, CorruptTruncatedForeignAndBankFilesAreRefused) {
         {"negative parameter count", params(-1, 8), kProbe, {"is corrupt: its sizes do not add up"}},
         {"value above 1", params(8, 8, 1.5f), kProbe, {"is corrupt: parameter 0 holds a value outside 0 to 1"}},
         {"value not a number", params(8, 8, nan), kProbe, {"outside 0 to 1"}},
+        {"a chunk shorter than the plug-in's own", probeProgram({0.125f, 1.0f}).bytes(), kProbe,
+         {"holds a chunk of 8 bytes, shorter than the 16 bytes 'Probe' saves", "--force-preset"}},
         {"fewer parameters than the plug-in", params(7, 7), kProbe,
          {"holds 7 parameter values, but 'Probe' has 8 parameters"}},
         {"another plug-in's ID", chunk([](FxpBuilder& f) { f.pluginId = "abcd"; }), kProbe,

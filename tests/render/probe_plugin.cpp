@@ -8,14 +8,22 @@
 //   1 "Swap"    at 0.5 or more the left output takes the right input and back
 //   2 "Report"  at 0.5 or more the left output holds each call's frame count
 //               and the right one the rate set with effSetSampleRate, or -1
-//               when the host processes without resuming first
+//               when the host processes without resuming first, or -2 when
+//               its callback answers another rate (audioMasterGetSampleRate)
 //   3 "Stall"   at 0.5 or more each call sleeps 20 ms, so a test can stop a
 //               render midway
 // Their display texts: the value with six decimals. The display texts of
 // indexes 4 to 7 are what the host callback answers when they are asked for:
 // 4 "HostVer" (audioMasterVersion, asked by the entry), 5 "HostRate",
 // 6 "HostBlk", 7 "HostUnk" (an opcode no host knows).
+//
+// Variants: PROBE_CRASH=N ends the process with signal N in its third
+// processing call, as a plug-in with a fault does; PROBE_LATENCY=N reports
+// a latency of N frames (initialDelay) and delays its output by as much.
 #include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,6 +46,11 @@ struct Probe {
     float chunk[kValues] = {};
     float sampleRate = 0.0f;
     bool resumed = false;
+    int calls = 0;
+#ifdef PROBE_LATENCY
+    double delay[2][PROBE_LATENCY] = {};
+    int delayAt = 0;
+#endif
     char programName[kVstMaxProgNameLen + 1] = "Probe";
 };
 
@@ -127,21 +140,55 @@ float VSTCALLBACK getParameter(AEffect* effect, VstInt32 index) {
     return index >= 0 && index < kValues ? probeOf(effect)->values[index] : 0.0f;
 }
 
+#ifdef PROBE_CRASH
+[[noreturn]] void crash() {
+    switch (PROBE_CRASH) {
+        case SIGSEGV: {
+            volatile std::uintptr_t unmapped = 16;  // volatile: the compiler cannot see the address
+            *reinterpret_cast<volatile int*>(unmapped) = 1;
+            break;
+        }
+        case SIGILL:
+            __builtin_trap();
+        case SIGABRT:
+            std::abort();
+        default:
+            break;
+    }
+    std::raise(PROBE_CRASH);
+    std::abort();
+}
+#endif
+
 template <class T>
 void process(AEffect* effect, T** inputs, T** outputs, VstInt32 frames) {
     Probe& p = *probeOf(effect);
+#ifdef PROBE_CRASH
+    if (++p.calls == 3) crash();
+#endif
     if (p.values[3] >= 0.5f) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const bool swap = p.values[1] >= 0.5f;
     const T gain = static_cast<T>(2.0f * p.values[0]);
+    const bool report = p.values[2] >= 0.5f;
+    const bool rateAnswered =
+        !report || p.host(effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f) == static_cast<VstIntPtr>(p.sampleRate);
     for (VstInt32 i = 0; i < frames; ++i) {
-        if (p.values[2] >= 0.5f) {
+        if (report) {
             outputs[0][i] = static_cast<T>(frames);
-            outputs[1][i] = p.resumed ? static_cast<T>(p.sampleRate) : T(-1);
+            outputs[1][i] = !p.resumed ? T(-1) : rateAnswered ? static_cast<T>(p.sampleRate) : T(-2);
         } else {
             const T l = inputs[0][i], r = inputs[1][i];
             outputs[0][i] = (swap ? r : l) * gain;
             outputs[1][i] = (swap ? l : r) * gain;
         }
+#ifdef PROBE_LATENCY
+        for (int c = 0; c < 2; ++c) {
+            const double late = p.delay[c][p.delayAt];
+            p.delay[c][p.delayAt] = static_cast<double>(outputs[c][i]);
+            outputs[c][i] = static_cast<T>(late);
+        }
+        p.delayAt = (p.delayAt + 1) % PROBE_LATENCY;
+#endif
     }
 }
 
@@ -170,6 +217,9 @@ AEffect* createProbe(audioMasterCallback host) {
     e.numOutputs = 2;
     e.flags = effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanDoubleReplacing;
     e.ioRatio = 1.0f;
+#ifdef PROBE_LATENCY
+    e.initialDelay = PROBE_LATENCY;
+#endif
     e.object = p;
     e.uniqueID = fourCharCode('p', 'r', 'o', 'b');
     e.version = 3;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "support/signals.h"
 
@@ -44,7 +45,8 @@ void putCode(std::vector<std::uint8_t>& out, const std::string& code) {
 namespace {
 
 pid_t spawnRenderer(const std::vector<std::string>& args, int outFd, int errFd,
-                    const std::string& program = FERROWIND_RENDER_EXE) {
+                    const std::string& program = FERROWIND_RENDER_EXE, int inFd = -1,
+                    rlim_t fileSizeLimit = RLIM_INFINITY) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -53,13 +55,25 @@ pid_t spawnRenderer(const std::vector<std::string>& args, int outFd, int errFd,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (inFd >= 0) posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The child inherits the limits in force when it starts: a crash leaves
+    // no core file, and a file size limit applies to it alone.
+    rlimit core{}, size{};
+    getrlimit(RLIMIT_CORE, &core);
+    getrlimit(RLIMIT_FSIZE, &size);
+    const rlimit noCore{0, core.rlim_max};
+    const rlimit smaller{std::min(fileSizeLimit, size.rlim_max), size.rlim_max};
+    setrlimit(RLIMIT_CORE, &noCore);
+    setrlimit(RLIMIT_FSIZE, &smaller);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    setrlimit(RLIMIT_FSIZE, &size);
+    setrlimit(RLIMIT_CORE, &core);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot run " << raw[0];
@@ -80,26 +94,111 @@ RunResult waitFor(pid_t pid) {
 
 }  // namespace
 
-RunResult runRenderer(const std::vector<std::string>& args, const std::string& program) {
-    // Output is captured through files in the scratch root, one pair per run.
-    const fs::path root = FERROWIND_RENDER_SCRATCH;
-    fs::create_directories(root);
-    std::string outPath = (root / "run-out-XXXXXX").string();
-    std::string errPath = (root / "run-err-XXXXXX").string();
-    const int outFd = mkstemp(outPath.data());
-    const int errFd = mkstemp(errPath.data());
-    if (outFd < 0 || errFd < 0) {
-        ADD_FAILURE() << "cannot create capture files in " << root;
-        return {};
+namespace {
+
+// A pair of capture files in the scratch root, removed with it.
+struct CaptureFile {
+    CaptureFile(const char* pattern) {
+        const fs::path root = FERROWIND_RENDER_SCRATCH;
+        fs::create_directories(root);
+        path = (root / pattern).string();
+        fd = mkstemp(path.data());
+        if (fd < 0) ADD_FAILURE() << "cannot create a capture file in " << root;
     }
-    const pid_t pid = spawnRenderer(args, outFd, errFd, program);
-    close(outFd);
-    close(errFd);
+    ~CaptureFile() {
+        if (fd >= 0) close(fd);
+        fs::remove(path);
+    }
+    std::string text() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+        return slurp(path);
+    }
+    std::string path;
+    int fd = -1;
+};
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+}  // namespace
+
+RunResult runRenderer(const std::vector<std::string>& args, const std::string& program) {
+    CaptureFile out("run-out-XXXXXX"), err("run-err-XXXXXX");
+    if (out.fd < 0 || err.fd < 0) return {};
+    const pid_t pid = spawnRenderer(args, out.fd, err.fd, program);
     RunResult result = pid > 0 ? waitFor(pid) : RunResult{};
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
+    result.out = out.text();
+    result.err = err.text();
+    return result;
+}
+
+RunResult runRenderer(const RunSetup& setup, const std::vector<std::string>& args) {
+    CaptureFile err("run-err-XXXXXX");
+    std::optional<CaptureFile> out;
+    int outFd = -1, outRead = -1, inFd = -1, inWrite = -1;
+    if (setup.outputPipe) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe for standard output";
+        outRead = fds[0];
+        outFd = fds[1];
+    } else if (!setup.outputPath.empty()) {
+        outFd = open(setup.outputPath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (outFd < 0) ADD_FAILURE() << "cannot open " << setup.outputPath;
+    } else {
+        out.emplace("run-out-XXXXXX");
+        outFd = dup(out->fd);
+    }
+    if (setup.input) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe for standard input";
+        inFd = fds[0];
+        inWrite = fds[1];
+    }
+    const pid_t pid = spawnRenderer(args, outFd, err.fd, FERROWIND_RENDER_EXE, inFd, setup.fileSizeLimit);
+    for (int fd : {outFd, inFd})
+        if (fd >= 0) close(fd);
+    // Standard input is fed from its own thread while standard output is read
+    // here, so that neither side waits for the other; a renderer that stops
+    // reading early only ends the feeding.
+    std::thread feeder;
+    if (inWrite >= 0) {
+        feeder = std::thread([&] {
+            // A write to a pipe the renderer has closed fails with EPIPE
+            // here instead of stopping the test program.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const auto& bytes = *setup.input;
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = write(inWrite, bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            close(inWrite);
+        });
+    }
+    std::string piped;
+    if (outRead >= 0) {
+        piped = readAll(outRead);
+        close(outRead);
+    }
+    if (feeder.joinable()) feeder.join();
+    RunResult result = pid > 0 ? waitFor(pid) : RunResult{};
+    result.out = out ? out->text() : piped;
+    result.err = err.text();
     return result;
 }
 
@@ -164,9 +263,9 @@ Scratch::~Scratch() {
     fs::remove_all(dir_, ignored);
 }
 
-std::vector<std::string> Scratch::entries() const {
+std::vector<std::string> Scratch::entriesOf(const fs::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -210,13 +309,18 @@ Audio readAudio(const std::string& path) {
     }
     audio.sampleRate = info.samplerate;
     audio.format = info.format;
-    std::vector<double> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-    const sf_count_t got = sf_readf_double(file, interleaved.data(), info.frames);
-    EXPECT_EQ(got, info.frames);
-    sf_close(file);
     audio.samples.assign(static_cast<std::size_t>(info.channels), {});
-    for (sf_count_t i = 0; i < got; ++i)
-        for (int c = 0; c < info.channels; ++c) audio.samples[c].push_back(interleaved[i * info.channels + c]);
+    // Block by block: a stream written into a pipe does not give its length.
+    std::vector<double> interleaved(4096 * static_cast<std::size_t>(info.channels));
+    sf_count_t got = 0;
+    while ((got = sf_readf_double(file, interleaved.data(), 4096)) > 0)
+        for (sf_count_t i = 0; i < got; ++i)
+            for (int c = 0; c < info.channels; ++c) audio.samples[c].push_back(interleaved[i * info.channels + c]);
+    EXPECT_EQ(sf_error(file), SF_ERR_NO_ERROR) << "reading " << path << ": " << sf_strerror(file);
+    if (info.frames != SF_COUNT_MAX) {
+        EXPECT_EQ(static_cast<sf_count_t>(audio.frames()), info.frames) << path;
+    }
+    sf_close(file);
     return audio;
 }
 

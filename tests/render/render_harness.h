@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,20 @@ struct RunResult {
 // Runs the renderer with 'args' (no shell), its standard input empty, its
 // output and error captured. Fails the test if it cannot start.
 RunResult runRenderer(const std::vector<std::string>& args, const std::string& program = FERROWIND_RENDER_EXE);
+
+// How a run's standard streams and limits are set up, where the default
+// (empty input, output captured in a file, no limits) will not do.
+struct RunSetup {
+    // Fed to standard input through a pipe; unset: standard input is empty.
+    std::optional<std::vector<std::uint8_t>> input;
+    // Standard output is a pipe, read into RunResult::out, rather than a file.
+    bool outputPipe = false;
+    // Standard output opened on this path (e.g. /dev/full); not captured.
+    std::string outputPath;
+    // RLIMIT_FSIZE for the run, in bytes.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+RunResult runRenderer(const RunSetup& setup, const std::vector<std::string>& args);
 
 // The renderer running in the background, its standard error on 'errorFd'
 // (-1: discarded) and its output discarded.
@@ -58,7 +74,8 @@ public:
     std::filesystem::path path(const std::string& name) const { return dir_ / name; }
     std::string operator/(const std::string& name) const { return path(name).string(); }
     // Every entry, hidden ones included, by name.
-    std::vector<std::string> entries() const;
+    std::vector<std::string> entries() const { return entriesOf(dir_); }
+    static std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 
 private:
     std::filesystem::path dir_;

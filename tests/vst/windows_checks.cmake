@@ -4,7 +4,7 @@
 #   -DMODE=wine -DWINE=... -DPREFIX=... -DHOST=... -DDLL=... -DRECORD=...
 #                                                              blocks under wine against the Linux record
 #   -DMODE=isolation -DCHECK=... -DOBJDUMP=... -DNM=... -DAVX2_OBJECT=... -DDLL=...
-#                                                              AVX2 code only inside the AVX2 kernel
+#                                                              AVX2 code only inside the AVX2 processor
 # The DLLs come from the win64 and win32 presets. When they are not built the
 # check says SKIPPED, unless FERROWIND_REQUIRE_WINDOWS is set in the
 # environment (tools/test-all.sh sets it), where it fails.
@@ -87,7 +87,7 @@ elseif(MODE STREQUAL "isolation")
   endif()
   execute_process(COMMAND bash ${CHECK} ${OBJDUMP} ${NM} ${AVX2_OBJECT} ${DLL} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${DLL} holds AVX2 code outside the AVX2 kernel")
+    message(FATAL_ERROR "${DLL} holds AVX2 code outside the AVX2 processor")
   endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "tools/render/render_error.h"
 
@@ -17,15 +18,18 @@ namespace ferrowind::render {
 
 namespace {
 
-// Temporary paths the signal handler removes. A slot's path is complete
-// before its flag is raised, and the flag drops before the path changes.
-constexpr int kSlots = 4;
+// Temporary paths the signal handlers remove, far more slots than a run
+// keeps files open (a batch has at most a few per job). A slot is claimed
+// (kClaimed) before its path is written, raised (kReady) once the path is
+// complete and freed before the path changes, so a handler never reads a
+// path being written.
+constexpr int kSlots = 1024;
+constexpr int kFree = 0, kClaimed = 1, kReady = 2;
 char pendingPaths[kSlots][PATH_MAX];
-std::atomic<bool> pendingInUse[kSlots];
+std::atomic<int> pendingState[kSlots];
 
 extern "C" void removePendingAndReraise(int number) {
-    for (int i = 0; i < kSlots; ++i)
-        if (pendingInUse[i].load()) unlink(pendingPaths[i]);  // async-signal-safe
+    removePendingFiles();
     signal(number, SIG_DFL);
     raise(number);
 }
@@ -43,19 +47,55 @@ void installHandlersOnce() {
 int claimSlot(const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
     for (int i = 0; i < kSlots; ++i) {
-        if (pendingInUse[i].load()) continue;
+        int expected = kFree;
+        if (!pendingState[i].compare_exchange_strong(expected, kClaimed)) continue;
         std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
-        pendingInUse[i].store(true);
+        pendingState[i].store(kReady);
         return i;
     }
     return -1;
 }
 
 void releaseSlot(int slot) {
-    if (slot >= 0) pendingInUse[slot].store(false);
+    if (slot >= 0) pendingState[slot].store(kFree);
+}
+
+// The hidden name a target is written under: ".NAME.partial-XXXXXX", with
+// NAME cut (at a character boundary of UTF-8) where the whole would be longer
+// than the directory's longest name.
+std::string hiddenName(const std::string& name, const std::filesystem::path& directory) {
+    static constexpr std::string_view kTail = ".partial-XXXXXX";
+    const long limit = pathconf(directory.c_str(), _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+    std::size_t keep = name.size();
+    if (1 + keep + kTail.size() > longest) {
+        keep = longest > 1 + kTail.size() ? longest - 1 - kTail.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xc0) == 0x80) --keep;
+    }
+    std::string hidden = ".";
+    hidden.append(name, 0, keep);
+    hidden.append(kTail);
+    return hidden;
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "not a regular file";
 }
 
 }  // namespace
+
+void checkReplaceable(const std::string& target) {
+    struct stat info {};
+    if (stat(target.c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) throw RenderError("cannot write " + inQuotes(target) + ": it is a directory");
+    if (!S_ISREG(info.st_mode))
+        throw RenderError("cannot write " + inQuotes(target) + ": it exists and is not a regular file (it is " +
+                          kindOf(info.st_mode) + ")");
+}
 
 AtomicFile::AtomicFile(const std::string& target) : target_(target) {
     namespace fs = std::filesystem;
@@ -69,14 +109,11 @@ AtomicFile::AtomicFile(const std::string& target) : target_(target) {
     if (!S_ISDIR(info.st_mode))
         throw RenderError("cannot write " + inQuotes(target) + ": " + inQuotes(directory.string()) +
                           " is not a directory");
-    if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw RenderError("cannot write " + inQuotes(target) + ": it is a directory");
+    checkReplaceable(target);
+    const bool exists = stat(target.c_str(), &info) == 0;
 
     installHandlersOnce();
-    std::string hidden = ".";
-    hidden += path.filename().string();
-    hidden += ".partial-XXXXXX";
-    std::string pattern = (directory / hidden).string();
+    std::string pattern = (directory / hiddenName(path.filename().string(), directory)).string();
     // No stop between the file's creation and its entry in the clean-up list.
     sigset_t stops, previous;
     sigemptyset(&stops);
@@ -92,10 +129,22 @@ AtomicFile::AtomicFile(const std::string& target) : target_(target) {
     if (fd_ < 0)
         throw RenderError("cannot write " + inQuotes(target) + ": cannot create a file in " +
                           inQuotes(directory.string()) + ": " + std::strerror(error));
-    // mkstemp makes the file private; the finished file gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    if (exists) {
+        // The replacement keeps the file's owner, group and mode; where the
+        // owner (or the group) cannot be kept, neither can the set-user-ID
+        // (or set-group-ID) bit, which would then grant our own identity.
+        mode_t mode = info.st_mode & 07777;
+        if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
+            mode &= ~S_ISUID;
+            if (fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0) mode &= ~S_ISGID;
+        }
+        fchmod(fd_, mode);
+    } else {
+        // mkstemp makes the file private; a new file gets the usual mode.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+    }
 }
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -107,6 +156,11 @@ void AtomicFile::discard() {
     temporary_.clear();
     releaseSlot(slot_);
     slot_ = -1;
+}
+
+void removePendingFiles() {
+    for (int i = 0; i < kSlots; ++i)
+        if (pendingState[i].load() == kReady) unlink(pendingPaths[i]);  // async-signal-safe
 }
 
 void AtomicFile::write(const void* data, std::size_t size) {

@@ -1,9 +1,14 @@
 // A file that appears under its name only when it is complete. It is written
 // under a temporary name in the target's own directory (so the final rename
 // stays on one file system) and renamed over the target at commit; until
-// then an existing file of that name is untouched. The temporary file is
-// removed when the object goes without a commit, and also when the process
-// is stopped by SIGINT, SIGTERM or SIGHUP.
+// then an existing file of that name is untouched. Only a regular file is
+// replaced, and the new one takes its permission bits and, where the caller
+// may give them, its owner and group. The temporary file is removed when the
+// object goes without a commit, and also when the process is stopped by
+// SIGINT, SIGTERM or SIGHUP (or crashes: see crash_report.h).
+//
+// Each object is used by one thread at a time; objects on different threads
+// are independent.
 #pragma once
 
 #include <string>
@@ -13,7 +18,8 @@ namespace ferrowind::render {
 class AtomicFile {
 public:
     // Creates the temporary file. Throws RenderError when the target's
-    // directory does not exist or cannot be written, or the target is a directory.
+    // directory does not exist or cannot be written, or the target exists
+    // and is not a regular file (a directory, a FIFO, a device, a socket).
     explicit AtomicFile(const std::string& target);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -35,5 +41,14 @@ private:
     int fd_ = -1;
     int slot_ = -1;  // in the list the signal handler cleans up
 };
+
+// Throws RenderError when 'target' exists and is not a regular file, which
+// an AtomicFile does not replace; for checking before anything is written.
+void checkReplaceable(const std::string& target);
+
+// Removes every temporary file not yet committed. Async-signal-safe: the
+// signal handlers call it before the process ends.
+void removePendingFiles();
+
 
 }  // namespace ferrowind::render

@@ -1,8 +1,11 @@
 #include "tools/render/output_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "tools/render/input_file.h"
@@ -13,6 +16,38 @@ namespace ferrowind::render {
 namespace {
 
 int bitsOf(SampleFormat samples) { return samples == SampleFormat::Pcm16 ? 16 : 24; }
+
+struct Container {
+    FileType type;
+    int format;  // libsndfile's major format
+    const char* name;
+    const char* extension;
+};
+constexpr Container kContainers[] = {
+    {FileType::Wav, SF_FORMAT_WAV, "WAV", ".wav"},
+    {FileType::Aiff, SF_FORMAT_AIFF, "AIFF", ".aiff"},
+    {FileType::Flac, SF_FORMAT_FLAC, "FLAC", ".flac"},
+    {FileType::Raw, SF_FORMAT_RAW, "raw", ".raw"},
+};
+
+const Container& containerOf(FileType type) {
+    for (const auto& container : kContainers)
+        if (container.type == type) return container;
+    return kContainers[0];
+}
+
+// The highest rate libsndfile writes FLAC at.
+constexpr int kLargestFlacRate = 655350;
+
+int bytesOf(SampleFormat samples) {
+    switch (samples) {
+        case SampleFormat::Pcm16: return 2;
+        case SampleFormat::Pcm24: return 3;
+        case SampleFormat::Float32: return 4;
+        case SampleFormat::Float64: return 8;
+    }
+    return 4;
+}
 
 int subtypeOf(SampleFormat samples) {
     switch (samples) {
@@ -44,44 +79,80 @@ int toInteger(double x, int bits) {
 
 }  // namespace
 
-OutputFormat outputFormatFor(const std::string& path, std::optional<SampleFormat> bits) {
+const char* extensionOf(FileType type) { return containerOf(type).extension; }
+
+OutputFormat outputFormatFor(const std::string& path, std::optional<SampleFormat> bits,
+                             std::optional<FileType> type) {
     std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    OutputFormat format;
-    std::string container;
-    if (extension == ".wav") {
-        format.container = SF_FORMAT_WAV;
-        container = "WAV";
-    } else if (extension == ".aif" || extension == ".aiff" || extension == ".aifc") {
-        format.container = SF_FORMAT_AIFF;
-        container = "AIFF";
-    } else if (extension == ".flac") {
-        format.container = SF_FORMAT_FLAC;
-        container = "FLAC";
-    } else {
-        throw RenderError("cannot tell the output format from " + inQuotes(path) +
-                          ": name it .wav, .aif, .aiff or .flac");
+    if (!type) {
+        if (extension == ".wav") type = FileType::Wav;
+        else if (extension == ".aif" || extension == ".aiff" || extension == ".aifc") type = FileType::Aiff;
+        else if (extension == ".flac") type = FileType::Flac;
+        else if (extension == ".raw") type = FileType::Raw;
+        else if (path == "-")
+            throw RenderError("standard output has no extension to tell its format by: give --type wav, aiff, "
+                              "flac or raw");
+        else
+            throw RenderError("cannot tell the output format from " + inQuotes(path) +
+                              ": name it .wav, .aif, .aiff, .flac or .raw, or give --type");
     }
+    OutputFormat format;
+    const Container& container = containerOf(*type);
+    format.container = container.format;
     const bool flac = format.container == SF_FORMAT_FLAC;
     format.samples = bits.value_or(flac ? SampleFormat::Pcm24 : SampleFormat::Float32);
     if (flac && (format.samples == SampleFormat::Float32 || format.samples == SampleFormat::Float64))
         throw RenderError("FLAC holds only integer samples: give --bits 16 or 24 for " + inQuotes(path));
-    format.description = std::string(describe(format.samples)) + " " + container;
+    format.description = std::string(describe(format.samples)) + " " + container.name;
     return format;
 }
 
+// A header that cannot hold the rate would be written wrong, not refused,
+// by libsndfile: WAV gives the bytes a second in 32 bits, and its AIFF
+// writer loses the rate's mantissa from 2^30 Hz.
+void OutputFile::checkRateFits(const OutputFormat& format, int channels, int sampleRate) const {
+    const std::uint64_t perSecond =
+        std::uint64_t(sampleRate) * std::uint64_t(channels) * std::uint64_t(bytesOf(format.samples));
+    std::string why;
+    if (format.container == SF_FORMAT_WAV && perSecond > 0xffffffffu)
+        why = " with " + std::to_string(channels) + " channel(s), as its header's 32 bits cannot hold " +
+              std::to_string(perSecond) + " bytes a second";
+    else if (format.container == SF_FORMAT_AIFF && sampleRate >= (1 << 30))
+        why = ": its header's rate is written wrong from 1073741824 Hz";
+    else if (format.container == SF_FORMAT_FLAC && sampleRate > kLargestFlacRate)
+        why = ": FLAC goes up to " + std::to_string(kLargestFlacRate) + " Hz";
+    else
+        return;
+    throw RenderError("cannot write " + name_ + ": " + format.description + " cannot carry " +
+                      std::to_string(sampleRate) + " Hz" + why);
+}
+
 OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate)
-    : file_(path), format_(format), channels_(channels) {
+    : name_(path == "-" ? "standard output" : inQuotes(path)), format_(format), channels_(channels) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = format.container | subtypeOf(format.samples);
+    if (format.container == SF_FORMAT_RAW) info.format |= SF_ENDIAN_LITTLE;
+    checkRateFits(format, channels, sampleRate);
     if (!sf_format_check(&info))
-        throw RenderError("cannot write " + inQuotes(path) + ": " + format.description + " at " +
+        throw RenderError("cannot write " + name_ + ": " + format.description + " at " +
                           std::to_string(sampleRate) + " Hz is not a format libsndfile writes");
-    sound_ = sf_open_fd(file_.descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (sound_ == nullptr) throw RenderError("cannot write " + inQuotes(path) + ": " + soundFileError(nullptr));
+    if (path != "-") {
+        file_.emplace(path);
+        sound_ = sf_open_fd(file_->descriptor(), SFM_WRITE, &info, SF_FALSE);
+    } else if (seeksFromStart(STDOUT_FILENO)) {
+        sound_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+    } else {
+        if (format.container != SF_FORMAT_FLAC && format.container != SF_FORMAT_RAW)
+            throw RenderError(format.description + " cannot be written into a pipe, as its header gives the "
+                              "length: give --type flac or --type raw, or send standard output to a file");
+        pipe_ = std::make_unique<PipeWriter>(STDOUT_FILENO);
+        sound_ = sf_open_virtual(pipe_->io(), SFM_WRITE, &info, pipe_.get());
+    }
+    if (sound_ == nullptr) throw RenderError("cannot write " + name_ + ": " + soundFileError(nullptr));
     // The PEAK chunk carries the time of writing: without it a render of the
     // same input is the same file, byte for byte.
     sf_command(sound_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -92,8 +163,10 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::check(sf_count_t written, std::size_t frames) {
+    if (pipe_ && pipe_->error() != 0)
+        throw RenderError("cannot write " + name_ + ": " + std::strerror(pipe_->error()));
     if (written != static_cast<sf_count_t>(frames))
-        throw RenderError("cannot write " + inQuotes(file_.target()) + ": " + soundFileError(sound_));
+        throw RenderError("cannot write " + name_ + ": " + soundFileError(sound_));
 }
 
 template <class T>
@@ -132,8 +205,10 @@ void OutputFile::write(const double* const* channels, std::size_t frames) { writ
 void OutputFile::commit() {
     const int error = sf_close(sound_);
     sound_ = nullptr;
-    if (error != 0) throw RenderError("cannot write " + inQuotes(file_.target()) + ": " + sf_error_number(error));
-    file_.commit();
+    if (pipe_ && pipe_->error() != 0)
+        throw RenderError("cannot write " + name_ + ": " + std::strerror(pipe_->error()));
+    if (error != 0) throw RenderError("cannot write " + name_ + ": " + sf_error_number(error));
+    if (file_) file_->commit();
 }
 
 }  // namespace ferrowind::render

@@ -1,17 +1,21 @@
-// The rendered audio file: its format chosen from the name's extension and
-// --bits, written through libsndfile into an AtomicFile so that it appears
-// only once it is complete.
+// The rendered audio file: its format chosen from the name's extension (or
+// --type) and --bits, written through libsndfile into an AtomicFile so that
+// it appears only once it is complete. "-" writes standard output instead:
+// in place when it is a file, as a stream when it is a pipe, which only
+// FLAC and raw samples can be (WAV and AIFF give their length in the header).
 #pragma once
 
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/render/atomic_file.h"
 #include "tools/render/command_line.h"
+#include "tools/render/pipe_streams.h"
 
 namespace ferrowind::render {
 
@@ -21,18 +25,26 @@ struct OutputFormat {
     std::string description;        // e.g. "32-bit float WAV"
 };
 
-// .wav, .aif/.aiff/.aifc or .flac (any letter case); 32-bit float unless
-// 'bits' says otherwise, 24-bit for FLAC, which holds no floats. Throws
-// RenderError for another extension or a sample format the container lacks.
-OutputFormat outputFormatFor(const std::string& path, std::optional<SampleFormat> bits);
+// .wav, .aif/.aiff/.aifc, .flac or .raw (any letter case), or 'type' over
+// the extension; 32-bit float unless 'bits' says otherwise, 24-bit for FLAC,
+// which holds no floats. Raw samples are little-endian. Throws RenderError
+// for another extension (or "-" without a type) or a sample format the
+// container lacks.
+OutputFormat outputFormatFor(const std::string& path, std::optional<SampleFormat> bits,
+                             std::optional<FileType> type = std::nullopt);
 
 // Integer samples are the value times 2^(bits-1), rounded to nearest (ties
 // to even) and limited to the format's range; a NaN becomes 0. This is the
 // exact inverse of how integer files are read, so an unchanged 16- or 24-bit
 // signal comes back bit for bit. Floats are stored as they are.
+// ".wav", ".aiff", ".flac" or ".raw".
+const char* extensionOf(FileType type);
+
 class OutputFile {
 public:
-    // Throws RenderError (see AtomicFile).
+    // Throws RenderError (see AtomicFile), also for a rate the format cannot
+    // carry (WAV's bytes a second must fit 32 bits) and for a format that
+    // cannot go into a pipe. [one thread at a time]
     OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -48,8 +60,11 @@ private:
     template <class T>
     void writeFrames(const T* const* channels, std::size_t frames);
     void check(sf_count_t written, std::size_t frames);
+    void checkRateFits(const OutputFormat& format, int channels, int sampleRate) const;
 
-    AtomicFile file_;
+    std::string name_;  // for messages
+    std::optional<AtomicFile> file_;  // unset for standard output
+    std::unique_ptr<PipeWriter> pipe_;
     OutputFormat format_;
     int channels_;
     SNDFILE* sound_ = nullptr;

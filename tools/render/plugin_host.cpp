@@ -8,20 +8,12 @@
 #include "core/version.h"
 #include "platform/vst2/opcodes.h"
 #include "tools/render/describe_id.h"
+#include "tools/render/host_answers.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {
 
 namespace {
-
-// What the host callback answers. One instance per process, so one set of
-// answers; plug-ins may ask before their entry has returned, when the effect
-// pointer they pass is not yet known to us.
-struct HostAnswers {
-    double sampleRate = 44100.0;
-    int blockSize = 512;
-};
-HostAnswers hostAnswers;
 
 constexpr const char* kHostVendor = "mossbridge";
 constexpr const char* kHostProduct = "ferrowind-render";
@@ -38,15 +30,15 @@ void copyText(void* ptr, const char* text, std::size_t limit) {
     std::memset(out + n, 0, limit + 1 - n);
 }
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect* /*effect*/, VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/,
+VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/,
                                    void* ptr, float /*opt*/) {
     switch (opcode) {
         case audioMasterVersion:
             return kVstVersion;
         case audioMasterGetSampleRate:
-            return static_cast<VstIntPtr>(hostAnswers.sampleRate);
+            return static_cast<VstIntPtr>(answersFor(effect).sampleRate);
         case audioMasterGetBlockSize:
-            return hostAnswers.blockSize;
+            return answersFor(effect).blockSize;
         case audioMasterGetVendorString:
             copyText(ptr, kHostVendor, kVstMaxVendorStrLen);
             return 1;
@@ -106,6 +98,7 @@ PluginInstance::PluginInstance(const std::string& path) : path_(path) {
 PluginInstance::~PluginInstance() {
     if (resumed_) suspend();
     dispatch(effClose);
+    forgetAnswers(effect_);
 }
 
 VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
@@ -175,8 +168,7 @@ void PluginInstance::setChunk(const std::vector<std::uint8_t>& data) {
 }
 
 void PluginInstance::configure(double sampleRate, int blockSize) {
-    hostAnswers.sampleRate = sampleRate;
-    hostAnswers.blockSize = blockSize;
+    setAnswers(effect_, {sampleRate, blockSize});
     dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     dispatch(effSetBlockSize, 0, blockSize);
 }

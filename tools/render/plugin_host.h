@@ -3,8 +3,9 @@
 // from then on only its AEffect record and dispatcher. Nothing of the
 // plug-in's code is linked in.
 //
-// The renderer is single-threaded: every operation here runs on the main
-// thread, processing included, one call at a time.
+// Every operation of an instance runs on one thread at a time: the main
+// thread creates and sets it up, and in a batch another thread may then
+// process it while the main thread works on other instances.
 #pragma once
 
 #include <cstdint>

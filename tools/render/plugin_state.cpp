@@ -45,7 +45,7 @@ void printRow(std::FILE* out, const char* format, Args... args) {
 
 }  // namespace
 
-void restorePreset(PluginInstance& plugin, const Preset& preset, const std::string& where) {
+void restorePreset(PluginInstance& plugin, const Preset& preset, const std::string& where, bool force) {
     const AEffect& effect = plugin.effect();
     if (preset.pluginId != effect.uniqueID)
         throw RenderError("preset " + inQuotes(where) + " is for the plug-in with ID " + describeId(preset.pluginId) +
@@ -54,6 +54,18 @@ void restorePreset(PluginInstance& plugin, const Preset& preset, const std::stri
         if (!plugin.hasChunks())
             throw RenderError("preset " + inQuotes(where) + " holds an opaque state ('FPCh'), but " +
                               inQuotes(plugin.displayName()) + " takes its programs as parameter values");
+        // A shorter chunk is most often another version's state or a cut-off
+        // file, which a plug-in may restore half of without a word.
+        std::size_t own = 0;
+        try {
+            own = plugin.chunk().size();
+        } catch (const RenderError&) {
+            // A plug-in that saves no state has no size to hold the preset to.
+        }
+        if (!force && preset.chunk.size() < own)
+            throw RenderError("preset " + inQuotes(where) + " holds a chunk of " + std::to_string(preset.chunk.size()) +
+                              " bytes, shorter than the " + std::to_string(own) + " bytes " +
+                              inQuotes(plugin.displayName()) + " saves: --force-preset restores it anyway");
         plugin.setChunk(preset.chunk);
     } else {
         if (preset.parameterCount != plugin.parameterCount())

@@ -13,9 +13,10 @@ namespace ferrowind::render {
 
 // Restores a program read from 'where': through effSetChunk for the chunk
 // form, parameter by parameter for the other, then the program name.
-// Throws RenderError if the preset belongs to another plug-in (naming both
-// IDs) or does not fit this one.
-void restorePreset(PluginInstance& plugin, const Preset& preset, const std::string& where);
+// Throws RenderError, before anything is restored, if the preset belongs to
+// another plug-in (naming both IDs) or does not fit this one; a chunk shorter
+// than the one the plug-in itself saves does not fit unless 'force' is given.
+void restorePreset(PluginInstance& plugin, const Preset& preset, const std::string& where, bool force = false);
 
 // The plug-in's current state as a program: the chunk form for a plug-in
 // whose programs are chunks, the parameter form otherwise.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ferrowind::render {
@@ -11,14 +12,24 @@ constexpr int kWidth = 40;
 }
 
 ProgressBar::ProgressBar(std::int64_t totalFrames, int sampleRate, bool quiet)
+    : ProgressBar(totalFrames, sampleRate > 0 ? static_cast<double>(totalFrames) / sampleRate : 0.0, quiet) {}
+
+ProgressBar::ProgressBar(std::int64_t totalFrames, double seconds, bool quiet)
     : total_(totalFrames),
-      shown_(!quiet && sampleRate > 0 && isatty(STDERR_FILENO) == 1 &&
-             static_cast<double>(totalFrames) / sampleRate > kMinimumSeconds) {}
+      shown_(!quiet && totalFrames > 0 && isatty(STDERR_FILENO) == 1 && seconds > kMinimumSeconds) {}
+
+void ProgressBar::advance(std::int64_t frames) { show(done_.fetch_add(frames) + frames); }
 
 void ProgressBar::update(std::int64_t framesDone) {
+    done_.store(framesDone);
+    show(framesDone);
+}
+
+void ProgressBar::show(std::int64_t framesDone) {
     if (!shown_) return;
-    const int percent = static_cast<int>(framesDone * 100 / total_);
-    if (percent == percent_) return;
+    const int percent = static_cast<int>(std::min(framesDone, total_) * 100 / total_);
+    const std::lock_guard lock(mutex_);
+    if (percent <= percent_) return;
     percent_ = percent;
     char bar[kWidth + 1];
     const int filled = percent * kWidth / 100;
@@ -29,7 +40,20 @@ void ProgressBar::update(std::int64_t framesDone) {
     drawn_ = true;
 }
 
+void ProgressBar::message(const std::string& line) {
+    const std::lock_guard lock(mutex_);
+    clearLocked();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    // Drawn again at the next whole percent.
+    if (percent_ >= 0) --percent_;
+}
+
 void ProgressBar::clear() {
+    const std::lock_guard lock(mutex_);
+    clearLocked();
+}
+
+void ProgressBar::clearLocked() {
     if (!drawn_) return;
     std::fprintf(stderr, "\r%*s\r", kWidth + 20, "");
     std::fflush(stderr);

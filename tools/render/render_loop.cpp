@@ -32,12 +32,12 @@ void process(PluginInstance& plugin, Buffers<double>& b, int frames) {
 
 template <class T>
 std::int64_t run(PluginInstance& plugin, SampleSource& source, OutputFile& output, int blockSize,
-                 ProgressBar& progress) {
+                 ProgressBar& progress, LevelTools* levels) {
     const int channels = source.channels();
     Buffers<T> buffers(plugin.inputCount(), plugin.outputCount(), blockSize);
     std::vector<double> interleaved(static_cast<std::size_t>(blockSize) * channels);
     std::int64_t done = 0;
-    progress.update(0);
+    progress.advance(0);
     while (const std::size_t frames = source.read(interleaved.data(), static_cast<std::size_t>(blockSize))) {
         for (int input = 0; input < 2; ++input) {
             const int channel = channels == 1 ? 0 : input;
@@ -47,9 +47,12 @@ std::int64_t run(PluginInstance& plugin, SampleSource& source, OutputFile& outpu
         // Outputs start silent, so a plug-in that leaves one alone writes silence.
         for (auto& out : buffers.out) std::fill(out.begin(), out.end(), T{0});
         process(plugin, buffers, static_cast<int>(frames));
-        output.write(buffers.outPointers.data(), frames);
+        if (levels != nullptr && levels->active())
+            levels->process(buffers.outPointers.data(), interleaved.data(), frames, output);
+        else
+            output.write(buffers.outPointers.data(), frames);
         done += static_cast<std::int64_t>(frames);
-        progress.update(std::min(done, source.frames()));
+        progress.advance(static_cast<std::int64_t>(frames));
     }
     return done;
 }
@@ -68,9 +71,9 @@ void checkCanRender(PluginInstance& plugin, int channels, bool doublePrecision) 
 }
 
 std::int64_t renderAll(PluginInstance& plugin, SampleSource& source, OutputFile& output, int blockSize,
-                       bool doublePrecision, ProgressBar& progress) {
-    return doublePrecision ? run<double>(plugin, source, output, blockSize, progress)
-                           : run<float>(plugin, source, output, blockSize, progress);
+                       bool doublePrecision, ProgressBar& progress, LevelTools* levels) {
+    return doublePrecision ? run<double>(plugin, source, output, blockSize, progress, levels)
+                           : run<float>(plugin, source, output, blockSize, progress, levels);
 }
 
 }  // namespace ferrowind::render

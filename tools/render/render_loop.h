@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tools/render/level_tools.h"
 #include "tools/render/output_file.h"
 #include "tools/render/plugin_host.h"
 #include "tools/render/progress_bar.h"
@@ -21,8 +22,10 @@ void checkCanRender(PluginInstance& plugin, int channels, bool doublePrecision);
 // 'doublePrecision' on 64-bit doubles, and writes the results. A mono source
 // feeds plug-in inputs 0 and 1 and is written from output 0; a stereo one
 // feeds inputs 0 and 1 and is written from outputs 0 and 1. Further inputs
-// get silence. Returns the number of frames rendered. Throws RenderError.
+// get silence. With 'levels' active its tools come between the plug-in and
+// the file (and the caller finishes them). Returns the number of frames
+// rendered. Throws RenderError. [the thread the plug-in processes on]
 std::int64_t renderAll(PluginInstance& plugin, SampleSource& source, OutputFile& output, int blockSize,
-                       bool doublePrecision, ProgressBar& progress);
+                       bool doublePrecision, ProgressBar& progress, LevelTools* levels = nullptr);
 
 }  // namespace ferrowind::render

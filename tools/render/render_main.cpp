@@ -1,16 +1,21 @@
 // ferrowind-render: an offline VST 2.4 host. It loads a plug-in library
 // through its exported entry, as a DAW does, and runs an audio file (or the
 // built-in demo signal) through it.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "tools/render/atomic_file.h"
+#include "tools/render/batch_render.h"
 #include "tools/render/command_line.h"
+#include "tools/render/crash_report.h"
 #include "tools/render/default_plugin.h"
 #include "tools/render/demo_signal.h"
+#include "tools/render/file_roles.h"
 #include "tools/render/input_file.h"
 #include "tools/render/output_file.h"
 #include "tools/render/plugin_host.h"
@@ -18,12 +23,11 @@
 #include "tools/render/preset_file.h"
 #include "tools/render/progress_bar.h"
 #include "tools/render/render_error.h"
-#include "tools/render/render_loop.h"
+#include "tools/render/render_job.h"
+#include "tools/render/standard_output.h"
 
 namespace ferrowind::render {
 namespace {
-
-constexpr int kRateWithoutInput = 44100;
 
 // Passes on what it reads and writes it, unprocessed, to a second file: --dry.
 class DrySource final : public SampleSource {
@@ -63,25 +67,41 @@ int run(int argc, const char* const* argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    std::optional<OutputFormat> format, dryFormat;
-    if (options.renders()) format = outputFormatFor(options.output, options.bits);
-    if (!options.dry.empty()) dryFormat = outputFormatFor(options.dry, options.bits);
+    if (options.version) {
+        std::printf("%s\n", versionText());
+        return 0;
+    }
+    if (options.batch()) return renderBatch(options);
 
+    RunFiles files;
+    if (!options.input.empty() && options.input != "-") files.inputs.push_back(options.input);
+    if (options.renders() && options.output != "-") files.outputs.push_back(options.output);
+    if (!options.dry.empty()) files.outputs.push_back(options.dry);
+    files.preset = options.savePreset;
+    checkFileRoles(files, options.overwriteInput);
+    std::optional<OutputFormat> format, dryFormat;
+    if (options.renders()) format = outputFormatFor(options.output, options.bits, options.type);
+    if (!options.dry.empty()) dryFormat = outputFormatFor(options.dry, options.bits);
+    std::FILE* messages = messageStream(options.output == "-");
+
+    const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+    reportCrashesOf(pluginPath);
     // The instance comes before anything else is opened or read: a plug-in may
     // seed itself from the C library's rand() when it is created, and it must
     // get the process's first draws, whatever the libraries below do.
-    PluginInstance plugin(options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath);
+    PluginInstance plugin(pluginPath);
+    reportCrashesOf(plugin.displayName());
 
     std::unique_ptr<SampleSource> source;
     if (options.demo) source = std::make_unique<DemoSignal>();
-    else if (!options.input.empty()) source = std::make_unique<InputFile>(options.input);
+    else if (!options.input.empty()) source = std::make_unique<InputFile>(options.input, options.rawInput);
     const int rate = source ? source->sampleRate() : kRateWithoutInput;
     plugin.configure(rate, options.blockSize);
 
     if (!options.loadPreset.empty())
-        restorePreset(plugin, readPresetFile(options.loadPreset), options.loadPreset);
+        restorePreset(plugin, readPresetFile(options.loadPreset), options.loadPreset, options.forcePreset);
     applySettings(plugin, options.settings);
-    if (options.list) printListing(plugin, stdout);
+    if (options.list) printListing(plugin, messages);
 
     // Written now, put in place only after the render has succeeded.
     std::unique_ptr<AtomicFile> preset;
@@ -92,8 +112,6 @@ int run(int argc, const char* const* argv) {
     }
 
     if (source) {
-        checkCanRender(plugin, source->channels(), options.doublePrecision);
-        OutputFile output(options.output, *format, source->channels(), rate);
         std::unique_ptr<OutputFile> dry;
         std::unique_ptr<DrySource> tee;
         SampleSource* feed = source.get();
@@ -102,22 +120,23 @@ int run(int argc, const char* const* argv) {
             tee = std::make_unique<DrySource>(*source, *dry);
             feed = tee.get();
         }
+        RenderJob job(plugin, *feed, options.output, *format, options);
         ProgressBar progress(source->frames(), rate, options.quiet);
-        plugin.resume(options.doublePrecision);
-        const std::int64_t frames = renderAll(plugin, *feed, output, options.blockSize,
-                                              options.doublePrecision, progress);
-        plugin.suspend();
+        const RenderOutcome outcome = job.run(progress);
         progress.clear();
         if (dry) dry->commit();
-        output.commit();
-        if (!options.quiet)
-            std::printf("wrote %.2f s of %s %s through %s to %s\n", static_cast<double>(frames) / rate,
-                        source->channels() == 1 ? "mono" : "stereo", format->description.c_str(),
-                        inQuotes(plugin.displayName()).c_str(),
-                        std::filesystem::absolute(options.output).lexically_normal().c_str());
-        if (dry && !options.quiet)
-            std::printf("wrote the unprocessed signal to %s\n",
-                        std::filesystem::absolute(options.dry).lexically_normal().c_str());
+        if (!options.quiet) {
+            const std::string destination =
+                options.output == "-" ? "standard output"
+                                      : std::filesystem::absolute(options.output).lexically_normal().string();
+            std::fprintf(messages, "wrote %.2f s of %s %s through %s to %s\n",
+                         static_cast<double>(outcome.frames) / rate, source->channels() == 1 ? "mono" : "stereo",
+                         format->description.c_str(), inQuotes(plugin.displayName()).c_str(), destination.c_str());
+            if (outcome.loudness) std::fprintf(messages, "%s\n", describeMatch(*outcome.loudness).c_str());
+            if (dry)
+                std::fprintf(messages, "wrote the unprocessed signal to %s\n",
+                             std::filesystem::absolute(options.dry).lexically_normal().c_str());
+        }
     }
     if (preset) preset->commit();
     return 0;
@@ -128,19 +147,22 @@ int run(int argc, const char* const* argv) {
 
 int main(int argc, char** argv) {
     using namespace ferrowind::render;
+    // Past a file size limit a write fails, and is reported, rather than
+    // the signal ending the process with the unfinished file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    int code = 1;
     try {
-        return run(argc, argv);
+        code = run(argc, argv);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
-        return 2;
+        code = 2;
     } catch (const RenderError& e) {
         std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
-        return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ferrowind-render: out of memory\n");
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
-        return 1;
     }
+    if (code == 0 && !finishStandardOutput()) code = 1;
+    return code;
 }

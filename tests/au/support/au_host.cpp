@@ -164,8 +164,8 @@ std::vector<float> ReferenceChannel::process(const std::vector<float>& input, co
     std::vector<float> out(input.size());
     const DerivedCoefficients k = deriveCoefficients(values, rate);
     if (!input.empty())
-        referenceKernel().monoExtendedBlock(state_, k, input.data(), out.data(),
-                                            static_cast<std::uint32_t>(input.size()), 1);
+        referenceProcessor().monoExtendedBlock(state_, k, input.data(), out.data(),
+                                               static_cast<std::uint32_t>(input.size()), 1);
     return out;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/block_kernel.h"
+#include "core/block_processor.h"
 #include "platform/coreaudio/audio_unit_host.h"
 #include "platform/coreaudio/component_bundle.h"
 
@@ -117,7 +117,7 @@ private:
 // another after srand(start), as the unit does when it initializes.
 std::vector<NoiseWord> seededWords(unsigned start, std::size_t count);
 
-// One channel processed by the reference kernel, from a cleared state with
+// One channel processed by the reference processor, from a cleared state with
 // the given starting word: what a kernel must write.
 class ReferenceChannel {
 public:

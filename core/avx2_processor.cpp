@@ -1,14 +1,14 @@
-// The wavefront kernel on AVX2: a vector holds two stages of both channels
+// The wavefront processor on AVX2: a vector holds two stages of both channels
 // (stereo) or four stages (mono). Built with -mavx2 and without FMA, so every
 // product and sum is rounded on its own as in the scalar chain.
 //
-// Only code reached through kAvx2Kernel's pointers may be built here: every
-// function is internal to this file (see core/wavefront_kernel.h), and the
+// Only code reached through kAvx2Processor's pointers may be built here: every
+// function is internal to this file (see core/wavefront/processor.h), and the
 // record is constant-initialised, so nothing here runs at load time.
 #include <immintrin.h>
 
-#include "core/simd_kernels.h"
-#include "core/wavefront_kernel.h"
+#include "core/simd_processors.h"
+#include "core/wavefront/processor.h"
 
 namespace ferrowind::avx2 {
 namespace {
@@ -36,34 +36,33 @@ struct Avx2 {
         return _mm256_shuffle_pd(_mm256_permute2f128_pd(prev, cur, 0x21), cur, 0x5);
     }
 
-    // Exact: the word less 2^31 as a signed integer, converted, plus 2^31.
-    static __m128i signedWords(const NoiseWord* w) {
+    // The word less 2^31 as a signed integer, converted: exact.
+    static V centredWords(const NoiseWord* w) {
         const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-        return _mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+        return _mm256_cvtepi32_pd(_mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u))));
     }
-    static V wordsToDouble(const NoiseWord* w) {
-        return _mm256_cvtepi32_pd(signedWords(w)) + _mm256_set1_pd(2147483648.0);
-    }
-    static V wordsMinusMid(const NoiseWord* w) { return _mm256_cvtepi32_pd(signedWords(w)) + _mm256_set1_pd(1.0); }
 
     // The values rounded to float (as many lanes as doubles; any others 0).
     static __m128 narrow(V x) { return _mm256_cvtpd_ps(x); }
-    static V exponentScale(const int* e) { return exponentScale(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e))); }
-    // Biased exponent e + 62 + 1023 in the top of each 64-bit lane.
-    static V exponentScale(__m128i e) {
-        const __m128i biased = _mm_add_epi32(e, _mm_set1_epi32(1085));
+    static V powersOfTwo(const int* biased) {
+        return powersOfTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(biased)));
+    }
+    // Each biased exponent in the top of its 64-bit lane.
+    static V powersOfTwo(__m128i biased) {
         return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(biased), 52));
     }
     static void narrowToFloats(float* p, V v) { _mm_storeu_ps(p, narrow(v)); }
 };
+
+static_assert(wavefront::InstructionSet<Avx2>);
 
 }  // namespace
 }  // namespace ferrowind::avx2
 
 namespace ferrowind {
 
-constinit const BlockKernel kAvx2Kernel{"avx2", &wavefront::Kernels<avx2::Avx2>::floatBlock,
-                                        &wavefront::Kernels<avx2::Avx2>::doubleBlock,
-                                        &wavefront::Kernels<avx2::Avx2>::monoExtendedBlock};
+constinit const BlockProcessor kAvx2Processor{"avx2", &wavefront::Processor<avx2::Avx2>::floatBlock,
+                                              &wavefront::Processor<avx2::Avx2>::doubleBlock,
+                                              &wavefront::Processor<avx2::Avx2>::monoExtendedBlock};
 
 }  // namespace ferrowind

@@ -1,8 +1,8 @@
-// Every vectorised kernel against the reference kernel, bit for bit: outputs,
+// Every vectorised processor against the reference processor, bit for bit: outputs,
 // every field of both channel states and both noise words, on random
 // parameters, rates, states and inputs, for every block size from 1 to 70 and
-// larger ones around the kernels' internal chunk boundaries, through both
-// stereo paths and the mono path. Each kernel this processor cannot run is
+// larger ones around the processors' internal chunk boundaries, through both
+// stereo paths and the mono path. Each processor this CPU cannot run is
 // skipped with a message.
 //
 // Values compare by their bits. The one exception is NaN: which NaN a sum of
@@ -66,9 +66,9 @@ template <class T>
     };
     for (int s = 0; s < kMaxStages; ++s) {
         const std::string stage = "stage " + std::to_string(s);
-        for (int k = 0; k < kSectionCount; ++k) {
-            const SectionState &e = expected.sections[s][k], &a = actual.sections[s][k];
-            const std::string section = stage + " section " + std::to_string(k);
+        for (int i = 0; i < kSectionCount; ++i) {
+            const SectionState &e = expected.sections[s][i], &a = actual.sections[s][i];
+            const std::string section = stage + " section " + std::to_string(i);
             if (!sameValue(e.level, a.level)) return fail(section + " level", e.level, a.level);
             if (!sameValue(e.diff, a.diff)) return fail(section + " diff", e.diff, a.diff);
         }
@@ -182,7 +182,7 @@ std::vector<T> makeInput(Random& random, std::size_t n, Content content) {
 // ---- the runs --------------------------------------------------------------
 
 // Two cores from one state, one through the reference and one through the
-// kernel under test.
+// processor under test.
 struct StereoPair {
     std::unique_ptr<SignalCore> expected = std::make_unique<SignalCore>();
     std::unique_ptr<SignalCore> actual = std::make_unique<SignalCore>();
@@ -210,11 +210,11 @@ struct StereoPair {
 
 // Runs one stereo block through both cores. Each output sits in a larger
 // buffer at `offset` elements, filled with a marker, so that writes outside the
-// block show; inPlace makes the kernel's outputs its input arrays.
-// With `crafted` coefficients the kernels' functions are called directly on
+// block show; inPlace makes the processor's outputs its input arrays.
+// With `crafted` coefficients the processors' functions are called directly on
 // the two cores' channel states; otherwise through SignalCore at `rate`.
 template <class T>
-::testing::AssertionResult stereoBlock(StereoPair& pair, const BlockKernel& kernel, const std::vector<T>& inL,
+::testing::AssertionResult stereoBlock(StereoPair& pair, const BlockProcessor& processor, const std::vector<T>& inL,
                                        const std::vector<T>& inR, double rate, std::size_t offset = 0,
                                        bool inPlace = false, const DerivedCoefficients* crafted = nullptr) {
     const std::size_t n = inL.size();
@@ -233,19 +233,19 @@ template <class T>
     SignalCore &e = *pair.expected, &a = *pair.actual;
     if constexpr (sizeof(T) == 4) {
         if (crafted) {
-            referenceKernel().floatBlock(e.left, e.right, *crafted, eIn, eOut, std::int32_t(n));
-            kernel.floatBlock(a.left, a.right, *crafted, aIn, aOut, std::int32_t(n));
+            referenceProcessor().floatBlock(e.left, e.right, *crafted, eIn, eOut, std::int32_t(n));
+            processor.floatBlock(a.left, a.right, *crafted, aIn, aOut, std::int32_t(n));
         } else {
-            e.processFloatBlock(referenceKernel(), eIn, eOut, std::int32_t(n), rate);
-            a.processFloatBlock(kernel, aIn, aOut, std::int32_t(n), rate);
+            e.processFloatBlock(referenceProcessor(), eIn, eOut, std::int32_t(n), rate);
+            a.processFloatBlock(processor, aIn, aOut, std::int32_t(n), rate);
         }
     } else {
         if (crafted) {
-            referenceKernel().doubleBlock(e.left, e.right, *crafted, eIn, eOut, std::int32_t(n));
-            kernel.doubleBlock(a.left, a.right, *crafted, aIn, aOut, std::int32_t(n));
+            referenceProcessor().doubleBlock(e.left, e.right, *crafted, eIn, eOut, std::int32_t(n));
+            processor.doubleBlock(a.left, a.right, *crafted, aIn, aOut, std::int32_t(n));
         } else {
-            e.processDoubleBlock(referenceKernel(), eIn, eOut, std::int32_t(n), rate);
-            a.processDoubleBlock(kernel, aIn, aOut, std::int32_t(n), rate);
+            e.processDoubleBlock(referenceProcessor(), eIn, eOut, std::int32_t(n), rate);
+            a.processDoubleBlock(processor, aIn, aOut, std::int32_t(n), rate);
         }
     }
     auto result = sameSamples("left", eL.data(), aOut[0], n);
@@ -259,7 +259,7 @@ template <class T>
             result = ::testing::AssertionFailure() << "buffer element " << i << " outside the block was written";
     }
     if (!result)
-        result << " (" << kernel.name << ", " << (sizeof(T) == 4 ? "float" : "double") << " path, " << n
+        result << " (" << processor.name << ", " << (sizeof(T) == 4 ? "float" : "double") << " path, " << n
                << " frames at " << rate << " Hz, stageCount "
                << (crafted ? *crafted : deriveCoefficients(pair.expected->parameters, rate)).stageCount << ")";
     return result;
@@ -277,19 +277,21 @@ struct MonoPair {
     }
 };
 
-// One mono block at the given stride through both; the kernel's buffer holds
+// One mono block at the given stride through both; the processor's buffer holds
 // `stride` interleaved channels, of which only this one may change.
-::testing::AssertionResult monoBlock(MonoPair& pair, const BlockKernel& kernel, const std::vector<float>& input,
-                                     const DerivedCoefficients& k, double rate, std::uint32_t stride, bool inPlace) {
+::testing::AssertionResult monoBlock(MonoPair& pair, const BlockProcessor& processor, const std::vector<float>& input,
+                                     const DerivedCoefficients& coefficients, double rate, std::uint32_t stride,
+                                     bool inPlace) {
     const std::size_t n = input.size();
     std::vector<float> expectedOut(n);
-    referenceKernel().monoExtendedBlock(pair.expected, k, input.data(), expectedOut.data(), std::uint32_t(n), 1);
+    referenceProcessor().monoExtendedBlock(pair.expected, coefficients, input.data(), expectedOut.data(),
+                                           std::uint32_t(n), 1);
 
     const float marker = -12345.0f;
     std::vector<float> source(n * stride + 4, marker), destination(n * stride + 4, marker);
     for (std::size_t i = 0; i < n; ++i) source[i * stride] = input[i];
     float* out = inPlace ? source.data() : destination.data();
-    kernel.monoExtendedBlock(pair.actual, k, source.data(), out, std::uint32_t(n), stride);
+    processor.monoExtendedBlock(pair.actual, coefficients, source.data(), out, std::uint32_t(n), stride);
 
     auto result = sameSamples("mono", expectedOut.data(), out, n, stride);
     if (result) result = sameState("mono", pair.expected, pair.actual);
@@ -299,8 +301,8 @@ struct MonoPair {
             result = ::testing::AssertionFailure() << "buffer element " << i << " of another channel was written";
     }
     if (!result)
-        result << " (" << kernel.name << ", mono path, stride " << stride << ", " << n << " frames at " << rate
-               << " Hz, stageCount " << k.stageCount << ")";
+        result << " (" << processor.name << ", mono path, stride " << stride << ", " << n << " frames at " << rate
+               << " Hz, stageCount " << coefficients.stageCount << ")";
     return result;
 }
 
@@ -309,13 +311,13 @@ struct MonoPair {
 // subnormal floats (whose exponent the dither takes as the C library does).
 DerivedCoefficients craft(Random& random) {
     const ParameterValues p = random.parameters(11 + random.below(5));
-    DerivedCoefficients k = deriveCoefficients(p, random.rate());
-    k.stageCount = random.below(kMaxStages + 1);
-    for (double& g : k.bandGain) g = random.uniform() * 3.0 - 0.5;
-    k.drive = 0.5 + random.uniform() * 2.0;
+    DerivedCoefficients coefficients = deriveCoefficients(p, random.rate());
+    coefficients.stageCount = random.below(kMaxStages + 1);
+    for (double& g : coefficients.bandGain) g = random.uniform() * 3.0 - 0.5;
+    coefficients.drive = 0.5 + random.uniform() * 2.0;
     static const double kTrims[] = {1.0, 0.5, 1e-37, 1e-40, 3e-44, 1e-46, 0.0};
-    k.trim = kTrims[random.below(7)];
-    return k;
+    coefficients.trim = kTrims[random.below(7)];
+    return coefficients;
 }
 
 struct Options {
@@ -338,42 +340,42 @@ struct ThreePaths {
         mono.start(random, wild);
     }
 
-    ::testing::AssertionResult block(Random& random, const BlockKernel& kernel, std::size_t frames,
+    ::testing::AssertionResult block(Random& random, const BlockProcessor& processor, std::size_t frames,
                                      const ParameterValues& p, double rate, Content content, const Options& o = {}) {
         floats.setParameters(p);
         doubles.setParameters(p);
         const auto l = makeInput<float>(random, frames, content);
         const auto r = makeInput<float>(random, frames, content);
-        auto result = stereoBlock(floats, kernel, l, r, rate, o.offset, o.inPlace, o.crafted);
+        auto result = stereoBlock(floats, processor, l, r, rate, o.offset, o.inPlace, o.crafted);
         if (!result) return result;
         auto dl = makeInput<double>(random, frames, content);
         const auto dr = makeInput<double>(random, frames, content);
         if (o.hugeDoubles)
             for (std::size_t i = 0; i < frames; i += 3) dl[i] = (i % 2 ? -1.0 : 1.0) * 1.7e308;
-        result = stereoBlock(doubles, kernel, dl, dr, rate, o.offset, o.inPlace, o.crafted);
+        result = stereoBlock(doubles, processor, dl, dr, rate, o.offset, o.inPlace, o.crafted);
         if (!result) return result;
-        const DerivedCoefficients k = o.crafted ? *o.crafted : deriveCoefficients(p, rate);
-        return monoBlock(mono, kernel, l, k, rate, o.monoStride, o.inPlace);
+        const DerivedCoefficients coefficients = o.crafted ? *o.crafted : deriveCoefficients(p, rate);
+        return monoBlock(mono, processor, l, coefficients, rate, o.monoStride, o.inPlace);
     }
 };
 
 // ---- the tests -------------------------------------------------------------
 
-std::vector<const BlockKernel*> fastKernels() {
-    std::vector<const BlockKernel*> kernels;
-    for (const BlockKernel* kernel : builtKernels())
-        if (kernel != &referenceKernel()) kernels.push_back(kernel);
-    return kernels;
+std::vector<const BlockProcessor*> fastProcessors() {
+    std::vector<const BlockProcessor*> processors;
+    for (const BlockProcessor* processor : builtProcessors())
+        if (processor != &referenceProcessor()) processors.push_back(processor);
+    return processors;
 }
 
-class KernelEquivalence : public ::testing::TestWithParam<const BlockKernel*> {
+class ProcessorEquivalence : public ::testing::TestWithParam<const BlockProcessor*> {
 protected:
     void SetUp() override {
-        for (const BlockKernel* kernel : availableKernels())
-            if (kernel == GetParam()) return;
-        GTEST_SKIP() << "the " << GetParam()->name << " kernel is not supported by this processor";
+        for (const BlockProcessor* processor : availableProcessors())
+            if (processor == GetParam()) return;
+        GTEST_SKIP() << "the " << GetParam()->name << " processor is not supported by this CPU";
     }
-    const BlockKernel& kernel() const { return *GetParam(); }
+    const BlockProcessor& processor() const { return *GetParam(); }
 
     // One block of `frames` through all three paths from a fresh state.
     ::testing::AssertionResult freshBlock(Random& random, std::size_t frames, int stages, Content content,
@@ -382,19 +384,19 @@ protected:
         paths.start(random, wild);
         const ParameterValues p = random.parameters(stages);
         const double rate = random.rate();
-        return paths.block(random, kernel(), frames, p, rate, content, o);
+        return paths.block(random, processor(), frames, p, rate, content, o);
     }
 };
 
-TEST_P(KernelEquivalence, EveryBlockSizeUpTo70) {
+TEST_P(ProcessorEquivalence, EveryBlockSizeUpTo70) {
     Random random(101);
     for (int frames = 1; frames <= 70; ++frames)
         ASSERT_TRUE(freshBlock(random, std::size_t(frames), 11 + frames % 5, Content::signal));
 }
 
-// Blocks around the kernels' chunk of 128 steps, with the 10 to 14 steps of
+// Blocks around the processors' chunk of 128 steps, with the 10 to 14 steps of
 // pipeline fill and drain, and long ones of several chunks.
-TEST_P(KernelEquivalence, LargeBlocks) {
+TEST_P(ProcessorEquivalence, LargeBlocks) {
     Random random(202);
     for (int frames : {113, 114, 115, 127, 128, 129, 141, 142, 143, 255, 256, 257, 1000, 4099}) {
         const int stages = 11 + random.below(5);
@@ -406,7 +408,7 @@ TEST_P(KernelEquivalence, LargeBlocks) {
 // One long stream of blocks whose parameters move the stage count up and down
 // (stages above it keep their state until it comes back), with rates changing
 // between blocks, through each path on one continuing state.
-TEST_P(KernelEquivalence, ParameterChangesBetweenBlocks) {
+TEST_P(ProcessorEquivalence, ParameterChangesBetweenBlocks) {
     Random random(303);
     ThreePaths paths;
     paths.start(random, false);
@@ -416,14 +418,14 @@ TEST_P(KernelEquivalence, ParameterChangesBetweenBlocks) {
             const ParameterValues p = random.parameters(stages);
             const double rate = random.rate();
             const std::size_t frames = std::size_t(1 + random.below(repeat == 2 ? 300 : 40));
-            ASSERT_TRUE(paths.block(random, kernel(), frames, p, rate, Content::signal)) << " in block " << block;
+            ASSERT_TRUE(paths.block(random, processor(), frames, p, rate, Content::signal)) << " in block " << block;
         }
     }
 }
 
 // In-place buffers and pointers off any vector alignment, mono strides of 1
 // to 3; nothing outside the block (or of another channel) may be written.
-TEST_P(KernelEquivalence, InPlaceOffsetAndStridedBuffers) {
+TEST_P(ProcessorEquivalence, InPlaceOffsetAndStridedBuffers) {
     Random random(404);
     for (std::size_t offset : {0u, 1u, 2u, 3u, 5u})
         for (bool inPlace : {false, true}) {
@@ -439,7 +441,7 @@ TEST_P(KernelEquivalence, InPlaceOffsetAndStridedBuffers) {
 // Zeros, subnormals, values at the guard's threshold, NaN and infinities in
 // the input; inputs near the largest doubles, whose products overflow inside
 // the cascade so that infinities and NaNs reach the clamp and stay in the state.
-TEST_P(KernelEquivalence, SpecialInputs) {
+TEST_P(ProcessorEquivalence, SpecialInputs) {
     Random random(505);
     for (int round = 0; round < 12; ++round) {
         const std::size_t frames = std::size_t(1 + random.below(150));
@@ -450,8 +452,8 @@ TEST_P(KernelEquivalence, SpecialInputs) {
 }
 
 // Channel states of any bit pattern, NaNs, infinities and subnormals among
-// them: the kernel must follow the reference from whatever state it is given.
-TEST_P(KernelEquivalence, AnyStartingState) {
+// them: the processor must follow the reference from whatever state it is given.
+TEST_P(ProcessorEquivalence, AnyStartingState) {
     Random random(606);
     for (int round = 0; round < 8; ++round) {
         const std::size_t frames = std::size_t(1 + random.below(90));
@@ -460,33 +462,33 @@ TEST_P(KernelEquivalence, AnyStartingState) {
     }
 }
 
-TEST_P(KernelEquivalence, HandMadeCoefficients) {
+TEST_P(ProcessorEquivalence, HandMadeCoefficients) {
     Random random(909);
     for (int round = 0; round < 40; ++round) {
-        const DerivedCoefficients k = craft(random);
+        const DerivedCoefficients coefficients = craft(random);
         const std::size_t frames = std::size_t(1 + random.below(round % 4 == 0 ? 200 : 40));
-        ASSERT_TRUE(freshBlock(random, frames, 11, Content::signal, {.crafted = &k}));
+        ASSERT_TRUE(freshBlock(random, frames, 11, Content::signal, {.crafted = &coefficients}));
     }
 }
 
-TEST_P(KernelEquivalence, NoFramesChangeNothing) {
+TEST_P(ProcessorEquivalence, NoFramesChangeNothing) {
     Random random(707);
     MonoPair mono;
     mono.start(random, false);
     std::vector<float> buffer(4, 7.0f);
-    const DerivedCoefficients k = deriveCoefficients(random.parameters(15), 48000);
-    kernel().monoExtendedBlock(mono.actual, k, buffer.data(), buffer.data(), 0, 1);
+    const DerivedCoefficients coefficients = deriveCoefficients(random.parameters(15), 48000);
+    processor().monoExtendedBlock(mono.actual, coefficients, buffer.data(), buffer.data(), 0, 1);
     EXPECT_TRUE(sameState("mono", mono.expected, mono.actual));
     for (float v : buffer) EXPECT_EQ(v, 7.0f);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 // The host owns the floating-point environment, and many set flush-to-zero
-// and denormals-are-zero: the kernel must still do what the reference does in
+// and denormals-are-zero: the processor must still do what the reference does in
 // it. Quiet inputs make subnormals in the sine series and in the outputs.
 // (Other rounding directions are left out: compilers may assume rounding to
 // nearest in code not built for a changing environment, and hosts keep it.)
-TEST_P(KernelEquivalence, HostFloatingPointModes) {
+TEST_P(ProcessorEquivalence, HostFloatingPointModes) {
     struct Mode {
         const char* name;
         unsigned bits;
@@ -497,11 +499,11 @@ TEST_P(KernelEquivalence, HostFloatingPointModes) {
     for (const Mode& mode : modes) {
         for (int round = 0; round < 4; ++round) {
             const std::size_t frames = std::size_t(1 + random.below(80));
-            DerivedCoefficients k = craft(random);
-            k.trim = round == 3 ? 1e-40 : 1.0;  // 1e-40: subnormal float outputs
+            DerivedCoefficients coefficients = craft(random);
+            coefficients.trim = round == 3 ? 1e-40 : 1.0;  // 1e-40: subnormal float outputs
             const Content content = round % 2 == 0 ? Content::signal : Content::quiet;
             _mm_setcsr((saved & ~0x8040u) | mode.bits);
-            const auto result = freshBlock(random, frames, 11, content, {.crafted = &k});
+            const auto result = freshBlock(random, frames, 11, content, {.crafted = &coefficients});
             _mm_setcsr(saved);
             EXPECT_TRUE(result) << " with " << mode.name;
         }
@@ -509,21 +511,21 @@ TEST_P(KernelEquivalence, HostFloatingPointModes) {
 }
 #endif
 
-std::string kernelName(const ::testing::TestParamInfo<const BlockKernel*>& info) { return info.param->name; }
+std::string processorName(const ::testing::TestParamInfo<const BlockProcessor*>& info) { return info.param->name; }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, KernelEquivalence, ::testing::ValuesIn(fastKernels()), kernelName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelEquivalence);
+INSTANTIATE_TEST_SUITE_P(Processors, ProcessorEquivalence, ::testing::ValuesIn(fastProcessors()), processorName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProcessorEquivalence);
 
-TEST(KernelDispatch, ChoosesTheFastestKernelTheProcessorRuns) {
-    const auto available = availableKernels();
+TEST(ProcessorDispatch, ChoosesTheFastestProcessorTheCpuRuns) {
+    const auto available = availableProcessors();
     ASSERT_FALSE(available.empty());
-    EXPECT_EQ(available[0], &referenceKernel());
+    EXPECT_EQ(available[0], &referenceProcessor());
     bool found = false;
-    for (const BlockKernel* kernel : available) found = found || kernel == &selectedKernel();
-    EXPECT_TRUE(found) << "selected " << selectedKernel().name << " is not among the available kernels";
+    for (const BlockProcessor* processor : available) found = found || processor == &selectedProcessor();
+    EXPECT_TRUE(found) << "selected " << selectedProcessor().name << " is not among the available processors";
 #if defined(__x86_64__) || defined(__i386__)
-    EXPECT_STREQ(selectedKernel().name, processorRunsAvx2() ? "avx2" : "sse2");
-    EXPECT_EQ(available.size(), processorRunsAvx2() ? 3u : 2u);
+    EXPECT_STREQ(selectedProcessor().name, cpuRunsAvx2() ? "avx2" : "sse2");
+    EXPECT_EQ(available.size(), cpuRunsAvx2() ? 3u : 2u);
 #endif
 }
 

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Checks that instructions beyond the x86 baseline (VEX and EVEX encodings,
 # ymm/zmm/mask registers, SSE3 to SSE4.2, POPCNT, LZCNT, BMI, MOVBE and the
-# like) appear only in the AVX2 kernel's own functions: functions internal to
-# the AVX2 unit (local symbols in its namespace) that run only once the
-# dispatcher has found the processor able. An inline function of a shared
+# like) appear only in the AVX2 block processor's own functions: functions
+# internal to the AVX2 unit (local symbols naming its namespace) that run only
+# once the dispatcher has found the CPU able. An inline function of a shared
 # header compiled in that unit would be a weak copy that the linker may keep
-# for the whole program, and a load-time constructor there runs on every
-# processor; both show here as beyond-baseline code outside the kernel.
+# for the whole program, and a load-time constructor there runs on every CPU;
+# both show here as beyond-baseline code outside the processor.
 #
-# usage: check_kernel_isolation.sh OBJDUMP NM AVX2_OBJECT [FILE...]
+# usage: check_processor_isolation.sh OBJDUMP NM AVX2_OBJECT [FILE...]
 #   AVX2_OBJECT  the AVX2 unit's object file: must hold AVX2 code, all of it
-#                in local functions of the kernel
+#                in local functions of the processor
 #   FILE         libraries, archives or executables built from it: any
-#                beyond-baseline code in them must be the kernel's
+#                beyond-baseline code in them must be the processor's
 set -euo pipefail
 
 if [ $# -lt 3 ]; then
@@ -23,7 +23,7 @@ objdump=$1
 nm=$2
 avx2_object=$3
 shift 3
-kernel_namespace='ferrowind::avx2::(anonymous namespace)'
+processor_namespace='ferrowind::avx2::(anonymous namespace)'
 
 # Prints "function<TAB>first beyond-baseline instruction" for each function
 # that has one.
@@ -79,23 +79,23 @@ check() {
     while IFS=$'\t' read -r fn insn; do
         [ -n "$fn" ] || continue
         count=$((count + 1))
-        if [[ "$fn" != *"$kernel_namespace"* ]] || ! grep -qxF -- "$fn" <<<"$locals"; then
-            echo "FAIL: $file: '$fn' is not the AVX2 kernel's own code but holds '$insn'"
+        if [[ "$fn" != *"$processor_namespace"* ]] || ! grep -qxF -- "$fn" <<<"$locals"; then
+            echo "FAIL: $file: '$fn' is not the AVX2 processor's own code but holds '$insn'"
             failed=1
         fi
     done <<<"$flagged"
-    if [ "$role" = kernel ] && [ "$count" -eq 0 ]; then
+    if [ "$role" = processor ] && [ "$count" -eq 0 ]; then
         echo "FAIL: $file holds no AVX2 code: were its compiler flags applied?"
         failed=1
     fi
     echo "$file: $count functions with instructions beyond the baseline, checked"
 }
 
-check "$avx2_object" kernel
+check "$avx2_object" processor
 for file in "$@"; do check "$file" built; done
 if [ "$failed" -ne 0 ]; then
-    echo "Instructions beyond the x86 baseline outside the AVX2 kernel: on a processor without them the"
-    echo "library would crash. Keep the AVX2 unit to internal helpers (see core/wavefront_kernel.h)."
+    echo "Instructions beyond the x86 baseline outside the AVX2 processor: on a CPU without them the"
+    echo "library would crash. Keep the AVX2 unit to internal helpers (see core/wavefront/processor.h)."
     exit 1
 fi
-echo "AVX2 code appears only inside the AVX2 kernel."
+echo "AVX2 code appears only inside the AVX2 processor."

@@ -1,9 +1,9 @@
-// The wavefront kernel on SSE2: a vector holds one stage of both channels
+// The wavefront processor on SSE2: a vector holds one stage of both channels
 // (stereo) or two stages (mono). Built with -msse2 only.
 #include <emmintrin.h>
 
-#include "core/simd_kernels.h"
-#include "core/wavefront_kernel.h"
+#include "core/simd_processors.h"
+#include "core/wavefront/processor.h"
 
 namespace ferrowind::sse2 {
 namespace {
@@ -28,20 +28,19 @@ struct Sse2 {
     static V select(V mask, V a, V b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
     static V shiftIn(V prev, V cur) { return _mm_shuffle_pd(prev, cur, 1); }
 
-    // Exact: the word less 2^31 as a signed integer, converted, plus 2^31.
-    static __m128i signedWords(const NoiseWord* w) {
+    // The word less 2^31 as a signed integer, converted: exact.
+    static V centredWords(const NoiseWord* w) {
         const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w));
-        return _mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+        return _mm_cvtepi32_pd(_mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u))));
     }
-    static V wordsToDouble(const NoiseWord* w) { return _mm_cvtepi32_pd(signedWords(w)) + _mm_set1_pd(2147483648.0); }
-    static V wordsMinusMid(const NoiseWord* w) { return _mm_cvtepi32_pd(signedWords(w)) + _mm_set1_pd(1.0); }
 
     // The values rounded to float (as many lanes as doubles; any others 0).
     static __m128 narrow(V x) { return _mm_cvtpd_ps(x); }
-    static V exponentScale(const int* e) { return exponentScale(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e))); }
-    // Biased exponent e + 62 + 1023 in the top of each 64-bit lane.
-    static V exponentScale(__m128i e) {
-        const __m128i biased = _mm_add_epi32(e, _mm_set1_epi32(1085));
+    static V powersOfTwo(const int* biased) {
+        return powersOfTwo(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(biased)));
+    }
+    // Each biased exponent in the top of its 64-bit lane.
+    static V powersOfTwo(__m128i biased) {
         return _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(biased, _mm_setzero_si128()), 52));
     }
     static void narrowToFloats(float* p, V v) {
@@ -49,13 +48,15 @@ struct Sse2 {
     }
 };
 
+static_assert(wavefront::InstructionSet<Sse2>);
+
 }  // namespace
 }  // namespace ferrowind::sse2
 
 namespace ferrowind {
 
-constinit const BlockKernel kSse2Kernel{"sse2", &wavefront::Kernels<sse2::Sse2>::floatBlock,
-                                        &wavefront::Kernels<sse2::Sse2>::doubleBlock,
-                                        &wavefront::Kernels<sse2::Sse2>::monoExtendedBlock};
+constinit const BlockProcessor kSse2Processor{"sse2", &wavefront::Processor<sse2::Sse2>::floatBlock,
+                                              &wavefront::Processor<sse2::Sse2>::doubleBlock,
+                                              &wavefront::Processor<sse2::Sse2>::monoExtendedBlock};
 
 }  // namespace ferrowind

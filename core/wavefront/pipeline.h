@@ -1,0 +1,152 @@
+// The stages of C channels as the lanes of vectors, and one step of the
+// diagonal over them: every working stage takes one sample, the one its
+// previous stage gave it on the step before.
+//
+// Lanes are laid out as lane = stage * C + channel, so a vector holds W / C
+// whole stages. A stage's state is copied into its lanes when it takes the
+// block's first sample and copied back after its last, so the values that
+// partly filled vectors compute in the other lanes before and after are thrown
+// away. Stages at or above stageCount are never copied in or out.
+//
+// [audio thread] No allocation, no lock.
+#pragma once
+
+#include "core/channel.h"
+#include "core/stage.h"
+#include "core/wavefront/instruction_set.h"
+#include "core/wavefront/spread_coefficients.h"
+#include "core/wavefront/x87_series.h"
+
+namespace ferrowind::wavefront {
+
+template <InstructionSet A, int C, bool Extended>
+struct Pipeline {
+    using V = typename A::V;
+    static constexpr int W = A::kWidth;
+    static constexpr int P = W / C;  // stage slots per vector
+    static constexpr int kLanes = kStageSlots * C;
+    static constexpr int kVectors = kLanes / W;
+    static_assert(W % C == 0 && kLanes % W == 0);
+
+    // [field][lane]; a vector j covers lanes j*W .. j*W+W-1.
+    struct Lanes {
+        double level[kSectionCount][kLanes];
+        double diff[kSectionCount][kLanes];
+        double residue[kLanes], delta1[kLanes], delta2[kLanes], delta3[kLanes];
+        double x[kLanes + C + W];  // x[lane]: that stage's input; a stage writes the next one's
+        double v[kLanes];          // band sums in the cascade, then the stage values
+        double c[kLanes];          // clamped stage values (x87 series only)
+        double s[kLanes];          // series results (x87 series only)
+    };
+
+    static void copyIn(Lanes& lanes, ChannelState* const* channels, int stage) {
+        for (int ch = 0; ch < C; ++ch) {
+            const ChannelState& from = *channels[ch];
+            const int lane = stage * C + ch;
+            for (int i = 0; i < kSectionCount; ++i) {
+                lanes.level[i][lane] = from.sections[stage][i].level;
+                lanes.diff[i][lane] = from.sections[stage][i].diff;
+            }
+            const ResidueHistory& h = from.stageHistory[stage];
+            lanes.residue[lane] = h.residue;
+            lanes.delta1[lane] = h.delta1;
+            lanes.delta2[lane] = h.delta2;
+            lanes.delta3[lane] = h.delta3;
+        }
+    }
+
+    static void copyOut(const Lanes& lanes, ChannelState* const* channels, int stage) {
+        for (int ch = 0; ch < C; ++ch) {
+            ChannelState& to = *channels[ch];
+            const int lane = stage * C + ch;
+            for (int i = 0; i < kSectionCount; ++i) {
+                to.sections[stage][i].level = lanes.level[i][lane];
+                to.sections[stage][i].diff = lanes.diff[i][lane];
+            }
+            to.stageHistory[stage] =
+                ResidueHistory{lanes.residue[lane], lanes.delta1[lane], lanes.delta2[lane], lanes.delta3[lane]};
+        }
+    }
+
+    // One step over the working stages first..last (all lanes of the vectors
+    // holding them).
+    static void step(Lanes& lanes, const SpreadCoefficients<A>& spread, int first, int last) {
+        const int jlo = first / P, jhi = last / P;
+        int j = jlo;
+        for (; j + A::kGroup <= jhi + 1; j += A::kGroup) cascade<A::kGroup>(lanes, spread, j);
+        cascadeRest<A::kGroup - 1>(lanes, spread, j, jhi + 1 - j);
+        if constexpr (Extended) {
+            for (j = jlo; j <= jhi; ++j) A::store(lanes.c + j * W, clampToHalfPi<A>(A::load(lanes.v + j * W)));
+            X87Series<A>::evaluate(lanes.c + first * C, lanes.s + first * C, (last + 1 - first) * C);
+            for (j = jlo; j <= jhi; ++j) slew(lanes, j, A::load(lanes.v + j * W), A::load(lanes.s + j * W));
+        } else {
+            for (j = jlo; j <= jhi; ++j) {
+                const V v = A::load(lanes.v + j * W);
+                slew(lanes, j, v, sineSeries<A>(clampToHalfPi<A>(v)));
+            }
+        }
+    }
+
+private:
+    // The cascade and band sum of G consecutive vectors from j0, section by
+    // section, so that G independent chains are in flight. The band sums
+    // accumulate in lanes.v: they are off the critical path, and the registers
+    // are better spent on the chains.
+    template <int G>
+    static void cascade(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0) {
+        V x[G];
+        for (int g = 0; g < G; ++g) {
+            x[g] = A::load(lanes.x + (j0 + g) * W);
+            A::store(lanes.v + (j0 + g) * W, A::zero());
+        }
+        for (int i = 0; i < kSectionCount; ++i) {
+            const V w = A::load(spread.w[i]);
+            const V u = A::load(spread.u[i]);
+            for (int g = 0; g < G; ++g) {
+                const int o = (j0 + g) * W;
+                const V level = A::load(lanes.level[i] + o);
+                const V diff = (x[g] - level) * w + u * A::load(lanes.diff[i] + o);
+                const V c = (diff * w + level) * u;
+                const V y = x[g] * w + c;
+                A::store(lanes.level[i] + o, y * w + c);
+                A::store(lanes.diff[i] + o, diff);
+                A::store(lanes.v + o, A::load(lanes.v + o) + (x[g] - y) * A::load(spread.gain[i]));
+                x[g] = y;
+            }
+        }
+        const V drive = A::load(spread.drive);
+        for (int g = 0; g < G; ++g) {
+            const int o = (j0 + g) * W;
+            A::store(lanes.v + o, (x[g] + A::load(lanes.v + o)) * drive);
+        }
+    }
+
+    // The cascade of the last count (< G) vectors, as one group of count.
+    template <int G>
+    static void cascadeRest(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0, int count) {
+        if constexpr (G > 0) {
+            if (count == G)
+                cascade<G>(lanes, spread, j0);
+            else
+                cascadeRest<G - 1>(lanes, spread, j0, count);
+        }
+    }
+
+    // The slew multiplier of vector j, with its series results s; the
+    // shaped value becomes the input of the next stage.
+    static void slew(Lanes& lanes, int j, V v, V s) {
+        const int o = j * W;
+        const V r = v - s;
+        const V d1 = A::load(lanes.residue + o) - r;
+        const V d2 = A::load(lanes.delta1 + o) - d1;
+        const V d3 = A::load(lanes.delta2 + o) - d2;
+        const V m = slewMultiplier<A>(d2, d3, A::load(lanes.delta3 + o));
+        A::store(lanes.residue + o, r);
+        A::store(lanes.delta1 + o, d1);
+        A::store(lanes.delta2 + o, d2);
+        A::store(lanes.delta3 + o, d3);
+        A::store(lanes.x + o + C, s * m);
+    }
+};
+
+}  // namespace ferrowind::wavefront

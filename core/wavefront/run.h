@@ -1,0 +1,121 @@
+// The diagonal run of one block: step t runs stage s on sample t - s, so the
+// pipeline fills during the first stages - 1 steps and drains after the last
+// input. The steps go in chunks of kChunk; for each chunk three windows say
+// which samples and stages it touches:
+//
+//   input window   the samples entering the first stage during the chunk's
+//                  steps: read, guarded (with their noise words formed) first;
+//   step window    at each step t, the working stages: those whose sample
+//                  t - s is one of the block's (0..frames-1);
+//   output window  the samples leaving the last stage during the chunk's
+//                  steps: shaped, dithered and written last.
+//
+// All inputs of a chunk are read before any output at or after them is
+// written, so the outputs may be the input arrays. The windows' bounds are
+// plain variables: held in small structs, they changed the code GCC 12 makes
+// of the mono loop.
+//
+// [audio thread] No allocation, no lock, no system call; about 20 KiB of stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/channel.h"
+#include "core/wavefront/instruction_set.h"
+#include "core/wavefront/pipeline.h"
+#include "core/wavefront/samples.h"
+#include "core/wavefront/spread_coefficients.h"
+
+namespace ferrowind::wavefront {
+
+// Io reads and writes the samples of one block form (see processor.h):
+//   read(channel, first, n, x)            x[0..n-1] from the block's samples first..first+n-1
+//   write(channel, first, n, y, words)    y[0..n-1] (shaped), with each sample's dither word
+template <InstructionSet A, int C, bool Extended>
+struct Run {
+    static constexpr int W = A::kWidth;
+    using Stages = Pipeline<A, C, Extended>;
+
+    template <class Io>
+    static void block(ChannelState* const (&channels)[C], const DerivedCoefficients& coefficients, const Io& io,
+                      std::int64_t frames) {
+        if (frames <= 0) return;
+        const SpreadCoefficients<A> spread(coefficients);
+        alignas(64) typename Stages::Lanes lanes;
+        std::memset(&lanes, 0, sizeof lanes);  // lanes outside the block compute on zeros
+
+        const int stages = spread.stages;
+        const int latency = stages > 0 ? stages - 1 : 0;  // steps from a sample's first stage to its last
+        const std::int64_t steps = frames + latency;
+        NoiseWord word[C];
+        for (int ch = 0; ch < C; ++ch) word[ch] = channels[ch]->noise;
+
+        alignas(64) double x[C][kChunk + W];        // guarded inputs, from inputBegin
+        alignas(64) double y[C][kChunk + W];        // samples leaving the last stage, from outputBegin
+        alignas(64) NoiseWord pre[C][kChunk + W];   // each input's word before its advance
+        alignas(64) NoiseWord post[C][kChunk + kStageSlots + W];  // each output's dither word
+        int pending = 0;  // post words of samples read but not yet written
+
+        for (std::int64_t t0 = 0; t0 < steps;) {
+            const std::int64_t t1 = t0 + kChunk < steps ? t0 + kChunk : steps;
+            // The input window: samples inputBegin..inputEnd-1; the output
+            // window: samples outputBegin..outputEnd-1.
+            const std::int64_t inputBegin = t0 < frames ? t0 : frames;
+            const std::int64_t inputEnd = t1 < frames ? t1 : frames;
+            const std::int64_t outputBegin = t0 - latency > 0 ? t0 - latency : 0;
+            const std::int64_t outputEnd = t1 - latency;
+            const int reads = static_cast<int>(inputEnd - inputBegin);
+
+            for (int i = 0; i < reads; ++i) {
+                for (int ch = 0; ch < C; ++ch) {
+                    pre[ch][i] = word[ch];
+                    advance<A>(word[ch]);
+                }
+                if constexpr (C == 2) separateWords<A>(word[0], word[1]);
+                for (int ch = 0; ch < C; ++ch) post[ch][pending + i] = word[ch];
+            }
+            for (int ch = 0; ch < C; ++ch) {
+                io.read(ch, inputBegin, reads, x[ch]);
+                padToVector<A>(x[ch], reads, reads);
+                padToVector<A>(pre[ch], reads, reads);
+                guard<A>(x[ch], pre[ch], reads);
+            }
+
+            for (std::int64_t t = t0; t < t1; ++t) {
+                if (stages == 0) {
+                    for (int ch = 0; ch < C; ++ch) y[ch][t - outputBegin] = x[ch][t - inputBegin];
+                    continue;
+                }
+                // Stage t takes the block's first sample now.
+                if (t < stages) Stages::copyIn(lanes, channels, static_cast<int>(t));
+                if (t < frames)
+                    for (int ch = 0; ch < C; ++ch) lanes.x[ch] = x[ch][t - inputBegin];
+                // The step window: stages firstWorking..lastWorking.
+                const int firstWorking = t - frames + 1 > 0 ? static_cast<int>(t - frames + 1) : 0;
+                const int lastWorking = t < stages - 1 ? static_cast<int>(t) : stages - 1;
+                Stages::step(lanes, spread, firstWorking, lastWorking);
+                if (t >= latency)
+                    for (int ch = 0; ch < C; ++ch) y[ch][t - latency - outputBegin] = lanes.x[stages * C + ch];
+                // The first working stage has just taken the block's last sample.
+                if (t >= frames - 1 && t - frames + 1 < stages) Stages::copyOut(lanes, channels, firstWorking);
+            }
+
+            const int writes = static_cast<int>(outputEnd - outputBegin);
+            for (int ch = 0; ch < C; ++ch) {
+                padToVector<A>(y[ch], writes, writes);
+                padToVector<A>(post[ch], pending + reads, writes);
+                outputShaper<A, Extended>(y[ch], writes, channels[ch]->outputHistory, spread);
+                io.write(ch, outputBegin, writes, y[ch], post[ch]);
+            }
+            pending += reads - writes;
+            for (int ch = 0; ch < C; ++ch)
+                std::memmove(post[ch], post[ch] + writes, sizeof(NoiseWord) * static_cast<std::size_t>(pending));
+            t0 = t1;
+        }
+        for (int ch = 0; ch < C; ++ch) channels[ch]->noise = word[ch];
+    }
+};
+
+}  // namespace ferrowind::wavefront

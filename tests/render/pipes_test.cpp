@@ -1,0 +1,188 @@
+// Standard input and output as '-': every format that can go through a pipe
+// does, and gives what rendering the same file gives, bit for bit; standard
+// output carries nothing but the audio then.
+#include <gtest/gtest.h>
+
+#include "render/render_harness.h"
+
+namespace ferrowind::testing {
+namespace {
+
+const std::string kProbe = PROBE_PLUGIN;
+
+std::vector<std::string> withProbe(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--plugin", kProbe, "--set", "Swap=1", "--quiet"});
+    return args;
+}
+
+TEST(RendererPipes, StandardInputRendersAsTheFileDoes) {
+    struct Case {
+        const char* what;
+        int format;
+        int grid;  // 0: float samples, else that integer grid
+        std::vector<std::string> options;
+    };
+    const std::vector<std::string> raw16 = {"--rate", "48000", "--channels", "2", "--encoding", "signed-integer"};
+    const Case cases[] = {
+        {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, {}},
+        {"16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16, {}},
+        {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 24, {}},
+        {"16-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16, {}},
+        {"24-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24, {}},
+        {"raw 16-bit, its width given", SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 16,
+         {"--rate", "48000", "--channels", "2", "--encoding", "signed-integer", "--input-bits", "16"}},
+        {"raw 24-bit", SF_FORMAT_RAW | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE, 24,
+         {"--rate", "48000", "--channels", "2", "--encoding", "signed-integer", "--input-bits", "24"}},
+        {"raw 16-bit, its width by default", SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 16, raw16},
+        {"raw 32-bit float", SF_FORMAT_RAW | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE, 0,
+         {"--rate", "48000", "--channels", "2", "--encoding", "floating-point"}},
+        {"raw 64-bit float", SF_FORMAT_RAW | SF_FORMAT_DOUBLE | SF_ENDIAN_LITTLE, 0,
+         {"--rate", "48000", "--channels", "2", "--encoding", "floating-point", "--input-bits", "64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        // Longer than a pipe holds at once, so that reading goes on past the header.
+        writeAudio(scratch / "in.audio", makeNoise(2, 100000, 48000, 7, c.grid), c.format);
+        auto fromFile = withProbe({scratch / "in.audio", scratch / "file.wav"});
+        fromFile.insert(fromFile.end(), c.options.begin(), c.options.end());
+        ASSERT_TRUE(succeeded(runRenderer(fromFile)));
+        RunSetup setup;
+        setup.input = readBytes(scratch / "in.audio");
+        auto fromPipe = withProbe({"-", scratch / "pipe.wav"});
+        fromPipe.insert(fromPipe.end(), c.options.begin(), c.options.end());
+        const RunResult run = runRenderer(setup, fromPipe);
+        ASSERT_TRUE(succeeded(run));
+        EXPECT_EQ(readAudio(scratch / "file.wav").frames(), 100000u);
+        EXPECT_TRUE(readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
+    }
+}
+
+TEST(RendererPipes, StandardOutputCarriesWhatTheFileWould) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* file;
+        bool pipe;     // standard output a pipe, else a file
+        bool exactly;  // the same bytes; else the same samples (a pipe
+                       // cannot take back the length a FLAC header gives)
+    };
+    const Case cases[] = {
+        {"FLAC into a pipe", {"--type", "flac"}, "out.flac", true, false},
+        {"16-bit FLAC into a pipe", {"--type", "flac", "--bits", "16"}, "out.flac", true, false},
+        {"raw floats into a pipe", {"--type", "raw"}, "out.raw", true, true},
+        {"raw 24-bit into a pipe", {"--type", "raw", "--bits", "24"}, "out.raw", true, true},
+        {"WAV into a file", {"--type", "wav"}, "out.wav", false, true},
+        {"AIFF into a file", {"--type", "aiff", "--bits", "16"}, "out.aiff", false, true},
+        {"FLAC into a file", {"--type", "flac"}, "out.flac", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        writeAudio(scratch / "in.wav", makeNoise(2, 30000, 44100, 8), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        auto toFile = withProbe({scratch / "in.wav", scratch / c.file});
+        toFile.insert(toFile.end(), c.options.begin(), c.options.end());
+        ASSERT_TRUE(succeeded(runRenderer(toFile)));
+        RunSetup setup;
+        setup.outputPipe = c.pipe;
+        auto toOutput = withProbe({scratch / "in.wav", "-"});
+        toOutput.insert(toOutput.end(), c.options.begin(), c.options.end());
+        const RunResult run = runRenderer(setup, toOutput);
+        ASSERT_TRUE(succeeded(run));
+        const std::vector<std::uint8_t> streamed(run.out.begin(), run.out.end());
+        if (c.exactly) {
+            EXPECT_TRUE(streamed == readBytes(scratch / c.file))
+                << streamed.size() << " bytes on standard output, " << readBytes(scratch / c.file).size()
+                << " in the file";
+        } else {
+            writeBytes(scratch / "streamed.flac", streamed);
+            EXPECT_TRUE(sameBits(readAudio(scratch / c.file).samples, readAudio(scratch / "streamed.flac").samples));
+        }
+    }
+}
+
+// Pipe in, pipe out, the listing and the summary on standard error.
+TEST(RendererPipes, MessagesStayOffStandardOutputWhenItCarriesAudio) {
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 20000, 44100, 9), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_TRUE(succeeded(runRenderer({"--plugin", kProbe, "--quiet", scratch / "in.wav", scratch / "file.raw"})));
+    RunSetup setup;
+    setup.input = readBytes(scratch / "in.wav");
+    setup.outputPipe = true;
+    const RunResult run = runRenderer(setup, {"--plugin", kProbe, "--list", "--type", "raw", "-", "-"});
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == readBytes(scratch / "file.raw"));
+    EXPECT_TRUE(run.err.starts_with("plug-in:        Probe\n")) << run.err;
+    EXPECT_NE(run.err.find("wrote 0.45 s of stereo 32-bit float raw through 'Probe' to standard output\n"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST(RendererPipes, RefusalsSayWhatWouldDo) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool pipe;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"WAV into a pipe", {"--type", "wav", "@in.wav", "-"}, true, 1,
+         "32-bit float WAV cannot be written into a pipe, as its header gives the length: give --type flac or "
+         "--type raw, or send standard output to a file"},
+        {"AIFF into a pipe", {"--type", "aiff", "@in.wav", "-"}, true, 1,
+         "cannot be written into a pipe, as its header gives the length: give --type flac or --type raw"},
+        {"no type for standard output", {"@in.wav", "-"}, false, 1,
+         "standard output has no extension to tell its format by: give --type wav, aiff, flac or raw"},
+        {"an unknown type", {"--type", "mp3", "@in.wav", "-"}, false, 2,
+         "--type takes wav, aiff, flac or raw, not 'mp3'"},
+        {"raw input without its rate", {"--channels", "2", "--encoding", "signed-integer", "@in.wav", "@out.wav"},
+         false, 2, "raw input needs --rate, --channels and --encoding: --rate is missing"},
+        {"raw input of an odd width",
+         {"--rate", "8000", "--channels", "1", "--encoding", "floating-point", "--input-bits", "16", "@in.wav",
+          "@out.wav"},
+         false, 2, "--encoding floating-point comes in 32 or 64 bits, not --input-bits 16"},
+        {"an unknown encoding", {"--rate", "8000", "--channels", "1", "--encoding", "signed", "@in.wav", "@out.wav"},
+         false, 2, "--encoding takes signed-integer, unsigned-integer, floating-point, a-law or u-law, not 'signed'"},
+        {"three channels", {"--rate", "8000", "--channels", "3", "--encoding", "u-law", "@in.wav", "@out.wav"}, false,
+         2, "--channels takes a number of channels from 1 to 2, not '3'"},
+        {"raw data without raw options", {"@noise.raw", "@out.wav"}, false, 1,
+         "as audio: Format not recognised (raw samples need --rate, --channels and --encoding)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        writeAudio(scratch / "in.wav", makeNoise(2, 1000, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeBytes(scratch / "noise.raw", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        const auto before = scratch.entries();
+        std::vector<std::string> args = {"--plugin", kProbe};
+        for (const auto& a : c.args) args.push_back(a.starts_with("@") ? scratch / a.substr(1) : a);
+        RunSetup setup;
+        setup.outputPipe = c.pipe;
+        const RunResult run = runRenderer(setup, args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(scratch.entries(), before);
+    }
+}
+
+// Standard output that fails while the audio goes out: one line, exit 1.
+TEST(RendererPipes, FullStandardOutputFails) {
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 20000, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (const char* type : {"wav", "raw"}) {
+        SCOPED_TRACE(type);
+        RunSetup setup;
+        setup.outputPath = "/dev/full";
+        const RunResult run = runRenderer(setup, {"--plugin", kProbe, "--type", type, scratch / "in.wav", "-"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find("cannot write standard output: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

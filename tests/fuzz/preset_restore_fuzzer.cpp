@@ -2,7 +2,8 @@
 // any bytes read from disk (or a missing path, a directory, a file too large
 // to be a program, one that reads shorter than its size), restored into a
 // plug-in whose identity, parameter count, names and chunk support the input
-// picks; then --set lookups by name and index and the --list report.
+// picks, with or without --force-preset; then --set lookups by name and index
+// and the --list report.
 //
 // What must hold: a refused preset changes nothing in the plug-in; an
 // accepted one arrives whole (every value, the chunk byte for byte, the
@@ -232,6 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr int kChunkSizes[4] = {0, 4, 40, 200};
     identity.chunkSize = kChunkSizes[(shape >> 3) % 4];
     setName(identity.effectName, (shape & 0x20) != 0 ? "" : "Fuzz probe");
+    // --force-preset: a chunk shorter than the plug-in's own is restored too.
+    const bool force = (shape & 0x40) != 0;
     nameParameters(identity, namePattern);
     s.setIdentity(identity);
 
@@ -242,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Held before(plugin);
         bool restored = true;
         try {
-            restorePreset(plugin, *preset, "fuzz.fxp");
+            restorePreset(plugin, *preset, "fuzz.fxp", force);
         } catch (const RenderError&) {
             restored = false;
         }
@@ -254,6 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(after.programName == preset->programName.substr(0, kVstMaxProgNameLen), "program name not restored");
             if (preset->form == PresetForm::Chunk) {
                 check(identity.programChunks, "restored a chunk into a plug-in without chunks");
+                check(force || preset->chunk.size() >= before.chunk.value_or(std::vector<std::uint8_t>{}).size(),
+                      "restored a chunk shorter than the plug-in's own without --force-preset",
+                      double(preset->chunk.size()));
                 check(sameBits(after.values, before.values), "a chunk changed parameter values");
                 // The probe keeps exactly what it is given; an empty chunk leaves it none to give.
                 const std::optional<std::vector<std::uint8_t>> expected =

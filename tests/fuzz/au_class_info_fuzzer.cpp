@@ -10,8 +10,9 @@
 // The input, front to back: a byte with one bit per known key; for each key
 // present, a selector byte (a multiple of 8: the right value, with the
 // number type and value picked by the selector and the bytes after it; any
-// other: a value of any kind, below); then pairs of any key and any value
-// set or removed until the input ends.
+// other: a value of any kind, below); then, until the input ends, a key of
+// any kind set to any value or removed, or any value given in place of the
+// whole dictionary.
 #include <cstdint>
 #include <cstring>
 #include <limits>

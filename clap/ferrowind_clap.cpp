@@ -4,7 +4,6 @@
 #include "clap/ferrowind_clap.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -213,21 +212,13 @@ bool Ferrowind::valueToText(clap_id id, double value, char* text, std::uint32_t 
     return true;
 }
 
-// The display cuts after six decimals, so the nearest float to a text can lie
-// just below it and show one digit less ("0.699999" is nearest 0.69999897,
-// shown as 0.699998). The value is therefore the smallest float at or above
-// the text's number, which shows the same digits again; limited to 0..1.
+// The smallest float at or above the text's number, which shows the same
+// digits again; limited to 0..1.
 bool Ferrowind::textToValue(clap_id id, const char* text, double& value) {
     if (!validId(id) || text == nullptr) return false;
-    float nearest = 0.0f;
-    if (!parseParameterValue(text, nearest)) return false;
-    std::string_view number(text);
-    while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
-    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-    double exact = nearest;
-    std::from_chars(number.data(), number.data() + number.size(), exact);
-    const float atOrAbove = static_cast<double>(nearest) < exact ? std::nextafter(nearest, 2.0f) : nearest;
-    value = limitParameter(atOrAbove);
+    float parsed = 0.0f;
+    if (!parameterValueOfText(text, parsed)) return false;
+    value = parsed;
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/parameters.h"
+
 namespace ferrowind {
 
 void formatParameterValue(float value, char (&text)[kParameterTextSize]) {
@@ -43,20 +45,42 @@ void formatParameterValue(float value, char (&text)[kParameterTextSize]) {
     }
 }
 
-bool parseParameterValue(std::string_view text, float& value) {
+namespace {
+
+// The number's characters without the spaces around it and a leading plus;
+// empty when nothing is left or the plus is followed by a minus.
+std::string_view numberOf(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     // from_chars takes a minus sign only; a plus is ours to take, once.
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return false;
+        if (!text.empty() && text.front() == '-') return {};
     }
-    if (text.empty()) return false;
+    return text;
+}
+
+}  // namespace
+
+bool parseParameterValue(std::string_view text, float& value) {
+    const std::string_view number = numberOf(text);
+    if (number.empty()) return false;
     float parsed = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed,
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed,
                                               std::chars_format::general);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) return false;
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(parsed)) return false;
     value = parsed;
+    return true;
+}
+
+bool parameterValueOfText(std::string_view text, float& value) {
+    float nearest = 0.0f;
+    if (!parseParameterValue(text, nearest)) return false;
+    const std::string_view number = numberOf(text);
+    double exact = nearest;
+    std::from_chars(number.data(), number.data() + number.size(), exact, std::chars_format::general);
+    const float atOrAbove = static_cast<double>(nearest) < exact ? std::nextafter(nearest, 2.0f) : nearest;
+    value = limitParameter(atOrAbove);
     return true;
 }
 

@@ -20,4 +20,11 @@ void formatParameterValue(float value, char (&text)[kParameterTextSize]);
 // anything else, value then unchanged. The value is not limited here.
 bool parseParameterValue(std::string_view text, float& value);
 
+// [any thread] The value a host's typed text stands for, limited to 0..1: the
+// smallest float at or above the text's number. The display cuts after six
+// decimals, so the nearest float to a text can lie just below it and show one
+// digit less ("0.699999" is nearest 0.69999897, shown as "0.699998"); the
+// value at or above shows the same digits again. False as parseParameterValue.
+bool parameterValueOfText(std::string_view text, float& value);
+
 }  // namespace ferrowind

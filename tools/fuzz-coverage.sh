@@ -28,6 +28,8 @@ fxp_fuzzer             tools/render/preset_file.cpp
 preset_restore_fuzzer  tools/render/preset_file.cpp tools/render/plugin_state.cpp
 clap_state_fuzzer      clap/ferrowind_clap.cpp core/parameter_state.cpp
 clap_events_fuzzer     clap/ferrowind_clap.cpp
+vst3_state_fuzzer      vst3/state_stream.cpp vst3/ferrowind_vst3.cpp core/parameter_state.cpp
+vst3_parameter_changes_fuzzer vst3/ferrowind_vst3.cpp
 '
 
 seconds=120

@@ -1,6 +1,7 @@
 // The state bytes every format saves, and the parameter text's reverse.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -78,6 +79,40 @@ TEST(ParameterText, ParseTable) {
         float value = 7.0f;
         EXPECT_EQ(parseParameterValue(c.text, value), c.accepted) << '"' << c.text << '"';
         EXPECT_EQ(value, c.accepted ? c.value : 7.0f) << '"' << c.text << '"';
+    }
+}
+
+// Every text the display shows for a value in 0..1 stands for a value that
+// shows that text again.
+TEST(ParameterText, EveryShownTextReadsBackToItself) {
+    for (int micro = 0; micro <= 1000000; ++micro) {
+        char typed[16];
+        std::snprintf(typed, sizeof typed, "%d.%06d", micro / 1000000, micro % 1000000);
+        float value = -1.0f;
+        ASSERT_TRUE(parameterValueOfText(typed, value)) << typed;
+        char shown[kParameterTextSize];
+        formatParameterValue(value, shown);
+        ASSERT_STREQ(shown, typed) << "value bits " << ferrowind::testing::hexBits(value);
+    }
+}
+
+TEST(ParameterText, ValueOfTextTable) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        float value;
+    };
+    const Case cases[] = {
+        {"0.5", true, 0.5f},         // exact: itself
+        {"0.699999", true, 0.69999903f},  // the float above the nearest one, 0.69999897
+        {"2", true, 1.0f},           {"-0.25", true, 0.0f},   {"-0", true, -0.0f},
+        {"abc", false, 0.0f},        {"", false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        float value = 7.0f;
+        EXPECT_EQ(parameterValueOfText(c.text, value), c.accepted) << '"' << c.text << '"';
+        if (c.accepted) EXPECT_EQ(bitsOf(value), bitsOf(c.value)) << '"' << c.text << "\" got " << value;
+        else EXPECT_EQ(value, 7.0f);
     }
 }
 

@@ -1,0 +1,17 @@
+# cmake -DNM=nm -DLIBRARY=Ferrowind.so -P check_exports.cmake
+# The Linux module defines exactly three dynamic symbols: its entries.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(names "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  list(APPEND names "${name}")
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "GetPluginFactory;ModuleEntry;ModuleExit")
+  message(FATAL_ERROR "expected the defined dynamic symbols GetPluginFactory, ModuleEntry and ModuleExit, got:\n${listing}")
+endif()
+message(STATUS "exports: ${names}")

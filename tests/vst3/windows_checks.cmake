@@ -1,0 +1,43 @@
+# cmake -DMODE=bundle -DOBJDUMP=... -DBUNDLE=... -DBINARY=... -P windows_checks.cmake
+# The layout, exports and imports of a Windows VST 3 bundle. The bundles come from the win64 and win32 presets. When they are not built
+# the check says SKIPPED, unless FERROWIND_REQUIRE_WINDOWS is set in the
+# environment (tools/test-all.sh sets it), where it fails.
+foreach(path IN LISTS BINARY)
+  if(NOT EXISTS ${path})
+    if("$ENV{FERROWIND_REQUIRE_WINDOWS}" STREQUAL "")
+      message("SKIPPED: ${path} is not built (configure and build the win64 and win32 presets)")
+      return()
+    endif()
+    message(FATAL_ERROR "${path} is not built: build the win64 and win32 presets first")
+  endif()
+endforeach()
+
+if(MODE STREQUAL "bundle")
+  if(NOT EXISTS ${BUNDLE}/Contents/Resources/moduleinfo.json)
+    message(FATAL_ERROR "${BUNDLE} has no Contents/Resources/moduleinfo.json")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -p ${BINARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p failed on ${BINARY}")
+  endif()
+  # Exported names, undecorated on both targets, from the name pointer table.
+  string(REGEX MATCH "Ordinal/Name Pointer. Table\n(([^\n]+\n)*)" names_block "${dump}")
+  string(REGEX MATCHALL "[^\n]+" names "${CMAKE_MATCH_1}")
+  list(TRANSFORM names REPLACE "^.*] " "")
+  list(SORT names)
+  if(NOT names STREQUAL "ExitDll;GetPluginFactory;InitDll")
+    message(FATAL_ERROR "expected exactly the exports ExitDll, GetPluginFactory and InitDll, got \"${names}\"\n${dump}")
+  endif()
+  # Only DLLs that every Windows has: the runtime is inside the module.
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  list(TRANSFORM imports REPLACE "^DLL Name: " "")
+  foreach(import IN LISTS imports)
+    string(TOLOWER "${import}" lower)
+    if(NOT lower MATCHES "^(kernel32|msvcrt)\\.dll$")
+      message(FATAL_ERROR "${BINARY} imports ${import}, which is not a system DLL (imports: ${imports})")
+    endif()
+  endforeach()
+  message(STATUS "exports ${names}; imports ${imports}")
+else()
+  message(FATAL_ERROR "unknown MODE ${MODE}")
+endif()

@@ -15,6 +15,8 @@ packages=(
   qtractor
   libfftw3-dev libcairo2-dev fonts-dejavu-core libxml2-utils poppler-utils
   libebur128-dev man-db bash-completion
+  lv2-dev sordi liblilv-dev lilv-utils lv2file
+  lintian debootstrap
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+# FERROWIND_JOBS caps the parallel jobs on a shared machine.
+jobs=${FERROWIND_JOBS:-$(nproc)}
 run_preset() {
   local preset=$1
   echo "== $preset"
@@ -26,6 +27,10 @@ build_preset() {
 build_preset win64
 build_preset win32
 export FERROWIND_REQUIRE_WINDOWS=1
+# The release tests make and check the packages and archives, and install the
+# Debian package in a clean Debian 12 root (debootstrap: root and the network,
+# cached in /var/cache/ferrowind).
+export FERROWIND_CLEAN_ROOT=1
 
 run_preset release
 run_preset asan

@@ -1,0 +1,87 @@
+// write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX
+//
+// Writes the bundle's ferrowind.ttl: TEMPLATE (already configured by CMake
+// with the URI and the version) with its "%PORTS%" replaced by the fourteen
+// port descriptions, taken from lv2/ports.h and the parameter table, so the
+// symbols, names and defaults are written nowhere else. Runs on the build
+// machine at build time.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/parameters.h"
+#include "lv2/ports.h"
+
+namespace {
+
+using namespace ferrowind;
+using namespace ferrowind::lv2;
+
+// A Turtle decimal: always with a point, so no value reads as an integer.
+std::string decimal(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string ports(const std::string& groupPrefix) {
+    std::ostringstream out;
+    for (std::uint32_t i = 0; i < kPortCount; ++i) {
+        if (i != 0) out << " , ";
+        out << "[\n";
+        if (i < kFirstControl) {
+            const bool input = i == kInputLeft || i == kInputRight;
+            const bool left = i == kInputLeft || i == kOutputLeft;
+            out << "        a " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " , lv2:AudioPort ;\n"
+                << "        lv2:index " << i << " ;\n"
+                << "        lv2:symbol \"" << kAudioSymbols[i] << "\" ;\n"
+                << "        lv2:name \"" << kAudioNames[i] << "\" ;\n"
+                << "        pg:group <" << groupPrefix << (input ? "in" : "out") << "> ;\n"
+                << "        lv2:designation " << (left ? "pg:left" : "pg:right") << "\n";
+        } else {
+            const int p = static_cast<int>(i - kFirstControl);
+            out << "        a lv2:InputPort , lv2:ControlPort ;\n"
+                << "        lv2:index " << i << " ;\n"
+                << "        lv2:symbol \"" << kControlSymbols[p] << "\" ;\n"
+                << "        lv2:name \"" << kParameterNames[p] << "\" ;\n"
+                << "        lv2:default " << decimal(kParameterDefault) << " ;\n"
+                // The range limitParameter keeps.
+                << "        lv2:minimum " << decimal(0.0f) << " ;\n"
+                << "        lv2:maximum " << decimal(1.0f) << "\n";
+        }
+        out << "    ]";
+    }
+    return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX\n";
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string turtle = text.str();
+    const std::string marker = "%PORTS%";
+    const auto at = turtle.find(marker);
+    if (!in || at == std::string::npos) {
+        std::cerr << "write_turtle: " << argv[1] << " has no " << marker << "\n";
+        return 1;
+    }
+    turtle.replace(at, marker.size(), ports(argv[3]));
+    std::ofstream out(argv[2], std::ios::binary);
+    out << turtle;
+    out.close();
+    if (!out) {
+        std::cerr << "write_turtle: cannot write " << argv[2] << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,364 @@
+// Real hosts render files through the bundle: lilv's lv2apply, lv2file and a
+// headless Ardour session (tests/hosts/ardour). Each output must equal what
+// ferrowind-render makes of the same file with the VST library, bit for bit.
+//
+// The noise words. The plug-in seeds them from the process's first rand()
+// draws, and every host here is a fresh process, as the renderer is. A host
+// that drew from rand() or seeded it before making the instance would give
+// the plug-in other words; rand_probe.so, preloaded into the host, logs every
+// call with the object that made it. What it finds (neither lv2apply, nor
+// lv2file, nor Ardour 7 touches the generator before the plug-in's two
+// draws) is checked, and whatever a host did first is repeated in the
+// renderer's process through the same probe, so the words agree either way.
+// The input has stretches of exact silence, where the input guard turns the
+// noise words into signal: wrong words show at once.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/parameters.h"
+#include "lv2/identity.h"
+#include "lv2/ports.h"
+#include "support/signals.h"
+
+namespace ferrowind::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Setting {
+    int index;
+    float value;
+};
+
+struct Audio {
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;  // interleaved
+    std::size_t frames() const { return channels != 0 ? samples.size() / std::size_t(channels) : 0; }
+};
+
+void writeWav(const fs::path& path, const Audio& audio) {
+    SF_INFO info{};
+    info.samplerate = audio.rate;
+    info.channels = audio.channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(sf_writef_float(file, audio.samples.data(), sf_count_t(audio.frames())), sf_count_t(audio.frames()));
+    sf_close(file);
+}
+
+Audio readWav(const fs::path& path) {
+    Audio audio;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return audio;
+    audio.rate = info.samplerate;
+    audio.channels = info.channels;
+    audio.samples.resize(std::size_t(info.frames) * std::size_t(info.channels));
+    sf_readf_float(file, audio.samples.data(), info.frames);
+    sf_close(file);
+    return audio;
+}
+
+// Noise kept away from zero (the guard never replaces it), broken by exact
+// silence, a full-scale stretch and DC, so that the filters' state, the
+// drive and the noise words all show in the output.
+Audio testSignal(int rate, std::size_t frames, std::uint32_t seed, bool withSilence = true) {
+    Audio a{rate, 2, {}};
+    NoiseSource noise(seed);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t part = (i * 8) / frames;
+        for (int c = 0; c < 2; ++c) {
+            float v = noise.nextFloat(part == 5 ? 1.0f : 0.7f);
+            if (v > -1.0f / 256 && v < 1.0f / 256) v = 1.0f / 128;
+            if (part == 3 && withSilence) v = 0.0f;
+            if (part == 6) v = c == 0 ? 0.5f : -0.25f;
+            a.samples.push_back(v);
+        }
+    }
+    return a;
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string q(1, '\'');
+    for (char ch : s) {
+        if (ch == '\'') q += "'\\''";
+        else q += ch;
+    }
+    q += '\'';
+    return q;
+}
+
+// Runs a command line through the shell; its output goes to log.
+int run(const std::string& environment, const std::vector<std::string>& argv, const fs::path& log) {
+    std::string command = environment;
+    for (const std::string& a : argv) {
+        command += ' ';
+        command += shellQuoted(a);
+    }
+    command += " > ";
+    command += shellQuoted(log.string());
+    command += " 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What a host did with the generator before the plug-in's first draw.
+struct RandomUse {
+    bool plugInDrew = false;
+    long drawsBefore = 0;
+    bool seeded = false;
+    unsigned long seed = 0;
+    std::string firstCalls;  // for messages
+};
+
+RandomUse randomUse(const fs::path& log, const std::string& plugInObject) {
+    struct Call {
+        std::string name, object;
+        long value, pid;
+    };
+    std::vector<Call> calls;
+    std::istringstream lines(contents(log));
+    Call call;
+    while (lines >> call.name >> call.value >> call.pid >> call.object) calls.push_back(call);
+    RandomUse use;
+    long process = -1;  // the process the plug-in drew in
+    for (const Call& c : calls)
+        if (c.name == "rand" && c.object.find(plugInObject) != std::string::npos) {
+            process = c.pid;
+            break;
+        }
+    for (const Call& c : calls) {
+        if (c.pid != process) continue;
+        if (use.firstCalls.size() < 400) {
+            std::ostringstream line;
+            line << c.name << " " << c.value << " from " << c.object << "\n";
+            use.firstCalls += line.str();
+        }
+        if (use.plugInDrew) continue;
+        if (c.name == "rand" || c.name == "random") {
+            if (c.object.find(plugInObject) != std::string::npos) use.plugInDrew = true;
+            else ++use.drawsBefore;
+        } else {  // srand or srandom: what was drawn before no longer matters
+            use.seeded = true;
+            use.seed = static_cast<unsigned long>(c.value);
+            use.drawsBefore = 0;
+        }
+    }
+    return use;
+}
+
+// The plug-in's library as the probe names the caller.
+const std::string kPlugInObject = std::string(lv2::kBundleName) + "/" + lv2::kBinaryName;
+
+class Lv2Hosts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(FERROWIND_HOSTS_SCRATCH) / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+
+    std::string lv2Path() const {
+        std::string path = fs::path(FERROWIND_LV2_BUNDLE).parent_path().string();
+        path += ":/usr/lib/lv2";
+        return shellQuoted(path);
+    }
+
+    // ferrowind-render's output for the same file and settings, with the
+    // generator where the host had it when the plug-in drew.
+    Audio expected(const fs::path& in, const std::vector<Setting>& settings, const RandomUse& use, int block) {
+        std::vector<std::string> argv = {FERROWIND_RENDER_EXE, "--quiet", "--block", std::to_string(block)};
+        for (const Setting& s : settings) {
+            argv.push_back("--set");
+            argv.push_back(std::string(kParameterNames[s.index]) + "=" + std::to_string(s.value));
+        }
+        argv.push_back(in.string());
+        argv.push_back((dir / "expected.wav").string());
+        const fs::path log = dir / "render.log";
+        std::ostringstream environment;
+        environment << "env LD_PRELOAD=" << shellQuoted(FERROWIND_RAND_PROBE) << " FERROWIND_RAND_SKIP=" << use.drawsBefore;
+        if (use.seeded) environment << " FERROWIND_RAND_SEED=" << use.seed;
+        EXPECT_EQ(run(environment.str(), argv, log), 0) << contents(log);
+        return readWav(dir / "expected.wav");
+    }
+
+    // Runs a host with the probe preloaded; what it did with the generator
+    // before the plug-in drew comes back.
+    RandomUse runHost(const std::vector<std::string>& argv) {
+        const fs::path randLog = dir / "host-rand.log";
+        fs::remove(randLog);
+        std::ostringstream environment;
+        environment << "env LV2_PATH=" << lv2Path() << " FERROWIND_RAND_LOG=" << shellQuoted(randLog.string())
+                    << " LD_PRELOAD=" << shellQuoted(FERROWIND_RAND_PROBE);
+        const fs::path log = dir / "host.log";
+        EXPECT_EQ(run(environment.str(), argv, log), 0) << argv[0] << " failed:\n" << contents(log);
+        return randomUse(randLog, kPlugInObject);
+    }
+
+    fs::path dir;
+};
+
+// Empty when expected and got agree bit for bit in frames from..to-1;
+// otherwise the first difference in audio terms. allowedTies one-step
+// differences are let through where the noise words may differ (see Ardour).
+std::string difference(const Audio& expected, const Audio& got, std::size_t from, std::size_t to,
+                       int allowedTies = 0, int* ties = nullptr) {
+    if (got.channels != expected.channels || got.rate != expected.rate || got.frames() != expected.frames()) {
+        std::ostringstream text;
+        text << "expected " << expected.frames() << " frames of " << expected.channels << " channels at "
+             << expected.rate << " Hz, got " << got.frames() << " of " << got.channels << " at " << got.rate;
+        return text.str();
+    }
+    int seen = 0;
+    for (std::size_t f = from; f < to; ++f)
+        for (int c = 0; c < expected.channels; ++c) {
+            const float e = expected.samples[f * 2 + std::size_t(c)], g = got.samples[f * 2 + std::size_t(c)];
+            const std::uint32_t eb = bitsOf(e), gb = bitsOf(g);
+            if (eb == gb) continue;
+            const bool oneStep = (eb >> 31) == (gb >> 31) && (eb - gb == 1 || gb - eb == 1);
+            if (oneStep && seen < allowedTies) {
+                ++seen;
+                continue;
+            }
+            char text[200];
+            std::snprintf(text, sizeof text, "frame %zu %s: expected 0x%08x (%.9g), got 0x%08x (%.9g)", f,
+                          c == 0 ? "left" : "right", unsigned(eb), double(e), unsigned(gb), double(g));
+            return text;
+        }
+    if (ties != nullptr) *ties = seen;
+    return {};
+}
+
+struct FileCase {
+    const char* name;
+    int rate;
+    std::vector<Setting> settings;
+};
+
+const FileCase kFileCases[] = {
+    {"Defaults44k", 44100, {}},
+    {"FifteenStages48k", 48000, {{0, 1.0f}, {7, 0.3f}}},
+    {"Trimmed96k", 96000, {{8, 0.2f}, {2, 0.8f}}},
+    {"AllSet22k", 22050, {{0, 0.2f}, {1, 0.9f}, {2, 0.35f}, {3, 0.7f}, {4, 0.5f}, {5, 0.0f}, {6, 1.0f}, {7, 0.6f},
+                          {8, 0.45f}, {9, 0.8f}}},
+};
+
+TEST_F(Lv2Hosts, Lv2applyEqualsTheRenderer) {
+    for (const FileCase& c : kFileCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir / "in.wav", out = dir / "lv2apply.wav";
+        writeWav(in, testSignal(c.rate, 24000, 7));
+        std::vector<std::string> argv = {"lv2apply", "-i", in.string(), "-o", out.string()};
+        for (const Setting& s : c.settings) {
+            argv.insert(argv.end(), {"-c", lv2::kControlSymbols[s.index], std::to_string(s.value)});
+        }
+        argv.push_back(lv2::kPluginUri);
+        const RandomUse use = runHost(argv);
+        ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";
+        EXPECT_FALSE(use.seeded || use.drawsBefore != 0) << "lv2apply used the generator first:\n" << use.firstCalls;
+        const Audio expect = expected(in, c.settings, use, 512);
+        EXPECT_EQ(difference(expect, readWav(out), 0, expect.frames()), "");
+    }
+}
+
+TEST_F(Lv2Hosts, Lv2fileEqualsTheRenderer) {
+    for (const FileCase& c : kFileCases) {
+        for (int block : {1, 4096}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", blocks of " << block);
+            const fs::path in = dir / "in.wav", out = dir / "lv2file.wav";
+            fs::remove(out);
+            writeWav(in, testSignal(c.rate, 24000, 8));
+            std::vector<std::string> argv = {"lv2file", "-i", in.string(), "-o", out.string(), "-b", std::to_string(block)};
+            for (const Setting& s : c.settings)
+                argv.push_back("--parameters=" + std::string(lv2::kControlSymbols[s.index]) + ":" + std::to_string(s.value));
+            argv.push_back(lv2::kPluginUri);
+            const RandomUse use = runHost(argv);
+            ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";
+            EXPECT_FALSE(use.seeded || use.drawsBefore != 0) << "lv2file used the generator first:\n" << use.firstCalls;
+            const Audio expect = expected(in, c.settings, use, block);
+            EXPECT_EQ(difference(expect, readWav(out), 0, expect.frames()), "");
+        }
+    }
+}
+
+// Ardour 7, headless, "None (Dummy)" backend: a stereo track holding the file
+// as its region, Ferrowind LV2 on it, the master bus exported as 32-bit float
+// (tests/hosts/ardour/run_session.sh). What Ardour does to the audio, found
+// by running it:
+// - the export is aligned: its frame k is session frame k, the region's
+//   frame k; nothing is added or trimmed, and the bus, fader and panner pass
+//   the samples unchanged;
+// - it fades: a region gets a 64-frame fade-in and fade-out by default
+//   ("keep"), applied before the track's plug-ins, so the plug-in's input
+//   differs there, and at the end nothing follows to let it recover;
+// - before the export reaches frame 0, Ardour has run the plug-in on silence
+//   all along (from its insertion, while the transport stood, some hundred
+//   thousand frames, never the same number) without deactivating or
+//   activating it. So at frame 0 the filters hold their response to the
+//   input guard's noise, and the noise words are that many steps on. The
+//   output agrees again bit for bit once the filters have forgotten the
+//   difference, within about 3600 frames at 44.1 kHz and fifteen stages;
+//   the first kLeadIn frames are not compared. The input has no silence
+//   after that, so the words meet the signal only in the dither, which can
+//   round a sample the other way where it lies within 2^-51 of a float
+//   boundary (about one sample in 10^8): a few such one-step differences are
+//   let through, and counted.
+// Ardour draws nothing from rand() before the plug-in does (checked).
+TEST_F(Lv2Hosts, ArdourExportEqualsTheRendererAfterItsLeadIn) {
+    constexpr std::size_t kLeadIn = 16384;
+    struct ArdourCase {
+        const char* name;
+        int rate;
+        std::vector<Setting> settings;
+        const char* fades;
+    };
+    const ArdourCase cases[] = {
+        {"FifteenStagesTrimmed44kRegionFades", 44100, {{0, 1.0f}, {3, 0.1f}, {8, 0.2f}}, "keep"},
+        {"Mixed96kNoFades", 96000, {{1, 0.9f}, {4, 0.3f}, {6, 0.7f}, {9, 0.55f}}, "off"},
+    };
+    for (const ArdourCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir / "in.wav", out = dir / "ardour.wav";
+        const std::size_t frames = kLeadIn + std::size_t(c.rate) / 2;
+        writeWav(in, testSignal(c.rate, frames, 9, false));
+        std::vector<std::string> argv = {FERROWIND_ARDOUR_SESSION, "--type", "LV2", "--id", lv2::kPluginUri,
+                                         "--input", in.string(), "--output", out.string(), "--work",
+                                         (dir / "ardour").string(), "--plugin-path",
+                                         fs::path(FERROWIND_LV2_BUNDLE).parent_path().string(), "--fades", c.fades};
+        for (const Setting& s : c.settings) argv.insert(argv.end(), {"--param", std::to_string(s.index) + "=" + std::to_string(s.value)});
+        const RandomUse use = runHost(argv);
+        ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";
+        EXPECT_FALSE(use.seeded || use.drawsBefore != 0) << "Ardour used the generator first:\n" << use.firstCalls;
+        const Audio expect = expected(in, c.settings, use, 512);
+        const Audio got = readWav(out);
+        const std::size_t end = frames - (std::string(c.fades) == "keep" ? 64 : 0);
+        int ties = 0;
+        EXPECT_EQ(difference(expect, got, kLeadIn, end, 4, &ties), "")
+            << "compared frames " << kLeadIn << " to " << end - 1;
+        if (ties != 0) std::printf("%s: %d one-step dither differences\n", c.name, ties);
+        EXPECT_NE(difference(expect, got, 0, kLeadIn), "") << "Ardour no longer runs the plug-in before the export: "
+                                                               "the lead-in can be compared too";
+    }
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

@@ -1,13 +1,15 @@
-// The audio ends of the Ardour session test:
+// The audio ends of the Ardour session tests (check_session.cmake):
 //
-//   session_audio --write-input FILE FRAMES RATE
-//       writes the test signal Ardour's test signal processor plays (the same
-//       integer noise, test_signal.lua) as a 32-bit float stereo WAV file;
-//   session_audio --compare EXPECTED GOT SETTLE
+//   ferrowind-session-audio --write-input FILE FRAMES RATE
+//       writes the test signal, a function of the frame's position alone,
+//       as a 32-bit float stereo WAV file, which the session plays from
+//       frame 0;
+//   ferrowind-session-audio --compare EXPECTED GOT SETTLE
 //       compares two stereo files frame by frame. Ardour's engine runs the
-//       plug-in on silence before the export starts, so the first SETTLE
-//       frames carry the plug-in's memory of that and may differ by a few
-//       float steps; every frame after them must be equal bit for bit.
+//       plug-in on silence before the export starts (support/export_comparison.h),
+//       so the first SETTLE frames carry the plug-in's memory of that and may
+//       differ by a few float steps; every frame after them must be equal bit
+//       for bit.
 #include <sndfile.h>
 
 #include <cinttypes>
@@ -19,9 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "support/export_comparison.h"
+#include "support/signals.h"
+
 namespace {
 
-// One sample of the test signal: channel 1 or 2 at timeline frame t.
+using ferrowind::testing::bitsOf;
+
+// One sample of the test signal: channel 1 or 2 at timeline frame t. Integer
+// noise of 24-bit values, exact in a float, kept at least 2^-9 away from zero
+// so that no sample meets the plug-in's input guard.
 float testSignal(std::int64_t t, int channel) {
     std::uint64_t h = (std::uint64_t(t) * 2654435761u + std::uint64_t(channel) * 40503u) & 0xFFFFFFFFu;
     h ^= h >> 15;
@@ -67,12 +76,6 @@ bool readStereo(const char* path, std::vector<float>& samples, SF_INFO& info) {
     return true;
 }
 
-std::uint32_t bitsOf(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
-
 int compare(const char* expectedPath, const char* gotPath, long settle) {
     std::vector<float> expected, got;
     SF_INFO e{}, g{};
@@ -86,22 +89,27 @@ int compare(const char* expectedPath, const char* gotPath, long settle) {
         std::printf("nothing to compare after %ld settling frames of %" PRId64 "\n", settle, std::int64_t(e.frames));
         return 1;
     }
+    // The settling frames: near, not equal.
     long differing = 0;
     double largest = 0.0;
-    for (long i = 0; i < long(e.frames) * 2; ++i) {
-        const long frame = i / 2;
-        const char* channel = i % 2 == 0 ? "left" : "right";
+    for (long i = 0; i < settle * 2; ++i) {
         const float x = expected[std::size_t(i)], y = got[std::size_t(i)];
         if (bitsOf(x) == bitsOf(y)) continue;
         const double difference = std::fabs(double(x) - double(y));
-        if (frame >= settle || !(difference < 1e-4)) {
-            std::printf("frame %ld, %s channel: expected %.9g (bits 0x%08x), the export has %.9g (bits 0x%08x)%s\n",
-                        frame, channel, double(x), bitsOf(x), double(y), bitsOf(y),
-                        frame < settle ? ", too far apart even while settling" : "");
+        if (!(difference < 1e-4)) {
+            std::printf("frame %ld, %s channel: expected %.9g (bits 0x%08x), the export has %.9g (bits 0x%08x), "
+                        "too far apart even while settling\n",
+                        i / 2, i % 2 == 0 ? "left" : "right", double(x), bitsOf(x), double(y), bitsOf(y));
             return 1;
         }
         ++differing;
         if (difference > largest) largest = difference;
+    }
+    const auto compared = ferrowind::testing::compareFrames(expected, got, std::size_t(settle), std::size_t(e.frames));
+    if (!compared.difference.empty()) {
+        std::printf("%s (the export against the render, after %ld settling frames)\n", compared.difference.c_str(),
+                    settle);
+        return 1;
     }
     std::printf("%" PRId64 " frames: equal bit for bit after frame %ld; %ld samples in the settling frames differ, "
                 "by at most %.3g\n",

@@ -35,8 +35,10 @@ struct Pipeline {
         double residue[kLanes], delta1[kLanes], delta2[kLanes], delta3[kLanes];
         double x[kLanes + C + W];  // x[lane]: that stage's input; a stage writes the next one's
         double v[kLanes];          // band sums in the cascade, then the stage values
-        double c[kLanes];          // clamped stage values (x87 series only)
-        double s[kLanes];          // series results (x87 series only)
+        // Clamped stage values and their series results (x87 series only),
+        // with room for the series' whole groups past the last lane.
+        double c[kLanes + X87Series<A>::kAtOnce - 1];
+        double s[kLanes + X87Series<A>::kAtOnce - 1];
     };
 
     static void copyIn(Lanes& lanes, ChannelState* const* channels, int stage) {

@@ -11,6 +11,8 @@
 // [audio thread] No allocation, no lock.
 #pragma once
 
+#include <cstddef>
+
 #include "core/channel.h"
 #include "core/stage.h"
 #include "core/wavefront/instruction_set.h"
@@ -96,31 +98,38 @@ private:
     // are better spent on the chains.
     template <int G>
     static void cascade(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0) {
+        // Three pointers: the group's band sums, and the section's state and
+        // coefficients, each field and vector at a fixed offset from them, so
+        // that a section moves two of them and nothing else (32-bit x86 has
+        // seven general registers).
+        double* const sums = lanes.v + j0 * W;
+        double* level = lanes.level[0] + j0 * W;
+        const double* w = spread.w[0];
+        constexpr int kDiff = offsetof(Lanes, diff) / sizeof(double) - offsetof(Lanes, level) / sizeof(double);
+        constexpr int kU = offsetof(SpreadCoefficients<A>, u) / sizeof(double);
+        constexpr int kGain = offsetof(SpreadCoefficients<A>, gain) / sizeof(double);
         V x[G];
         for (int g = 0; g < G; ++g) {
             x[g] = A::load(lanes.x + (j0 + g) * W);
-            A::store(lanes.v + (j0 + g) * W, A::zero());
+            A::store(sums + g * W, A::zero());
         }
-        for (int i = 0; i < kSectionCount; ++i) {
-            const V w = A::load(spread.w[i]);
-            const V u = A::load(spread.u[i]);
+        for (int i = 0; i < kSectionCount; ++i, level += kLanes, w += W) {
+            const V wi = A::load(w);
+            const V ui = A::load(w + kU);
             for (int g = 0; g < G; ++g) {
-                const int o = (j0 + g) * W;
-                const V level = A::load(lanes.level[i] + o);
-                const V diff = (x[g] - level) * w + u * A::load(lanes.diff[i] + o);
-                const V c = (diff * w + level) * u;
-                const V y = x[g] * w + c;
-                A::store(lanes.level[i] + o, y * w + c);
-                A::store(lanes.diff[i] + o, diff);
-                A::store(lanes.v + o, A::load(lanes.v + o) + (x[g] - y) * A::load(spread.gain[i]));
+                double* const l = level + g * W;
+                const V old = A::load(l);
+                const V diff = (x[g] - old) * wi + ui * A::load(l + kDiff);
+                const V c = (diff * wi + old) * ui;
+                const V y = x[g] * wi + c;
+                A::store(l, y * wi + c);
+                A::store(l + kDiff, diff);
+                A::store(sums + g * W, A::load(sums + g * W) + (x[g] - y) * A::load(w + kGain));
                 x[g] = y;
             }
         }
         const V drive = A::load(spread.drive);
-        for (int g = 0; g < G; ++g) {
-            const int o = (j0 + g) * W;
-            A::store(lanes.v + o, (x[g] + A::load(lanes.v + o)) * drive);
-        }
+        for (int g = 0; g < G; ++g) A::store(sums + g * W, (x[g] + A::load(sums + g * W)) * drive);
     }
 
     // The cascade of the last count (< G) vectors, as one group of count.

@@ -73,22 +73,37 @@ struct Pipeline {
     }
 
     // One step over the working stages first..last (all lanes of the vectors
-    // holding them).
-    static void step(Lanes& lanes, const SpreadCoefficients<A>& spread, int first, int last) {
+    // holding them). Each vector's outputs become the next stage's inputs
+    // through registers, and every vector of inputs is stored whole and
+    // aligned, so that the next step's loads take their values straight from
+    // these stores: a load that spans two stores waits until both have left
+    // the core, which would hold every step back until the last one retired.
+    // feed, when not null, holds the first stage's next inputs (one per
+    // channel) in its last C of W doubles; otherwise what the first vector's
+    // first C lanes receive is not used.
+    static void step(Lanes& lanes, const SpreadCoefficients<A>& spread, int first, int last, const double* feed) {
         const int jlo = first / P, jhi = last / P;
         int j = jlo;
         for (; j + A::kGroup <= jhi + 1; j += A::kGroup) cascade<A::kGroup>(lanes, spread, j);
         cascadeRest<A::kGroup - 1>(lanes, spread, j, jhi + 1 - j);
+        V previous = feed != nullptr && jlo == 0 ? A::load(feed) : A::zero();
         if constexpr (Extended) {
             for (j = jlo; j <= jhi; ++j) A::store(lanes.c + j * W, clampToHalfPi<A>(A::load(lanes.v + j * W)));
             X87Series<A>::evaluate(lanes.c + first * C, lanes.s + first * C, (last + 1 - first) * C);
-            for (j = jlo; j <= jhi; ++j) slew(lanes, j, A::load(lanes.v + j * W), A::load(lanes.s + j * W));
+            for (j = jlo; j <= jhi; ++j) {
+                const V out = slew(lanes, j, A::load(lanes.v + j * W), A::load(lanes.s + j * W));
+                A::store(lanes.x + j * W, nextInputs(previous, out));
+                previous = out;
+            }
         } else {
             for (j = jlo; j <= jhi; ++j) {
                 const V v = A::load(lanes.v + j * W);
-                slew(lanes, j, v, sineSeries<A>(clampToHalfPi<A>(v)));
+                const V out = slew(lanes, j, v, sineSeries<A>(clampToHalfPi<A>(v)));
+                A::store(lanes.x + j * W, nextInputs(previous, out));
+                previous = out;
             }
         }
+        A::store(lanes.x + (jhi + 1) * W, nextInputs(previous, A::zero()));
     }
 
 private:
@@ -143,9 +158,9 @@ private:
         }
     }
 
-    // The slew multiplier of vector j, with its series results s; the
-    // shaped value becomes the input of the next stage.
-    static void slew(Lanes& lanes, int j, V v, V s) {
+    // The slew multiplier of vector j, with its series results s; returns
+    // the shaped values, the outputs of its stages.
+    static V slew(Lanes& lanes, int j, V v, V s) {
         const int o = j * W;
         const V r = v - s;
         const V d1 = A::load(lanes.residue + o) - r;
@@ -156,7 +171,18 @@ private:
         A::store(lanes.delta1 + o, d1);
         A::store(lanes.delta2 + o, d2);
         A::store(lanes.delta3 + o, d3);
-        A::store(lanes.x + o + C, s * m);
+        return s * m;
+    }
+
+    // The inputs of a vector's stages: the outputs C lanes below, from the
+    // vector's own outputs and the last C of the vector before.
+    static V nextInputs(V before, V outputs) {
+        if constexpr (C == W)
+            return before;
+        else if constexpr (C == 1)
+            return A::shiftIn(before, outputs);
+        else
+            return A::shiftInPair(before, outputs);
     }
 };
 

@@ -138,7 +138,7 @@ const char* usageText() {
            "  --load-preset FILE  restore a program from a .fxp file (before the --set options)\n"
            "  --save-preset FILE  save the plug-in's state, after --load-preset and --set, as .fxp\n"
            "  --list              print the plug-in's identity and its parameters' values\n"
-           "  --block N           frames per processing call (default 512; the last may be shorter)\n"
+           "  --block N           frames per processing call (default 8192; the last may be shorter)\n"
            "  --double            process 64-bit samples (processDoubleReplacing)\n"
            "  --bits 16|24|32f|64f  output samples (default 32f; 24 for FLAC)\n"
            "  --demo OUTPUT       render a few seconds of a built-in stereo test signal\n"

@@ -143,7 +143,9 @@ TEST(RendererErrors, StoppedRenderLeavesNoPartialFile) {
         prepare(scratch);
         writeAudio(scratch / "long.wav", makeNoise(2, 512 * 200, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         const auto before = scratch.entries();
-        RendererProcess process({"--plugin", kProbe, "--set", "Stall=1", scratch / "long.wav", scratch / "out.wav"});
+        // 200 calls of 20 ms each: time enough to stop it midway.
+        RendererProcess process({"--plugin", kProbe, "--set", "Stall=1", "--block", "512", scratch / "long.wav",
+                                 scratch / "out.wav"});
         ASSERT_TRUE(process.started());
         // Wait until the unfinished file exists, then stop the render.
         bool partial = false;

@@ -35,6 +35,8 @@ struct Avx2 {
     static V shiftIn(V prev, V cur) {
         return _mm256_shuffle_pd(_mm256_permute2f128_pd(prev, cur, 0x21), cur, 0x5);
     }
+    // {prev[2], prev[3], cur[0], cur[1]}
+    static V shiftInPair(V prev, V cur) { return _mm256_permute2f128_pd(prev, cur, 0x21); }
 
     // The word less 2^31 as a signed integer, converted: exact.
     static V centredWords(const NoiseWord* w) {

@@ -27,6 +27,7 @@ struct Sse2 {
     static V orMask(V a, V b) { return _mm_or_pd(a, b); }
     static V select(V mask, V a, V b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
     static V shiftIn(V prev, V cur) { return _mm_shuffle_pd(prev, cur, 1); }
+    static V shiftInPair(V prev, V) { return prev; }
 
     // The word less 2^31 as a signed integer, converted: exact.
     static V centredWords(const NoiseWord* w) {

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-multilib
   clang libclang-rt-14-dev
+  llvm-14
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 ardour
   libsndfile1-dev dpf-plugins-vst

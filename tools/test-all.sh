@@ -44,6 +44,8 @@ ctest --preset tsan
 echo "== fuzz"
 cmake --preset fuzz -DFERROWIND_FUZZ_SECONDS="${FERROWIND_FUZZ_SECONDS:-60}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# The fuzzers run side by side; each stops after its time.
-ctest --preset fuzz -j 6
+# The fuzzers run side by side, as many at a time as there are processors
+# (each is one thread), so the stage takes about one fuzzer's time while
+# there are no more fuzzers than processors; each stops after its time.
+ctest --preset fuzz -j "$jobs"
 echo "== all tests passed"

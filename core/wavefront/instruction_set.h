@@ -45,6 +45,9 @@ concept InstructionSet =
         { A::select(mask, a, b) } -> std::same_as<typename A::V>;  // a where the mask is set, else b
         // {a[kWidth - 1], b[0], ..., b[kWidth - 2]}: each lane's previous sample.
         { A::shiftIn(a, b) } -> std::same_as<typename A::V>;
+        // {a[kWidth - 2], a[kWidth - 1], b[0], ..., b[kWidth - 3]}: a itself
+        // when kWidth is 2. Each stereo stage's inputs from the stage below.
+        { A::shiftInPair(a, b) } -> std::same_as<typename A::V>;
         // kWidth words, each less 2^31 (kWordCentre), as doubles: exact.
         { A::centredWords(words) } -> std::same_as<typename A::V>;
         // The lanes rounded to float, in the low lanes of an __m128 (any others 0).

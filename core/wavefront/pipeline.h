@@ -11,6 +11,8 @@
 // [audio thread] No allocation, no lock.
 #pragma once
 
+#include <cstddef>
+
 #include "core/channel.h"
 #include "core/stage.h"
 #include "core/wavefront/instruction_set.h"
@@ -35,8 +37,10 @@ struct Pipeline {
         double residue[kLanes], delta1[kLanes], delta2[kLanes], delta3[kLanes];
         double x[kLanes + C + W];  // x[lane]: that stage's input; a stage writes the next one's
         double v[kLanes];          // band sums in the cascade, then the stage values
-        double c[kLanes];          // clamped stage values (x87 series only)
-        double s[kLanes];          // series results (x87 series only)
+        // Clamped stage values and their series results (x87 series only),
+        // with room for the series' whole groups past the last lane.
+        double c[kLanes + X87Series<A>::kAtOnce - 1];
+        double s[kLanes + X87Series<A>::kAtOnce - 1];
     };
 
     static void copyIn(Lanes& lanes, ChannelState* const* channels, int stage) {
@@ -69,22 +73,37 @@ struct Pipeline {
     }
 
     // One step over the working stages first..last (all lanes of the vectors
-    // holding them).
-    static void step(Lanes& lanes, const SpreadCoefficients<A>& spread, int first, int last) {
+    // holding them). Each vector's outputs become the next stage's inputs
+    // through registers, and every vector of inputs is stored whole and
+    // aligned, so that the next step's loads take their values straight from
+    // these stores: a load that spans two stores waits until both have left
+    // the core, which would hold every step back until the last one retired.
+    // feed, when not null, holds the first stage's next inputs (one per
+    // channel) in its last C of W doubles; otherwise what the first vector's
+    // first C lanes receive is not used.
+    static void step(Lanes& lanes, const SpreadCoefficients<A>& spread, int first, int last, const double* feed) {
         const int jlo = first / P, jhi = last / P;
         int j = jlo;
         for (; j + A::kGroup <= jhi + 1; j += A::kGroup) cascade<A::kGroup>(lanes, spread, j);
         cascadeRest<A::kGroup - 1>(lanes, spread, j, jhi + 1 - j);
+        V previous = feed != nullptr && jlo == 0 ? A::load(feed) : A::zero();
         if constexpr (Extended) {
             for (j = jlo; j <= jhi; ++j) A::store(lanes.c + j * W, clampToHalfPi<A>(A::load(lanes.v + j * W)));
             X87Series<A>::evaluate(lanes.c + first * C, lanes.s + first * C, (last + 1 - first) * C);
-            for (j = jlo; j <= jhi; ++j) slew(lanes, j, A::load(lanes.v + j * W), A::load(lanes.s + j * W));
+            for (j = jlo; j <= jhi; ++j) {
+                const V out = slew(lanes, j, A::load(lanes.v + j * W), A::load(lanes.s + j * W));
+                A::store(lanes.x + j * W, nextInputs(previous, out));
+                previous = out;
+            }
         } else {
             for (j = jlo; j <= jhi; ++j) {
                 const V v = A::load(lanes.v + j * W);
-                slew(lanes, j, v, sineSeries<A>(clampToHalfPi<A>(v)));
+                const V out = slew(lanes, j, v, sineSeries<A>(clampToHalfPi<A>(v)));
+                A::store(lanes.x + j * W, nextInputs(previous, out));
+                previous = out;
             }
         }
+        A::store(lanes.x + (jhi + 1) * W, nextInputs(previous, A::zero()));
     }
 
 private:
@@ -94,31 +113,38 @@ private:
     // are better spent on the chains.
     template <int G>
     static void cascade(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0) {
+        // Three pointers: the group's band sums, and the section's state and
+        // coefficients, each field and vector at a fixed offset from them, so
+        // that a section moves two of them and nothing else (32-bit x86 has
+        // seven general registers).
+        double* const sums = lanes.v + j0 * W;
+        double* level = lanes.level[0] + j0 * W;
+        const double* w = spread.w[0];
+        constexpr int kDiff = offsetof(Lanes, diff) / sizeof(double) - offsetof(Lanes, level) / sizeof(double);
+        constexpr int kU = offsetof(SpreadCoefficients<A>, u) / sizeof(double);
+        constexpr int kGain = offsetof(SpreadCoefficients<A>, gain) / sizeof(double);
         V x[G];
         for (int g = 0; g < G; ++g) {
             x[g] = A::load(lanes.x + (j0 + g) * W);
-            A::store(lanes.v + (j0 + g) * W, A::zero());
+            A::store(sums + g * W, A::zero());
         }
-        for (int i = 0; i < kSectionCount; ++i) {
-            const V w = A::load(spread.w[i]);
-            const V u = A::load(spread.u[i]);
+        for (int i = 0; i < kSectionCount; ++i, level += kLanes, w += W) {
+            const V wi = A::load(w);
+            const V ui = A::load(w + kU);
             for (int g = 0; g < G; ++g) {
-                const int o = (j0 + g) * W;
-                const V level = A::load(lanes.level[i] + o);
-                const V diff = (x[g] - level) * w + u * A::load(lanes.diff[i] + o);
-                const V c = (diff * w + level) * u;
-                const V y = x[g] * w + c;
-                A::store(lanes.level[i] + o, y * w + c);
-                A::store(lanes.diff[i] + o, diff);
-                A::store(lanes.v + o, A::load(lanes.v + o) + (x[g] - y) * A::load(spread.gain[i]));
+                double* const l = level + g * W;
+                const V old = A::load(l);
+                const V diff = (x[g] - old) * wi + ui * A::load(l + kDiff);
+                const V c = (diff * wi + old) * ui;
+                const V y = x[g] * wi + c;
+                A::store(l, y * wi + c);
+                A::store(l + kDiff, diff);
+                A::store(sums + g * W, A::load(sums + g * W) + (x[g] - y) * A::load(w + kGain));
                 x[g] = y;
             }
         }
         const V drive = A::load(spread.drive);
-        for (int g = 0; g < G; ++g) {
-            const int o = (j0 + g) * W;
-            A::store(lanes.v + o, (x[g] + A::load(lanes.v + o)) * drive);
-        }
+        for (int g = 0; g < G; ++g) A::store(sums + g * W, (x[g] + A::load(sums + g * W)) * drive);
     }
 
     // The cascade of the last count (< G) vectors, as one group of count.
@@ -132,9 +158,9 @@ private:
         }
     }
 
-    // The slew multiplier of vector j, with its series results s; the
-    // shaped value becomes the input of the next stage.
-    static void slew(Lanes& lanes, int j, V v, V s) {
+    // The slew multiplier of vector j, with its series results s; returns
+    // the shaped values, the outputs of its stages.
+    static V slew(Lanes& lanes, int j, V v, V s) {
         const int o = j * W;
         const V r = v - s;
         const V d1 = A::load(lanes.residue + o) - r;
@@ -145,7 +171,18 @@ private:
         A::store(lanes.delta1 + o, d1);
         A::store(lanes.delta2 + o, d2);
         A::store(lanes.delta3 + o, d3);
-        A::store(lanes.x + o + C, s * m);
+        return s * m;
+    }
+
+    // The inputs of a vector's stages: the outputs C lanes below, from the
+    // vector's own outputs and the last C of the vector before.
+    static V nextInputs(V before, V outputs) {
+        if constexpr (C == W)
+            return before;
+        else if constexpr (C == 1)
+            return A::shiftIn(before, outputs);
+        else
+            return A::shiftInPair(before, outputs);
     }
 };
 

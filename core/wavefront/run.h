@@ -57,6 +57,7 @@ struct Run {
         alignas(64) NoiseWord pre[C][kChunk + W];   // each input's word before its advance
         alignas(64) NoiseWord post[C][kChunk + kStageSlots + W];  // each output's dither word
         int pending = 0;  // post words of samples read but not yet written
+        alignas(32) double feed[W] = {};  // the first stage's next inputs, in the last C lanes
 
         for (std::int64_t t0 = 0; t0 < steps;) {
             const std::int64_t t1 = t0 + kChunk < steps ? t0 + kChunk : steps;
@@ -90,12 +91,17 @@ struct Run {
                 }
                 // Stage t takes the block's first sample now.
                 if (t < stages) Stages::copyIn(lanes, channels, static_cast<int>(t));
-                if (t < frames)
+                // Each step hands the first stage the next input; the chunk's
+                // first input has no step before it in the chunk.
+                if (t == t0 && t < frames)
                     for (int ch = 0; ch < C; ++ch) lanes.x[ch] = x[ch][t - inputBegin];
+                const bool feeds = t + 1 < frames && t + 1 < t1;
+                if (feeds)
+                    for (int ch = 0; ch < C; ++ch) feed[W - C + ch] = x[ch][t + 1 - inputBegin];
                 // The step window: stages firstWorking..lastWorking.
                 const int firstWorking = t - frames + 1 > 0 ? static_cast<int>(t - frames + 1) : 0;
                 const int lastWorking = t < stages - 1 ? static_cast<int>(t) : stages - 1;
-                Stages::step(lanes, spread, firstWorking, lastWorking);
+                Stages::step(lanes, spread, firstWorking, lastWorking, feeds ? feed : nullptr);
                 if (t >= latency)
                     for (int ch = 0; ch < C; ++ch) y[ch][t - latency - outputBegin] = lanes.x[stages * C + ch];
                 // The first working stage has just taken the block's last sample.

@@ -48,8 +48,8 @@ template <InstructionSet A, bool Extended>
 inline void outputShaper(double* y, int n, ResidueHistory& h, const SpreadCoefficients<A>& spread) {
     using V = typename A::V;
     constexpr int W = A::kWidth;
-    alignas(64) double c[kChunk + W];
-    alignas(64) double shaped[kChunk + W];
+    alignas(64) double c[X87Series<A>::padded(kChunk + W)];
+    alignas(64) double shaped[X87Series<A>::padded(kChunk + W)];
     const V trim = A::broadcast(spread.trim);
     for (int o = 0; o < n; o += W) {
         V v = A::load(y + o);
@@ -60,7 +60,10 @@ inline void outputShaper(double* y, int n, ResidueHistory& h, const SpreadCoeffi
         else
             A::store(shaped + o, sineSeries<A>(clampToHalfPi<A>(v)));
     }
-    if constexpr (Extended) X87Series<A>::evaluate(c, shaped, roundUp<A>(n));
+    if constexpr (Extended) {
+        for (int i = roundUp<A>(n); i < X87Series<A>::padded(roundUp<A>(n)); ++i) c[i] = 0.0;
+        X87Series<A>::evaluate(c, shaped, roundUp<A>(n));
+    }
     V rPrev = A::broadcast(h.residue), d1Prev = A::broadcast(h.delta1);
     V d2Prev = A::broadcast(h.delta2), d3Prev = A::broadcast(h.delta3);
     for (int o = 0; o < n; o += W) {

@@ -18,11 +18,17 @@ struct X87Series {
     static constexpr double kCoefficients[10] = {kSineK3,  kSineK5,  kSineK7,  kSineK9,  kSineK11,
                                                  kSineK13, kSineK15, kSineK17, kSineK19, kSineK21};
 
-    // out[i] = ExtendedSeries::evaluate(c[i]) for i from 0 to count - 1.
+    static constexpr int kAtOnce = 3;  // values whose series run side by side
+
+    // count rounded up to whole groups of kAtOnce.
+    static constexpr int padded(int count) { return (count + kAtOnce - 1) / kAtOnce * kAtOnce; }
+
+    // out[i] = ExtendedSeries::evaluate(c[i]) for i from 0 to count - 1, in
+    // whole groups: c and out have room for padded(count) values, and those
+    // of c past count are finite (clamped values or zeros; what they give is
+    // not used). A scalar remainder would wait on its own chain of roundings.
     static void evaluate(const double* c, double* out, int count) {
-        int i = 0;
-        for (; i + 3 <= count; i += 3) evaluateThree(c + i, out + i);
-        for (; i < count; ++i) out[i] = ExtendedSeries::evaluate(c[i]);
+        for (int i = 0; i < count; i += kAtOnce) evaluateThree(c + i, out + i);
     }
 
     // Three values' series at once, written out for the x87 unit because the

@@ -10,6 +10,9 @@ public:
     explicit Reader(std::string_view text) : text_(text) {}
 
     std::optional<PropertyListValue> document() {
+        // XML allows no NUL anywhere, and a text cut short at one would make
+        // its C-string users (the library and entry names) load another name.
+        if (text_.find('\0') != std::string_view::npos) return std::nullopt;
         skipMisc();
         if (!consumeTag("plist", true)) return std::nullopt;
         skipMisc();

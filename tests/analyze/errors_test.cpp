@@ -12,42 +12,14 @@ namespace {
 
 const std::string kKeep = "an earlier plot, to be kept";
 
-struct ErrorCase {
-    const char* what;
-    // Arguments; a leading '@' names a file in the test's scratch directory.
-    std::vector<std::string> args;
-    int exitCode;
-    std::vector<std::string> message;  // each must appear in the line
-};
-
 void prepare(const Scratch& scratch) {
     mkdir(scratch.path("folder.png").c_str(), 0755);
     writeBytes(scratch / "out.png", {kKeep.begin(), kKeep.end()});
     writeBytes(scratch / "text.fxp", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't'});
 }
 
-std::vector<std::string> resolve(const Scratch& scratch, const std::vector<std::string>& args) {
-    std::vector<std::string> out;
-    for (const auto& a : args) out.push_back(a.starts_with("@") ? scratch / a.substr(1) : a);
-    return out;
-}
-
 void expectErrors(const std::vector<ErrorCase>& cases) {
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scratch scratch;
-        prepare(scratch);
-        const auto before = scratch.entries();
-        const RunResult run = runAnalyzer(resolve(scratch, c.args));
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        EXPECT_EQ(lineCount(run.err), 1) << run.err;
-        EXPECT_TRUE(run.err.starts_with("ferrowind-analyze: ")) << run.err;
-        for (const auto& part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(scratch.entries(), before) << "files left behind";
-        const auto kept = readBytes(scratch / "out.png");
-        EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep) << "the existing output was changed";
-    }
+    ferrowind::testing::expectErrors({"ferrowind-analyze", "out.png", kKeep, prepare, runAnalyzer}, cases);
 }
 
 TEST(AnalyzerErrors, CommandLine) {

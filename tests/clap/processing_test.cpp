@@ -15,6 +15,7 @@
 #include "clap_test_host.h"
 #include "core/channel.h"
 #include "core/signal_core.h"
+#include "support/core_oracle.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -41,16 +42,6 @@ void vstProcessRange(Instance& plugin, StereoBuffer<T>& in, StereoBuffer<T>& out
         plugin.effect->processReplacing(plugin.effect, inputs, outputs, frames);
     else
         plugin.effect->processDoubleReplacing(plugin.effect, inputs, outputs, frames);
-}
-
-template <class T>
-StereoBuffer<T> coreProcessed(SignalCore& core, StereoBuffer<T> in, double rate) {
-    StereoBuffer<T> out(in.frames());
-    if constexpr (sizeof(T) == 4)
-        core.processFloatBlock(in.update(), out.update(), static_cast<std::int32_t>(in.frames()), rate);
-    else
-        core.processDoubleBlock(in.update(), out.update(), static_cast<std::int32_t>(in.frames()), rate);
-    return out;
 }
 
 // Twins: a CLAP instance and a VST instance with the same noise words.

@@ -471,6 +471,21 @@ TEST_P(ProcessorEquivalence, HandMadeCoefficients) {
     }
 }
 
+// Every stage count from 0 to 15, each at block sizes around the pipeline's
+// fill and drain and across a chunk boundary: the extended series runs its
+// values in groups of three whatever the count of working stages, and the
+// inputs pass from step to step within a chunk and across its edge.
+TEST_P(ProcessorEquivalence, EveryStageCount) {
+    Random random(1010);
+    for (int stages = 0; stages <= kMaxStages; ++stages)
+        for (int frames : {1, 2, 5, 17, 130}) {
+            DerivedCoefficients coefficients = craft(random);
+            coefficients.stageCount = stages;
+            ASSERT_TRUE(freshBlock(random, std::size_t(frames), 11, Content::signal, {.crafted = &coefficients}))
+                << " with " << stages << " stages";
+        }
+}
+
 TEST_P(ProcessorEquivalence, NoFramesChangeNothing) {
     Random random(707);
     MonoPair mono;

@@ -1,9 +1,20 @@
 // The dispatcher as a whole: a sequence of host calls with any opcode, index,
-// value and float argument, and pointers into a valid buffer (or null), mixed
-// with parameter calls and blocks. Whatever the sequence, the record keeps
-// its identity, every parameter stays within 0..1 and the audio stays sound.
+// value and float argument, and pointers into a valid buffer (or null where
+// the interface allows it), mixed with parameter calls at any index and
+// blocks. Besides calls of raw words, the input can make calls of the values
+// that mean something (small indices and values, the sample rates, the
+// exact canDo texts and their near misses). Whatever the sequence, the
+// record keeps its identity, every parameter stays within 0..1, an index
+// outside 0..9 reads 0 and changes nothing, only the three texts the
+// plug-in can do answer 1 to canDo, and the audio stays sound.
+//
+// Each call starts with a byte: 0xF0 and up a block, 0xE0 and up a parameter
+// set at an index from -3 to 12, 0xD0 to 0xDF a call of meaningful values or
+// a parameter call at any index, below that a dispatcher call of raw words.
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -16,6 +27,20 @@ namespace {
 
 constexpr std::size_t kScratch = 1024;
 
+// The texts canDo answers 1 to, then near misses (letter case, a prefix, a
+// longer text, a space), texts hosts ask of effects, and texts for names.
+constexpr const char* kTexts[] = {
+    "plugAsChannelInsert", "plugAsSend",          "x2in2out",    "X2in2out",    "x2in2out ",
+    "plugAsSen",           "plugAsSendX",         "plugasSend",  "",            "receiveVstMidiEvent",
+    "receiveVstEvents",    "sendVstEvents",       "bypass",      "1in1out",     "2in2out",
+    "offline",             "supportsViewDpiScaling", "Hell",     "0.5",         "a program name longer than the 24 characters",
+};
+constexpr int kCanDoTexts = 3;
+
+// Sample rates and other float arguments worth passing.
+constexpr float kFloats[] = {44100.0f, 48000.0f, 96000.0f, 8000.0f, 384000.0f, 0.0f,     -1.0f,
+                             1.0f,     0.5f,     1e-30f,   3e38f,   __builtin_inff(), __builtin_nanf("")};
+
 void checkIdentity(AEffect* e) {
     check(e->magic == kEffectMagic, "magic changed");
     check(e->numParams == 10 && e->numInputs == 2 && e->numOutputs == 2, "counts changed");
@@ -26,6 +51,14 @@ void checkIdentity(AEffect* e) {
         check(v >= 0.0f && v <= 1.0f, "parameter outside 0..1", v);
     }
 }
+
+std::array<float, 10> values(AEffect* e) {
+    std::array<float, 10> v;
+    for (int i = 0; i < 10; ++i) v[i] = e->getParameter(e, i);
+    return v;
+}
+
+bool outsideParameters(VstInt32 index) { return index < 0 || index > 9; }
 
 void processBlock(AEffect* e, FuzzInput& in) {
     const int frames = in.byte() % 65;
@@ -69,6 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Aligned, and large enough for any text the plug-in writes (65 bytes).
     void* slots[32] = {scratch.data(), scratch.data()};
 
+    // One dispatcher call, its pointers made as a host makes them.
+    auto call = [&](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+        // Where the plug-in writes a pointer back, a host passes an aligned slot or null.
+        if (opcode == effGetChunk || opcode == effEditGetRect || opcode == effGetSpeakerArrangement)
+            ptr = ptr == nullptr ? nullptr : static_cast<void*>(slots);
+        // Where the value is itself a pointer, a host passes a valid one or null.
+        if (opcode == effGetSpeakerArrangement || opcode == effSetSpeakerArrangement)
+            value = (index & 1) != 0 ? 0 : reinterpret_cast<VstIntPtr>(slots);
+        // A host never claims more chunk bytes than it passes: none for a null block.
+        if (opcode == effSetChunk) {
+            if (ptr == nullptr) {
+                value = 0;
+            } else {
+                value = VstIntPtr(std::uint32_t(value) % 256);
+                ptr = scratch.data();
+            }
+        }
+        const VstIntPtr answer = e->dispatcher(e, opcode, index, value, ptr, opt);
+        scratch[kScratch - 1] = 0;
+        std::memset(slots, 0, sizeof slots);
+        slots[0] = slots[1] = scratch.data();
+        return answer;
+    };
+
     FuzzInput in(data, size);
     int calls = 0;
     while (in.more() && calls++ < 200) {
@@ -80,6 +137,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint32_t bits = in.littleEndianWord();
             std::memcpy(&v, &bits, 4);
             e->setParameter(e, VstInt32(in.littleEndianWord()) % 16 - 3, v);
+        } else if (what >= 0xD8) {
+            // A parameter call at any index; outside 0..9 it reads 0 and changes nothing.
+            const VstInt32 index = VstInt32(in.littleEndianWord());
+            const auto before = values(e);
+            if ((what & 1) != 0) {
+                float v;
+                const std::uint32_t bits = in.littleEndianWord();
+                std::memcpy(&v, &bits, 4);
+                e->setParameter(e, index, v);
+                if (outsideParameters(index)) check(values(e) == before, "a set outside 0..9 changed a value", index);
+            } else if (outsideParameters(index)) {
+                const float v = e->getParameter(e, index);
+                check(v == 0.0f, "a parameter outside 0..9 did not read 0", index);
+            }
+            if ((what & 6) == 6) {
+                // The old accumulating entry leaves the outputs as they were.
+                float l[16], r[16];
+                for (int i = 0; i < 16; ++i) l[i] = r[i] = float(i);
+                float* io[2] = {l, r};
+                e->process(e, io, io, 16);
+                for (int i = 0; i < 16; ++i) check(l[i] == float(i) && r[i] == float(i), "process changed a sample", i);
+            }
+        } else if (what >= 0xD0) {
+            // A call of meaningful values: small signed index and value, a
+            // chosen float, and null, a text of the table, a slot or the scratch.
+            const VstInt32 opcode = in.byte() % 96;
+            if (opcode == effClose) continue;
+            const VstInt32 index = static_cast<std::int8_t>(in.byte());
+            const VstIntPtr value = static_cast<std::int8_t>(in.byte());
+            const std::uint8_t pointerKind = in.byte();
+            const float opt = kFloats[in.byte() % std::size(kFloats)];
+            void* ptr = nullptr;
+            const int text = (pointerKind >> 2) % int(std::size(kTexts));
+            switch (pointerKind % 4) {
+                case 1:
+                    std::memset(scratch.data(), 0, 128);
+                    std::memcpy(scratch.data(), kTexts[text], std::strlen(kTexts[text]));
+                    ptr = scratch.data();
+                    break;
+                case 2: ptr = slots; break;
+                case 3: ptr = scratch.data(); break;
+                default: break;
+            }
+            const VstIntPtr answer = call(opcode, index, value, ptr, opt);
+            if (opcode == effCanDo && pointerKind % 4 == 1)
+                check(answer == (text < kCanDoTexts ? 1 : -1), "canDo answered wrongly for a table text", text);
         } else {
             const VstInt32 opcode = what % 96;
             if (opcode == effClose) continue;  // the sequence ends with it below
@@ -92,21 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             void* ptr = nullptr;
             if (pointerKind % 3 == 1) ptr = scratch.data() + (pointerKind / 3) % 64;
             if (pointerKind % 3 == 2) ptr = slots;
-            // Where the plug-in writes a pointer back, a host passes an aligned slot.
-            if (opcode == effGetChunk || opcode == effEditGetRect || opcode == effGetSpeakerArrangement) ptr = slots;
-            // Where the value is itself a pointer, a host passes a valid one.
-            if (opcode == effGetSpeakerArrangement || opcode == effSetSpeakerArrangement)
-                value = reinterpret_cast<VstIntPtr>(slots);
-            // A host never claims more chunk bytes than it passes.
-            if (opcode == effSetChunk) {
-                if (ptr == nullptr) value &= 0x3F;
-                else value = VstIntPtr(std::uint32_t(value) % 256);
-                ptr = scratch.data();
-            }
-            e->dispatcher(e, opcode, index, value, ptr, opt);
-            scratch[kScratch - 1] = 0;
-            std::memset(slots, 0, sizeof slots);
-            slots[0] = slots[1] = scratch.data();
+            call(opcode, index, value, ptr, opt);
         }
         checkIdentity(e);
     }

@@ -1,8 +1,9 @@
 # cmake -DMODE=validate -DBUNDLE=.../ferrowind.lv2 -P check_bundle.cmake
 #   lv2_validate over the bundle's Turtle files: no error and no warning.
-# cmake -DMODE=install -DBUILD_DIR=... -DPREFIX=... -P check_bundle.cmake
-#   cmake --install puts the whole bundle in PREFIX/lib/lv2/ferrowind.lv2,
-#   where lv2info finds it with LV2_PATH at PREFIX/lib/lv2.
+# cmake -DMODE=install -DBUNDLE=.../ferrowind.lv2 -DBUILD_DIR=... -DPREFIX=... -P check_bundle.cmake
+#   cmake --install puts the bundle's files in PREFIX/lib/lv2/ferrowind.lv2
+#   (the shared check_install.cmake), where lv2info finds it with LV2_PATH at
+#   PREFIX/lib/lv2.
 if(MODE STREQUAL "validate")
   execute_process(COMMAND lv2_validate ${BUNDLE}/manifest.ttl ${BUNDLE}/ferrowind.ttl
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -14,17 +15,10 @@ if(MODE STREQUAL "validate")
   endif()
   message(STATUS "${all}")
 elseif(MODE STREQUAL "install")
-  file(REMOVE_RECURSE ${PREFIX})
-  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE rc OUTPUT_QUIET)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed")
-  endif()
-  foreach(file manifest.ttl ferrowind.ttl ferrowind.so)
-    if(NOT EXISTS ${PREFIX}/lib/lv2/ferrowind.lv2/${file})
-      file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
-      message(FATAL_ERROR "expected ${PREFIX}/lib/lv2/ferrowind.lv2/${file}; installed: ${installed}")
-    endif()
-  endforeach()
+  set(BUILT ${BUNDLE})
+  set(DESTINATION lib/lv2)
+  set(FILES manifest.ttl ferrowind.ttl ferrowind.so)
+  include(${CMAKE_CURRENT_LIST_DIR}/../support/check_install.cmake)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LV2_PATH=${PREFIX}/lib/lv2:/usr/lib/lv2 lv2info urn:mossbridge:ferrowind
                   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "Binary: +file://${PREFIX}/lib/lv2/ferrowind.lv2/ferrowind.so")

@@ -27,6 +27,7 @@
 #include "core/parameters.h"
 #include "lv2/identity.h"
 #include "lv2/ports.h"
+#include "support/export_comparison.h"
 #include "support/signals.h"
 
 namespace ferrowind::testing {
@@ -222,30 +223,16 @@ protected:
 // differences are let through where the noise words may differ (see Ardour).
 std::string difference(const Audio& expected, const Audio& got, std::size_t from, std::size_t to,
                        int allowedTies = 0, int* ties = nullptr) {
-    if (got.channels != expected.channels || got.rate != expected.rate || got.frames() != expected.frames()) {
+    if (got.channels != expected.channels || got.rate != expected.rate || got.frames() != expected.frames() ||
+        expected.channels != 2) {
         std::ostringstream text;
         text << "expected " << expected.frames() << " frames of " << expected.channels << " channels at "
              << expected.rate << " Hz, got " << got.frames() << " of " << got.channels << " at " << got.rate;
         return text.str();
     }
-    int seen = 0;
-    for (std::size_t f = from; f < to; ++f)
-        for (int c = 0; c < expected.channels; ++c) {
-            const float e = expected.samples[f * 2 + std::size_t(c)], g = got.samples[f * 2 + std::size_t(c)];
-            const std::uint32_t eb = bitsOf(e), gb = bitsOf(g);
-            if (eb == gb) continue;
-            const bool oneStep = (eb >> 31) == (gb >> 31) && (eb - gb == 1 || gb - eb == 1);
-            if (oneStep && seen < allowedTies) {
-                ++seen;
-                continue;
-            }
-            char text[200];
-            std::snprintf(text, sizeof text, "frame %zu %s: expected 0x%08x (%.9g), got 0x%08x (%.9g)", f,
-                          c == 0 ? "left" : "right", unsigned(eb), double(e), unsigned(gb), double(g));
-            return text;
-        }
-    if (ties != nullptr) *ties = seen;
-    return {};
+    const FramesCompared compared = compareFrames(expected.samples, got.samples, from, to, allowedTies);
+    if (ties != nullptr && compared.difference.empty()) *ties = compared.oneStep;
+    return compared.difference;
 }
 
 struct FileCase {

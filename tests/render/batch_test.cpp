@@ -233,7 +233,8 @@ TEST(RendererBatch, StoppedBatchLeavesNoPartialFiles) {
         writeAudio(paths.back(), makeNoise(2, 512 * 100, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
     fs::create_directory(scratch.path("out"));
-    RendererProcess process(joined({"--plugin", kProbe, "--set", "Stall=1", "--jobs", "8", "--save-preset",
+    // 100 calls of 20 ms a file: time enough to stop them midway.
+    RendererProcess process(joined({"--plugin", kProbe, "--set", "Stall=1", "--block", "512", "--jobs", "8", "--save-preset",
                                     scratch / "out/p.fxp", "--out-dir", scratch / "out"},
                                    paths));
     ASSERT_TRUE(process.started());

@@ -18,14 +18,6 @@ namespace {
 const std::string kProbe = PROBE_PLUGIN;
 const std::string kKeep = "an earlier render, to be kept";
 
-struct ErrorCase {
-    const char* what;
-    // Arguments; a leading '@' names a file in the test's scratch directory.
-    std::vector<std::string> args;
-    int exitCode;
-    std::vector<std::string> message;  // each must appear in the line
-};
-
 // What each case finds in its scratch directory.
 void prepare(const Scratch& scratch) {
     writeAudio(scratch / "in.wav", makeNoise(2, 1000, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -39,29 +31,10 @@ void prepare(const Scratch& scratch) {
     writeBytes(scratch / "out.wav", {kKeep.begin(), kKeep.end()});
 }
 
-std::vector<std::string> resolve(const Scratch& scratch, const std::vector<std::string>& args) {
-    std::vector<std::string> out;
-    for (const auto& a : args) out.push_back(a.starts_with("@") ? scratch / a.substr(1) : a);
-    return out;
-}
-
-// Runs each case in a fresh directory and checks the whole contract.
 void expectErrors(const std::vector<ErrorCase>& cases) {
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scratch scratch;
-        prepare(scratch);
-        const auto before = scratch.entries();
-        const RunResult run = runRenderer(resolve(scratch, c.args));
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        EXPECT_EQ(lineCount(run.err), 1) << run.err;
-        EXPECT_TRUE(run.err.starts_with("ferrowind-render: ")) << run.err;
-        for (const auto& part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(scratch.entries(), before) << "files left behind";
-        const auto kept = readBytes(scratch / "out.wav");
-        EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep) << "the existing output was changed";
-    }
+    ferrowind::testing::expectErrors({"ferrowind-render", "out.wav", kKeep, prepare,
+                                      [](const std::vector<std::string>& args) { return runRenderer(args); }},
+                                     cases);
 }
 
 TEST(RendererErrors, AudioFilesAndPaths) {
@@ -170,7 +143,9 @@ TEST(RendererErrors, StoppedRenderLeavesNoPartialFile) {
         prepare(scratch);
         writeAudio(scratch / "long.wav", makeNoise(2, 512 * 200, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         const auto before = scratch.entries();
-        RendererProcess process({"--plugin", kProbe, "--set", "Stall=1", scratch / "long.wav", scratch / "out.wav"});
+        // 200 calls of 20 ms each: time enough to stop it midway.
+        RendererProcess process({"--plugin", kProbe, "--set", "Stall=1", "--block", "512", scratch / "long.wav",
+                                 scratch / "out.wav"});
         ASSERT_TRUE(process.started());
         // Wait until the unfinished file exists, then stop the render.
         bool partial = false;

@@ -268,8 +268,10 @@ TEST(RendererFileSafety, CrashingPluginLeavesNoPartialFile) {
         Files files;
         writeAudio(files.scratch / "long.wav", makeNoise(2, 512 * 10, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         const auto before = snapshot(files.scratch);
-        const RunResult run = runRenderer({"--plugin", c.plugin, "--save-preset", files.scratch / "p.fxp",
-                                           files.scratch / "long.wav", files.scratch / "out.wav"});
+        // The probe crashes in its third processing call: ten blocks of 512.
+        const RunResult run = runRenderer({"--plugin", c.plugin, "--block", "512", "--save-preset",
+                                           files.scratch / "p.fxp", files.scratch / "long.wav",
+                                           files.scratch / "out.wav"});
         EXPECT_EQ(run.signal, c.signal) << "exit code " << run.exitCode << "; " << run.err;
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
         EXPECT_TRUE(run.err.starts_with("ferrowind-render: ")) << run.err;

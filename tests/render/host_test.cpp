@@ -32,8 +32,8 @@ TEST(RendererHost, CallsHaveTheBlockSizeWithAShorterLastOneAndTheFilesRate) {
         int block;
     };
     const Case cases[] = {
-        {1000, 2, 44100, {}, 512},           {1024, 2, 48000, {"--block", "512"}, 512},
-        {5, 1, 22050, {}, 512},              {700, 1, 96000, {"--block", "256"}, 256},
+        {10000, 2, 44100, {}, 8192},         {1024, 2, 48000, {"--block", "512"}, 512},
+        {5, 1, 22050, {}, 8192},             {700, 1, 96000, {"--block", "256"}, 256},
         {7, 2, 8000, {"--block=1"}, 1},      {3000, 2, 44100, {"--block", "4096"}, 4096},
     };
     for (const Case& c : cases) {
@@ -193,7 +193,7 @@ TEST(RendererHost, CallbackAnswersVersionRateAndBlockSizeAndZeroOtherwise) {
     const RunResult run = runRenderer(withProbe({"--list"}));
     ASSERT_TRUE(succeeded(run));
     EXPECT_NE(run.out.find("HostRate  0             44100"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("HostBlk   0             512"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("HostBlk   0             8192"), std::string::npos) << run.out;
 }
 
 TEST(RendererHost, ListShowsIdentityAndParametersAfterSettings) {

@@ -245,6 +245,26 @@ RunResult RendererProcess::wait() {
     return ::testing::AssertionSuccess();
 }
 
+void expectErrors(const ErrorContract& contract, const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        contract.prepare(scratch);
+        const auto before = scratch.entries();
+        std::vector<std::string> args;
+        for (const auto& a : c.args) args.push_back(a.starts_with("@") ? scratch / a.substr(1) : a);
+        const RunResult run = contract.run(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_TRUE(run.err.starts_with(contract.tool + ": ")) << run.err;
+        for (const auto& part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(scratch.entries(), before) << "files left behind";
+        const auto kept = readBytes(scratch / contract.keptFile);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), contract.kept) << "the existing output was changed";
+    }
+}
+
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 Scratch::Scratch() {

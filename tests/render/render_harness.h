@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,30 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// A command line a tool must refuse: its exit code, and the parts its one
+// line on standard error must hold. An argument with a leading '@' names a
+// file in the case's scratch directory.
+struct ErrorCase {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> message;  // each must appear in the line
+};
+
+// What a refusal of the renderer's or the analyser's must leave: one line on
+// standard error, starting with the tool's name, nothing on standard output,
+// no file added to or removed from the scratch directory that prepare()
+// filled, and the earlier output there (keptFile, holding kept) untouched.
+struct ErrorContract {
+    std::string tool;  // "ferrowind-render"
+    std::string keptFile;
+    std::string kept;
+    std::function<void(const Scratch&)> prepare;
+    std::function<RunResult(const std::vector<std::string>&)> run;
+};
+// Runs each case in a fresh scratch directory and checks the whole contract.
+void expectErrors(const ErrorContract& contract, const std::vector<ErrorCase>& cases);
 
 // Planar audio: samples[channel][frame].
 struct Audio {

@@ -16,25 +16,10 @@
 #include <vector>
 
 #include "clap_test_host.h"
+#include "concurrency.h"
 
 namespace ferrowind::testing {
 namespace {
-
-constexpr auto kClapRunTime = std::chrono::milliseconds(1500);
-
-// Sixteenths, plus values beyond the range and NaN, which are stored as 0, 0 and 1.
-double sentValue(std::mt19937& rng) {
-    const unsigned pick = rng() % 20;
-    if (pick == 17) return -0.5;
-    if (pick == 18) return std::nan("");
-    if (pick == 19) return 3.0;
-    return double(pick % 17) / 16.0;
-}
-
-bool isStoredSixteenth(double v) {
-    const double scaled = v * 16.0;
-    return scaled >= 0.0 && scaled <= 16.0 && scaled == std::floor(scaled);
-}
 
 TEST(Threads, ClapProcessingWithEventsWhileTheMainThreadReadsAndRestores) {
     ClapInstance plugin;
@@ -56,7 +41,7 @@ TEST(Threads, ClapProcessingWithEventsWhileTheMainThreadReadsAndRestores) {
         EventList events;
         while (!stop && audioProblem.empty()) {
             events.clear();
-            for (int n = 0; n < 4; ++n) events.parameter(rng() % 256, rng() % 10, sentValue(rng));
+            for (int n = 0; n < 4; ++n) events.parameter(rng() % 256, rng() % 10, writtenValue<double>(rng));
             for (int i = 0; i < 256; ++i) l[i] = r[i] = full(rng);
             if (plugin.process(io, io, 256, events) != CLAP_PROCESS_CONTINUE) audioProblem = "process failed";
             for (float v : l)
@@ -65,11 +50,11 @@ TEST(Threads, ClapProcessingWithEventsWhileTheMainThreadReadsAndRestores) {
     });
 
     std::mt19937 rng(2);
-    const auto end = std::chrono::steady_clock::now() + kClapRunTime;
+    const auto end = std::chrono::steady_clock::now() + kRunTime;
     while (std::chrono::steady_clock::now() < end && mainProblem.empty()) {
         const clap_id id = rng() % 10;
         const double v = plugin.value(id);
-        if (!isStoredSixteenth(v) && v != 0.5) mainProblem = "get_value read " + std::to_string(v) + ", which nobody stored";
+        if (!isSixteenth(v) && v != 0.5) mainProblem = "get_value read " + std::to_string(v) + ", which nobody stored";
         char text[CLAP_NAME_SIZE];
         plugin.params->value_to_text(plugin.plugin, id, v, text, sizeof text);
         if (texts.count(text) == 0) mainProblem = std::string("the text ") + text + " shows no stored value";
@@ -82,7 +67,7 @@ TEST(Threads, ClapProcessingWithEventsWhileTheMainThreadReadsAndRestores) {
         for (std::size_t i = 0; i + 4 <= saved.size(); i += 4) {
             float f;
             std::memcpy(&f, &saved[i], 4);
-            if (!isStoredSixteenth(f) && f != 0.5f) mainProblem = "the state held " + std::to_string(f) + ", which nobody stored";
+            if (!isSixteenth(f) && f != 0.5f) mainProblem = "the state held " + std::to_string(f) + ", which nobody stored";
         }
         std::vector<unsigned char> state(40);
         for (std::size_t i = 0; i < 40; i += 4) {

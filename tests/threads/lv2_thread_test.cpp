@@ -15,25 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "concurrency.h"
 #include "lv2_host.h"
 
 namespace ferrowind::testing {
 namespace {
-
-constexpr auto kLv2RunTime = std::chrono::milliseconds(1500);
-
-// Runs every task on its own thread until the time is up; each returns an
-// empty string or what went wrong.
-std::vector<std::string> runAtOnce(const std::vector<std::function<std::string(const std::atomic<bool>&)>>& tasks) {
-    std::atomic<bool> stop{false};
-    std::vector<std::string> results(tasks.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < tasks.size(); ++i) threads.emplace_back([&, i] { results[i] = tasks[i](stop); });
-    std::this_thread::sleep_for(kLv2RunTime);
-    stop = true;
-    for (auto& t : threads) t.join();
-    return results;
-}
 
 std::string runBlock(Lv2Instance& plugin, std::vector<float>& l, std::vector<float>& r, std::mt19937& rng) {
     std::uniform_real_distribution<float> full(-1.0f, 1.0f);
@@ -64,7 +50,7 @@ TEST(Threads, Lv2RunWhileTheHostWritesControlValues) {
                 .store(float(rng() % 17) / 16.0f, std::memory_order_relaxed);
         return {};
     };
-    for (const std::string& problem : runAtOnce({audio, interface})) EXPECT_EQ(problem, "");
+    for (const std::string& problem : runTogether({audio, interface})) EXPECT_EQ(problem, "");
     plugin.deactivate();
 }
 
@@ -85,7 +71,7 @@ TEST(Threads, Lv2InstancesLiveOnSeveralThreadsAtOnce) {
             return {};
         };
     };
-    for (const std::string& problem : runAtOnce({lives(3), lives(4), lives(5), lives(6)})) EXPECT_EQ(problem, "");
+    for (const std::string& problem : runTogether({lives(3), lives(4), lives(5), lives(6)})) EXPECT_EQ(problem, "");
 }
 
 }  // namespace

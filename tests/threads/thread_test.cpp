@@ -16,43 +16,12 @@
 #include <vector>
 
 #include "au_host.h"
+#include "concurrency.h"
 #include "effect_component.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {
-
-constexpr auto kRunTime = std::chrono::milliseconds(1500);
-
-// What writers write: sixteenths, plus values outside the range and NaN,
-// which are stored limited (as 0, 0 and 1) where the plug-in limits them.
-float writtenValue(std::mt19937& rng) {
-    const unsigned pick = rng() % 20;
-    if (pick == 17) return -0.5f;
-    if (pick == 18) return std::nanf("");
-    if (pick == 19) return 3.0f;
-    return float(pick % 17) / 16.0f;
-}
-
-bool isWrittenValue(float v) {
-    if (v == 0.5f) return true;  // the starting value
-    const float scaled = v * 16.0f;
-    return scaled >= 0.0f && scaled <= 16.0f && scaled == std::floor(scaled);
-}
-
-// Runs every task on its own thread until the time is up; each returns an
-// empty string or what went wrong.
-std::vector<std::string> runTogether(std::vector<std::function<std::string(const std::atomic<bool>&)>> tasks) {
-    std::atomic<bool> stop{false};
-    std::vector<std::string> results(tasks.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < tasks.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = tasks[i](stop); });
-    std::this_thread::sleep_for(kRunTime);
-    stop = true;
-    for (auto& t : threads) t.join();
-    return results;
-}
 
 TEST(Threads, VstProcessingWithAutomationDisplayAndState) {
     Instance plugin;
@@ -84,7 +53,7 @@ TEST(Threads, VstProcessingWithAutomationDisplayAndState) {
     };
     auto automation = [e](const std::atomic<bool>& stop) -> std::string {
         std::mt19937 rng(2);
-        while (!stop) e->setParameter(e, VstInt32(rng() % 10), writtenValue(rng));
+        while (!stop) e->setParameter(e, VstInt32(rng() % 10), writtenValue<float>(rng));
         return {};
     };
     auto interface = [e, &texts](const std::atomic<bool>& stop) -> std::string {
@@ -93,7 +62,7 @@ TEST(Threads, VstProcessingWithAutomationDisplayAndState) {
         while (!stop) {
             const auto index = VstInt32(rng() % 10);
             const float v = e->getParameter(e, index);
-            if (!isWrittenValue(v)) return "getParameter read " + std::to_string(v) + ", which nobody wrote";
+            if (!isSixteenth(v)) return "getParameter read " + std::to_string(v) + ", which nobody wrote";
             e->dispatcher(e, effGetParamDisplay, index, 0, text, 0.0f);
             if (texts.count(text) == 0) return std::string("the display showed ") + text + ", which no written value gives";
         }
@@ -107,7 +76,7 @@ TEST(Threads, VstProcessingWithAutomationDisplayAndState) {
             if (e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f) != 40) return "effGetChunk did not give 40 bytes";
             std::memcpy(values, data, 40);
             for (float v : values)
-                if (!isWrittenValue(v)) return "effGetChunk read " + std::to_string(v) + ", which nobody wrote";
+                if (!isSixteenth(v)) return "effGetChunk read " + std::to_string(v) + ", which nobody wrote";
             for (float& v : values) v = float(rng() % 17) / 16.0f;
             e->dispatcher(e, effSetChunk, 0, 40, values, 0.0f);
         }
@@ -162,7 +131,7 @@ TEST(Threads, AudioUnitRenderingWithParametersAndStateRestores) {
             AudioUnitParameterValue v = -1.0f;
             if (AudioUnitGetParameter(unit, rng() % 10, kAudioUnitScope_Global, 0, &v) != noErr)
                 return "AudioUnitGetParameter failed";
-            if (!isWrittenValue(v)) return "AudioUnitGetParameter read " + std::to_string(v) + ", which nobody wrote";
+            if (!isSixteenth(v)) return "AudioUnitGetParameter read " + std::to_string(v) + ", which nobody wrote";
         }
         return {};
     };

@@ -17,31 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "concurrency.h"
 #include "vst3_host.h"
 
 namespace ferrowind::testing {
 namespace {
 
 using namespace vst3;
-
-constexpr auto kVst3RunTime = std::chrono::milliseconds(1500);
-
-// Writers write sixteenths only (the values, and what the queues carry).
-bool isSixteenth(double v) {
-    const double scaled = v * 16.0;
-    return scaled >= 0.0 && scaled <= 16.0 && scaled == std::floor(scaled);
-}
-
-std::vector<std::string> runAll(std::vector<std::function<std::string(const std::atomic<bool>&)>> tasks) {
-    std::atomic<bool> stop{false};
-    std::vector<std::string> results(tasks.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < tasks.size(); ++i) threads.emplace_back([&, i] { results[i] = tasks[i](stop); });
-    std::this_thread::sleep_for(kVst3RunTime);
-    stop = true;
-    for (auto& t : threads) t.join();
-    return results;
-}
 
 TEST(Vst3Threads, ProcessingWithAutomationControllerAndState) {
     Plugin plugin;
@@ -119,7 +101,7 @@ TEST(Vst3Threads, ProcessingWithAutomationControllerAndState) {
         }
         return {};
     };
-    for (const std::string& problem : runAll({audio, controller, state, queries})) EXPECT_EQ(problem, "");
+    for (const std::string& problem : runTogether({audio, controller, state, queries})) EXPECT_EQ(problem, "");
     plugin.stop();
 }
 
@@ -138,7 +120,7 @@ TEST(Vst3Threads, InstancesOnManyThreads) {
         }
         return {};
     };
-    for (const std::string& problem : runAll({maker, maker, maker})) EXPECT_EQ(problem, "");
+    for (const std::string& problem : runTogether({maker, maker, maker})) EXPECT_EQ(problem, "");
 }
 
 }  // namespace

@@ -11,22 +11,13 @@
 #include <memory>
 
 #include "core/signal_core.h"
+#include "support/core_oracle.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
 namespace {
 
 constexpr unsigned kSeed = 4242;
-
-template <class T>
-StereoBuffer<T> coreProcessed(SignalCore& core, StereoBuffer<T> in, float rate) {
-    StereoBuffer<T> out(in.frames());
-    if constexpr (sizeof(T) == 4)
-        core.processFloatBlock(in.update(), out.update(), static_cast<std::int32_t>(in.frames()), rate);
-    else
-        core.processDoubleBlock(in.update(), out.update(), static_cast<std::int32_t>(in.frames()), rate);
-    return out;
-}
 
 TEST(Processing, BlocksMatchTheSignalCoreAtTheHostRate) {
     struct Step {

@@ -1,39 +1,14 @@
-# cmake -DSCANNER=... -DSCANNER_LIBS=... -DBUNDLE=.../Ferrowind.vst3 -DWORK_DIR=... -P check_ardour_scan.cmake
-# Ardour's VST 3 scanner loads the bundle's module as Ardour does and writes
-# what it found into a cache file under $XDG_CACHE_HOME/ardour7/vst/*.v3i
-# (XML, one VST3Info element per class). The scan runs with its own HOME and
-# cache. What it read must be what the bundle's moduleinfo.json says.
-if(NOT EXISTS ${SCANNER})
-  message(FATAL_ERROR "${SCANNER} is missing: install the ardour package (tools/install-deps.sh)")
-endif()
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR}/home ${WORK_DIR}/cache)
-set(ENV{HOME} ${WORK_DIR}/home)
-set(ENV{XDG_CACHE_HOME} ${WORK_DIR}/cache)
-set(ENV{LD_LIBRARY_PATH} ${SCANNER_LIBS})
-execute_process(COMMAND ${SCANNER} --force --verbose ${BUNDLE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the scanner answered ${rc}:\n${out}${err}")
-endif()
-file(GLOB caches ${WORK_DIR}/cache/ardour7/vst/*.v3i)
-list(LENGTH caches count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one scanner cache file, found ${count}:\n${out}${err}")
-endif()
-file(READ ${caches} xml)
-string(REGEX MATCHALL "<VST3Info [^>]*>" infos "${xml}")
-list(LENGTH infos count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one class in the scan, found ${count}:\n${xml}")
-endif()
-
-file(READ ${BUNDLE}/Contents/Resources/moduleinfo.json json)
+# cmake -DSCANNER=... -DSCANNER_LIBS=... -DPLUGIN=.../Ferrowind.vst3 -DWORK_DIR=... -DCACHE=v3i -DELEMENT=VST3Info
+#       -DEXPECTED=key=value;... -DSHARED_SCAN=.../check_scan.cmake -P check_ardour_scan.cmake
+# Ardour's VST 3 scanner reads the bundle's module (SHARED_SCAN, the shared
+# scan check): what it read must be what the bundle's moduleinfo.json says,
+# and EXPECTED besides.
+file(READ ${PLUGIN}/Contents/Resources/moduleinfo.json json)
 string(JSON class GET "${json}" Classes 0)
 string(JSON uid GET "${class}" CID)
 string(JSON name GET "${class}" Name)
 string(JSON vendor GET "${class}" Vendor)
 string(JSON version GET "${class}" Version)
-string(JSON category GET "${class}" "Sub Categories")
 string(JSON tokens LENGTH "${class}" "Sub Categories")
 set(category "")
 math(EXPR last "${tokens} - 1")
@@ -50,20 +25,5 @@ if(NOT uid STREQUAL "CCB1B88150D74EEA8243EAD0A6A77DD7" OR NOT name STREQUAL "Fer
    OR NOT category STREQUAL "Fx|Distortion")
   message(FATAL_ERROR "moduleinfo.json describes another plug-in: ${uid} ${name} ${vendor} ${category}")
 endif()
-set(failed "")
-foreach(pair "uid=${uid}" "name=${name}" "vendor=${vendor}" "category=${category}" "version=${version}"
-             n_inputs=2 n_outputs=2 n_aux_inputs=0 n_aux_outputs=0 n_midi_inputs=0 n_midi_outputs=0)
-  string(FIND "${pair}" "=" at)
-  string(SUBSTRING "${pair}" 0 ${at} key)
-  math(EXPR at "${at} + 1")
-  string(SUBSTRING "${pair}" ${at} -1 expected)
-  if(NOT infos MATCHES " ${key}=\"([^\"]*)\"")
-    string(APPEND failed "  ${key}: missing, expected \"${expected}\"\n")
-  elseif(NOT CMAKE_MATCH_1 STREQUAL expected)
-    string(APPEND failed "  ${key}: expected \"${expected}\", got \"${CMAKE_MATCH_1}\"\n")
-  endif()
-endforeach()
-if(failed)
-  message(FATAL_ERROR "the scanner read the bundle otherwise:\n${failed}${xml}")
-endif()
-message(STATUS "${infos}")
+list(PREPEND EXPECTED "uid=${uid}" "name=${name}" "vendor=${vendor}" "category=${category}" "version=${version}")
+include(${SHARED_SCAN})

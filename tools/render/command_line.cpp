@@ -262,7 +262,7 @@ const char* usageText() {
                     "  --force-preset      restore it even when its chunk is shorter than the plug-in's own\n"
                     "  --save-preset FILE  save the plug-in's state, after --load-preset and --set, as .fxp\n"
                     "  --list              print the plug-in's identity and its parameters' values\n"
-                    "  --block N           frames per processing call (default 512; the last may be shorter)\n"
+                    "  --block N           frames per processing call (default 8192; the last may be shorter)\n"
                     "  --double            process 64-bit samples (processDoubleReplacing)\n"
                     "  --bits 16|24|32f|64f  output samples (default 32f; 24 for FLAC)\n"
                     "  --type wav|aiff|flac|raw  the output's format, for '-' or over the extension\n"

@@ -47,7 +47,7 @@ struct Options {
     bool quiet = false;
     bool help = false;
     std::optional<SampleFormat> bits;  // unset: the output format's default
-    int blockSize = 512;
+    int blockSize = 8192;  // frames a call: the core's cost a block is lost in it, and the buffers stay in cache
     bool demo = false;
     std::string dry;    // --dry: where the demo signal goes unprocessed; empty: nowhere
     std::string input;  // empty with --demo; "-" for standard input

@@ -113,6 +113,9 @@ do
       error("cannot set parameter " .. s.index .. " to " .. s.value)
     end
   end
+  -- The engine runs all the time; a VST 3 plug-in hears of a setting in its
+  -- next cycle: let every format have it before the export starts.
+  ARDOUR.LuaAPI.usleep(200000)
 
   local export = Session:simple_export()
   export:set_name("export")

@@ -11,13 +11,9 @@
 // after the same srand(), runs every block too (split by hand at the change
 // points) and must give the same bits, float blocks included.
 //
-// Against the record, double blocks must match bit for bit. Float blocks may
-// differ by the dither alone, at most one step of the float grid: the
-// noise words come from the C library's rand(), which differs between
-// platforms. No input sample is near zero, so the words never enter the
-// double path.
+// Against the record (support/block_record.h), double blocks must match bit
+// for bit and float blocks may differ by the dither alone.
 #include <algorithm>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,15 +24,16 @@
 #include "host_objects.h"
 #include "platform/vst2/opcodes.h"
 #include "platform/vst3/edit_controller.h"
+#include "support/block_record.h"
 #include "support/minimal_host.h"
 #include "support/plugin_library.h"
-#include "support/signals.h"
 #include "vst3_module.h"
 
 namespace {
 
 using namespace ferrowind;
 using namespace ferrowind::vst3;
+using testing::BlockRecord;
 using testing::MemoryStream;
 using testing::ParameterChanges;
 
@@ -50,8 +47,6 @@ struct Block {
     int32 frames;
     std::vector<Point> points;
 };
-
-const float kRestored[10] = {0.2f, 0.8f, 0.35f, 0.5f, 0.96f, 0.5f, 0.61f, 0.4f, 0.5f, 0.75f};
 
 // Sizes from one frame to long blocks; automation within blocks of both
 // kinds, a change delivered without samples, and a state restore halfway.
@@ -69,23 +64,6 @@ const std::vector<Block> kSequence = {
     {'F', 256, {{2, 0, 0.1f}, {6, 128, 0.99f}}},
 };
 
-// Kept at least 1/512 away from zero, far above the input guard.
-template <class T>
-std::vector<T> inputChannel(std::uint32_t seed, int32 frames) {
-    std::vector<T> out;
-    for (float v : ferrowind::testing::noiseBlock(seed, std::size_t(frames), 0.9f)) {
-        if (v > -1.0f / 512 && v < 1.0f / 512) v += v < 0 ? -1.0f / 256 : 1.0f / 256;
-        out.push_back(T(v));
-    }
-    return out;
-}
-
-struct Record {
-    char kind;
-    int32 frames;
-    std::vector<unsigned char> bytes;  // left then right, raw samples
-};
-
 struct Hosts {
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
@@ -93,15 +71,11 @@ struct Hosts {
 };
 
 template <class T>
-bool run(Hosts& h, const Block& block, std::uint32_t seed, Record& record, std::string& problem) {
-    std::vector<T> in[2], out[2], twin[2];
-    for (int c = 0; c < 2; ++c) {
-        in[c] = inputChannel<T>(seed + 7919u * std::uint32_t(c), block.frames);
-        out[c].assign(std::size_t(block.frames), T(0));
-        twin[c].assign(std::size_t(block.frames), T(0));
-    }
-    T* inputs[2] = {in[0].data(), in[1].data()};
-    T* outputs[2] = {out[0].data(), out[1].data()};
+bool run(Hosts& h, const Block& block, std::uint32_t seed, BlockRecord& record, std::string& problem) {
+    testing::StereoBlock<T> buffers(seed, std::size_t(block.frames));
+    const auto& out = buffers.out;
+    std::vector<T> twin[2];
+    for (auto& channel : twin) channel.assign(std::size_t(block.frames), T(0));
     ParameterChanges changes;
     for (const Point& p : block.points) changes.add(ParamID(p.index), p.offset, p.value);
     AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
@@ -113,11 +87,11 @@ bool run(Hosts& h, const Block& block, std::uint32_t seed, Record& record, std::
     data.outputs = &outBus;
     data.inputParameterChanges = &changes;
     if constexpr (sizeof(T) == 8) {
-        inBus.channelBuffers64 = inputs;
-        outBus.channelBuffers64 = outputs;
+        inBus.channelBuffers64 = buffers.inputs;
+        outBus.channelBuffers64 = buffers.outputs;
     } else {
-        inBus.channelBuffers32 = inputs;
-        outBus.channelBuffers32 = outputs;
+        inBus.channelBuffers32 = buffers.inputs;
+        outBus.channelBuffers32 = buffers.outputs;
     }
     if (h.processor->process(&data) != kResultOk) {
         problem = "process did not answer kResultOk";
@@ -135,7 +109,7 @@ bool run(Hosts& h, const Block& block, std::uint32_t seed, Record& record, std::
             ++next;
         }
         const int32 end = next < points.size() ? points[next].offset : block.frames;
-        T* pieceIn[2] = {in[0].data() + position, in[1].data() + position};
+        T* pieceIn[2] = {buffers.inputs[0] + position, buffers.inputs[1] + position};
         T* pieceOut[2] = {twin[0].data() + position, twin[1].data() + position};
         if constexpr (sizeof(T) == 8)
             h.vst2->processDoubleReplacing(h.vst2, pieceIn, pieceOut, end - position);
@@ -154,15 +128,11 @@ bool run(Hosts& h, const Block& block, std::uint32_t seed, Record& record, std::
                 problem = text;
                 return false;
             }
-    record = {block.kind, block.frames, {}};
-    for (auto& channel : out) {
-        const auto* p = reinterpret_cast<const unsigned char*>(channel.data());
-        record.bytes.insert(record.bytes.end(), p, p + channel.size() * sizeof(T));
-    }
+    record = buffers.record();
     return true;
 }
 
-bool runSequence(Hosts& h, std::vector<Record>& records) {
+bool runSequence(Hosts& h, std::vector<BlockRecord>& records) {
     ProcessSetup setup{kRealtime, kSample64, 4096, 48000.0};
     if (h.processor->setupProcessing(&setup) != kResultOk || h.component->setActive(1) != kResultOk ||
         h.processor->setProcessing(1) != kResultOk) {
@@ -175,11 +145,11 @@ bool runSequence(Hosts& h, std::vector<Record>& records) {
     int index = 0;
     for (const Block& block : kSequence) {
         std::string problem;
-        Record record;
+        BlockRecord record;
         bool ok = true;
         if (block.kind == 'S') {
             std::vector<unsigned char> bytes(40);
-            std::memcpy(bytes.data(), kRestored, 40);
+            std::memcpy(bytes.data(), testing::kRestoredValues, 40);
             MemoryStream stream(bytes);
             ok = h.component->setState(&stream) == kResultOk;
             h.vst2->dispatcher(h.vst2, effSetChunk, 1, 40, bytes.data(), 0.0f);
@@ -209,73 +179,6 @@ bool runSequence(Hosts& h, std::vector<Record>& records) {
     return true;
 }
 
-bool writeRecords(const char* path, const std::vector<Record>& records) {
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return false;
-    bool ok = true;
-    for (const Record& r : records)
-        ok = ok && std::fwrite(&r.kind, 1, 1, f) == 1 && std::fwrite(&r.frames, 4, 1, f) == 1 &&
-             std::fwrite(r.bytes.data(), 1, r.bytes.size(), f) == r.bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-bool readRecords(const char* path, std::vector<Record>& records) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
-    Record r{};
-    while (std::fread(&r.kind, 1, 1, f) == 1) {
-        if (std::fread(&r.frames, 4, 1, f) != 1 || r.frames < 0) break;
-        r.bytes.resize(std::size_t(r.frames) * 2 * (r.kind == 'D' ? 8 : 4));
-        if (std::fread(r.bytes.data(), 1, r.bytes.size(), f) != r.bytes.size()) break;
-        records.push_back(r);
-    }
-    std::fclose(f);
-    return true;
-}
-
-// Equal, or the next float up or down: the most the dither can move a sample.
-bool withinDither(std::uint32_t expected, std::uint32_t got) {
-    if (expected == got) return true;
-    if ((expected ^ got) >> 31) return false;
-    const std::uint32_t a = expected & 0x7fffffffu, b = got & 0x7fffffffu;
-    return a - b == 1u || b - a == 1u;
-}
-
-int compare(const std::vector<Record>& expected, const std::vector<Record>& got) {
-    if (expected.size() != got.size()) {
-        std::printf("expected %zu blocks in the record, got %zu\n", expected.size(), got.size());
-        return 1;
-    }
-    std::size_t samples = 0, ditherSteps = 0;
-    for (std::size_t b = 0; b < got.size(); ++b) {
-        const bool isDouble = got[b].kind == 'D';
-        const std::size_t width = isDouble ? 8 : 4;
-        if (expected[b].kind != got[b].kind || expected[b].frames != got[b].frames) {
-            std::printf("block %zu: the record has another kind or length\n", b);
-            return 1;
-        }
-        const auto frames = std::size_t(got[b].frames);
-        for (std::size_t i = 0; i < got[b].bytes.size() / width; ++i) {
-            std::uint64_t e = 0, g = 0;
-            std::memcpy(&e, &expected[b].bytes[i * width], width);
-            std::memcpy(&g, &got[b].bytes[i * width], width);
-            const bool same = isDouble ? e == g : withinDither(std::uint32_t(e), std::uint32_t(g));
-            if (!same) {
-                std::printf("block %zu (%s, %zu frames), frame %zu, %s channel: expected bits 0x%0*" PRIx64
-                            ", got 0x%0*" PRIx64 "%s\n",
-                            b, isDouble ? "double" : "float", frames, i % frames, i < frames ? "left" : "right",
-                            int(width * 2), e, int(width * 2), g, isDouble ? "" : " (more than the dither allows)");
-                return 1;
-            }
-            ditherSteps += e != g;
-            ++samples;
-        }
-    }
-    std::printf("%zu blocks, %zu samples match the record (%zu float samples one dither step apart)\n", got.size(),
-                samples, ditherSteps);
-    return 0;
-}
-
 // The module's one class, by its text form; null when it is not offered.
 IComponent* createComponent(IPluginFactory* factory, const char* classIdText) {
     PClassInfo info{};
@@ -294,7 +197,7 @@ IComponent* createComponent(IPluginFactory* factory, const char* classIdText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6 || (std::strcmp(argv[4], "--write") != 0 && std::strcmp(argv[4], "--compare") != 0)) {
+    if (argc != 6 || !ferrowind::testing::isRecordAction(argv[4])) {
         std::printf("usage: %s MODULE CLASS_ID VST2 --write|--compare FILE\n", argv[0]);
         return 2;
     }
@@ -327,7 +230,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     h.processor = static_cast<IAudioProcessor*>(processor);
-    std::vector<Record> records;
+    std::vector<BlockRecord> records;
     const bool ran = runSequence(h, records);
     h.processor->release();
     h.component->terminate();
@@ -335,15 +238,5 @@ int main(int argc, char** argv) {
     h.vst2->dispatcher(h.vst2, effClose, 0, 0, nullptr, 0.0f);
     if (!ran) return 1;
     std::printf("%zu blocks equal the VST 2.4 library's bit for bit\n", records.size());
-    if (std::strcmp(argv[4], "--write") == 0) {
-        if (writeRecords(argv[5], records)) return 0;
-        std::printf("cannot write %s\n", argv[5]);
-        return 1;
-    }
-    std::vector<Record> expected;
-    if (!readRecords(argv[5], expected)) {
-        std::printf("cannot read %s\n", argv[5]);
-        return 1;
-    }
-    return compare(expected, records);
+    return ferrowind::testing::finishRecords(argv[4], argv[5], records);
 }

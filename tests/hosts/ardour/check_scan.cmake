@@ -1,0 +1,47 @@
+# cmake -DSCANNER=... -DSCANNER_LIBS=... -DPLUGIN=... -DWORK_DIR=... -DCACHE=v2i|v3i -DELEMENT=VST2Info|VST3Info
+#       -DEXPECTED=key=value;... [-DSCANNER_ARGS=...] -P check_scan.cmake
+# Ardour's VST scanners (ardour-vst-scanner, ardour-vst3-scanner) load the
+# plug-in as Ardour does and write what they found into a cache file under
+# $XDG_CACHE_HOME/ardour7/vst/*.CACHE (XML, one ELEMENT per plug-in or class).
+# The scan runs with its own HOME and cache; the one element it writes must
+# hold every key=value of EXPECTED. A script may set EXPECTED from what it
+# reads and include() this one.
+if(NOT EXISTS ${SCANNER})
+  message(FATAL_ERROR "${SCANNER} is missing: install the ardour package (tools/install-deps.sh)")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/home ${WORK_DIR}/cache)
+set(ENV{HOME} ${WORK_DIR}/home)
+set(ENV{XDG_CACHE_HOME} ${WORK_DIR}/cache)
+set(ENV{LD_LIBRARY_PATH} ${SCANNER_LIBS})
+execute_process(COMMAND ${SCANNER} --force ${SCANNER_ARGS} ${PLUGIN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the scanner answered ${rc}:\n${out}${err}")
+endif()
+file(GLOB caches ${WORK_DIR}/cache/ardour7/vst/*.${CACHE})
+list(LENGTH caches count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one scanner cache file, found ${count}:\n${out}${err}")
+endif()
+file(READ ${caches} xml)
+string(REGEX MATCHALL "<${ELEMENT} [^>]*>" infos "${xml}")
+list(LENGTH infos count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one ${ELEMENT} in the scan, found ${count}:\n${xml}")
+endif()
+set(failed "")
+foreach(pair IN LISTS EXPECTED)
+  string(FIND "${pair}" "=" at)
+  string(SUBSTRING "${pair}" 0 ${at} key)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${pair}" ${at} -1 expected)
+  if(NOT infos MATCHES " ${key}=\"([^\"]*)\"")
+    string(APPEND failed "  ${key}: missing, expected \"${expected}\"\n")
+  elseif(NOT CMAKE_MATCH_1 STREQUAL expected)
+    string(APPEND failed "  ${key}: expected \"${expected}\", got \"${CMAKE_MATCH_1}\"\n")
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "the scanner read the plug-in otherwise:\n${failed}${xml}")
+endif()
+message(STATUS "${infos}")

@@ -1,0 +1,41 @@
+# cmake -DBUILD_DIR=... -DPREFIX=... -DBUILT=... -DDESTINATION=lib/FORMAT [-DFILES=name;...] -P check_install.cmake
+# cmake --install puts the plug-in where Linux hosts look for its format:
+# BUILT (a file, or a bundle directory) at PREFIX/DESTINATION under its own
+# name. A bundle arrives whole, every file as it was built; with FILES, only
+# those files of it are looked for. A script may include() this one and go on
+# from the installed prefix.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+get_filename_component(name ${BUILT} NAME)
+set(installed_at ${PREFIX}/${DESTINATION}/${name})
+file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
+if(NOT IS_DIRECTORY ${BUILT})
+  if(NOT EXISTS ${installed_at})
+    message(FATAL_ERROR "expected ${installed_at}; installed: ${installed}")
+  endif()
+elseif(FILES)
+  foreach(file IN LISTS FILES)
+    if(NOT EXISTS ${installed_at}/${file})
+      message(FATAL_ERROR "expected ${installed_at}/${file}; installed: ${installed}")
+    endif()
+  endforeach()
+else()
+  file(GLOB_RECURSE built RELATIVE ${BUILT} ${BUILT}/*)
+  file(GLOB_RECURSE bundle RELATIVE ${installed_at} ${installed_at}/*)
+  list(SORT built)
+  list(SORT bundle)
+  if(NOT built OR NOT bundle STREQUAL built)
+    message(FATAL_ERROR "expected ${installed_at} to hold ${built}; it holds \"${bundle}\"")
+  endif()
+  foreach(file IN LISTS built)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${BUILT}/${file} ${installed_at}/${file}
+                    RESULT_VARIABLE differs)
+    if(differs)
+      message(FATAL_ERROR "${file} was installed otherwise than it was built")
+    endif()
+  endforeach()
+endif()
+message(STATUS "installed ${installed_at}")

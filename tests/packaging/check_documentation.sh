@@ -58,7 +58,7 @@ for program in "${programs[@]}"; do
   else
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || true
     [ -z "$warnings" ] || failed+="  man warns about $name.1.gz:"$'\n'"$warnings"$'\n'
-    text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+    text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS"; do
       grep -qx "$section" <<<"$text" || failed+="  $name.1 has no section $section"$'\n'
     done

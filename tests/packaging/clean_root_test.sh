@@ -25,6 +25,7 @@
 # again when it is older than 30 days. FERROWIND_KEEP_ROOT=1 keeps the root
 # after the test, for a look inside.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" = --inside ]; then
   inside=true
@@ -226,15 +227,7 @@ in_root bash -c 'cd /tmp && apt-get install -y -q --no-install-recommends "./$1"
 # Ardour's plug-in manager lists what its caches hold for the plug-ins it
 # finds on its search paths; its scanners write those caches, one plug-in at
 # a time, as Ardour's own scan runs them.
-cat >"$root/tmp/list-plugins.lua" <<'EOF'
-local types = { [ARDOUR.PluginType.LXVST] = "LXVST", [ARDOUR.PluginType.VST3] = "VST3",
-                [ARDOUR.PluginType.LV2] = "LV2" }
-assert(AudioEngine:set_backend("None (Dummy)", "", ""))
-assert(AudioEngine:start(false) == 0)
-for p in ARDOUR.LuaAPI.list_plugins():iter() do
-  if types[p.type] then print(string.format("plugin|%s|%s|%s|%s", types[p.type], p.path, p.unique_id, p.name)) end
-end
-EOF
+cp "$here/ardour_list_plugins.lua" "$root/tmp/list-plugins.lua"
 # What Ardour's list must then show: a pattern for each scanned plug-in.
 expected=()
 if holds /usr/lib/vst/Ferrowind.so; then

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "analyze/analyze_harness.h"
+#include "core/version.h"
 
 namespace ferrowind::testing {
 namespace {
@@ -42,6 +43,26 @@ TEST(AnalyzerErrors, CommandLine) {
         {"two levels for --harmonics", {"--harmonics", "--level", "-6", "--level", "-3", "@out.png"}, 2,
          {"--harmonics takes one --level"}},
     });
+}
+
+// --version names the project's version; what is printed on a full device is
+// lost, and the run says so and fails, also after a plot was written.
+TEST(AnalyzerErrors, VersionAndAStandardOutputThatCannotBeWritten) {
+    const RunResult version = runAnalyzer({"--version"});
+    ASSERT_TRUE(succeeded(version));
+    EXPECT_EQ(version.out, std::string("ferrowind-analyze ") + kVersionString + "\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--help"}, {"--plugin", kKnown, "@out.png"}}) {
+        Scratch scratch;
+        std::vector<std::string> given;
+        for (const auto& a : args) given.push_back(a.starts_with("@") ? scratch / a.substr(1) : a);
+        RunSetup setup;
+        setup.program = FERROWIND_ANALYZE_EXE;
+        setup.outputPath = "/dev/full";
+        const RunResult run = runRenderer(setup, given);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err, "ferrowind-analyze: cannot write to standard output: No space left on device\n");
+    }
 }
 
 TEST(AnalyzerErrors, FrequenciesAndLevels) {

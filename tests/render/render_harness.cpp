@@ -164,7 +164,7 @@ RunResult runRenderer(const RunSetup& setup, const std::vector<std::string>& arg
         inFd = fds[0];
         inWrite = fds[1];
     }
-    const pid_t pid = spawnRenderer(args, outFd, err.fd, FERROWIND_RENDER_EXE, inFd, setup.fileSizeLimit);
+    const pid_t pid = spawnRenderer(args, outFd, err.fd, setup.program, inFd, setup.fileSizeLimit);
     for (int fd : {outFd, inFd})
         if (fd >= 0) close(fd);
     // Standard input is fed from its own thread while standard output is read

@@ -38,6 +38,8 @@ struct RunSetup {
     std::string outputPath;
     // RLIMIT_FSIZE for the run, in bytes.
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    // The program run: the renderer, or another tool that shares its rules.
+    std::string program = FERROWIND_RENDER_EXE;
 };
 RunResult runRenderer(const RunSetup& setup, const std::vector<std::string>& args);
 

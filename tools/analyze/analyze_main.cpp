@@ -19,6 +19,7 @@
 #include "tools/render/plugin_state.h"
 #include "tools/render/preset_file.h"
 #include "tools/render/render_error.h"
+#include "tools/render/standard_output.h"
 
 namespace ferrowind::analyze {
 namespace {
@@ -57,9 +58,9 @@ int run(int argc, const char* const* argv) {
         return 2;
     }
     const AnalyzeOptions options = parseAnalyzeCommandLine(argc, argv);
-    if (options.help) {
-        std::fputs(analyzeUsageText(), stdout);
-        return 0;
+    if (options.help || options.version) {
+        std::fputs(options.help ? analyzeUsageText() : analyzeVersionText(), stdout);
+        return render::finishStandardOutput("ferrowind-analyze") ? 0 : 1;
     }
 
     // The instance comes before anything else is opened or read: a plug-in
@@ -103,7 +104,8 @@ int run(int argc, const char* const* argv) {
     }
     if (!options.quiet)
         std::printf("wrote %s\n", std::filesystem::absolute(options.output).lexically_normal().c_str());
-    return 0;
+    // The file is in place; a summary lost on a full device is still an error.
+    return render::finishStandardOutput("ferrowind-analyze") ? 0 : 1;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/analyze/analyze_options.h"
 
+#include "core/version.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -176,9 +178,10 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
         else if (name == "--help" || name == "-h") flag(options.help);
+        else if (name == "--version") flag(options.version);
         else throw UsageError("unknown option " + inQuotes(std::string(arg)) + " (--help lists the options)");
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     options.measurement = mode.value_or(Measurement::Response);
     const char* measured = modeName(options.measurement);
 
@@ -238,7 +241,13 @@ const char* analyzeUsageText() {
            "                      frequency (default 1000)\n"
            "  --value V           a value of each parameter for --bands; may be repeated\n"
            "  --quiet             print nothing when it succeeds\n"
-           "  --help              this text\n";
+           "  --help              this text\n"
+           "  --version           the version\n";
+}
+
+const char* analyzeVersionText() {
+    static const std::string text = std::string("ferrowind-analyze ") + kVersionString + "\n";
+    return text.c_str();
 }
 
 }  // namespace ferrowind::analyze

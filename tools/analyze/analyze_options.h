@@ -25,6 +25,7 @@ struct AnalyzeOptions {
     std::vector<float> values;   // --bands: the values each parameter takes; empty: the default
     bool quiet = false;
     bool help = false;
+    bool version = false;
     std::string output;
     OutputKind kind = OutputKind::Png;
 };
@@ -45,6 +46,9 @@ std::vector<float> defaultBandValues();
 // Throws render::UsageError with a one-line message for anything malformed,
 // and render::RenderError for an output whose extension names no format.
 AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv);
+
+// The --version line: the program and the project's version.
+const char* analyzeVersionText();
 
 // The --help text.
 const char* analyzeUsageText();

@@ -11,7 +11,8 @@ namespace ferrowind::render {
 inline std::FILE* messageStream(bool audioOnStandardOutput) { return audioOnStandardOutput ? stderr : stdout; }
 
 // [main thread] Flushes standard output. Returns false, having printed one
-// line on standard error, when anything written there was lost.
-bool finishStandardOutput();
+// line on standard error in the program's name, when anything written there
+// was lost.
+bool finishStandardOutput(const char* program = "ferrowind-render");
 
 }  // namespace ferrowind::render

@@ -1,7 +1,5 @@
 #include "tools/analyze/analyze_options.h"
 
-#include "core/version.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -11,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/version.h"
+#include "tools/render/option_walker.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::analyze {
@@ -21,13 +21,9 @@ using render::UsageError;
 
 namespace {
 
-// A whole decimal number, or nothing if the text holds anything else.
 template <class T>
 std::optional<T> number(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return render::numberIn<T>(text);
 }
 
 std::string formatNumber(double value) {
@@ -36,18 +32,6 @@ std::string formatNumber(double value) {
     return text;
 }
 
-// NAME=VALUE, split at the last '=' so that a name may itself hold one;
-// the same form and limits as the renderer's --set.
-render::ParameterSetting parseSetting(std::string_view text) {
-    const auto equals = text.rfind('=');
-    if (equals == std::string_view::npos || equals == 0)
-        throw UsageError("--set takes NAME=VALUE, not " + inQuotes(std::string(text)));
-    const auto value = number<float>(text.substr(equals + 1));
-    // from_chars takes "nan" and "inf": the range test turns them away.
-    if (!value || !(*value >= 0.0f && *value <= 1.0f))
-        throw UsageError("--set " + std::string(text) + ": the value must be a number from 0 to 1");
-    return {std::string(text.substr(0, equals)), *value};
-}
 
 double parseLevel(std::string_view text) {
     const auto level = number<double>(text);
@@ -123,46 +107,23 @@ std::vector<float> defaultBandValues() { return {0.6f, 0.75f, 1.0f}; }
 
 AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
     AnalyzeOptions options;
-    std::vector<std::string> operands;
     std::optional<Measurement> mode;
     bool frequencyGiven = false;
     std::string frequencyText;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            operands.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // --name VALUE or --name=VALUE
-        std::string_view name = arg;
-        std::optional<std::string_view> inlineValue;
-        if (const auto equals = arg.find('='); arg.starts_with("--") && equals != std::string_view::npos) {
-            name = arg.substr(0, equals);
-            inlineValue = arg.substr(equals + 1);
-        }
-        auto value = [&]() -> std::string_view {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= argc) throw UsageError(std::string(name) + " needs a value");
-            return argv[++i];
-        };
-        auto flag = [&](bool& target) {
-            if (inlineValue) throw UsageError(std::string(name) + " takes no value");
-            target = true;
-        };
+    render::OptionWalker args(argc, argv);
+    while (args.next()) {
+        const std::string_view name = args.name();
+        auto value = [&] { return args.value(); };
+        auto flag = [&](bool& target) { args.flag(target); };
         auto choose = [&](Measurement m) {
-            if (inlineValue) throw UsageError(std::string(name) + " takes no value");
+            args.noValue();
             if (mode && *mode != m)
                 throw UsageError(std::string(modeName(*mode)) + " and " + modeName(m) +
                                  " are two measurements: give one");
             mode = m;
         };
         if (name == "--plugin") options.pluginPath = value();
-        else if (name == "--set") options.settings.push_back(parseSetting(value()));
+        else if (name == "--set") options.settings.push_back(render::parseSetting(value()));
         else if (name == "--load-preset") options.loadPreset = value();
         else if (name == "--rate") options.sampleRate = parseRate(value());
         else if (name == "--level") options.levels.push_back(parseLevel(value()));
@@ -179,8 +140,9 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         else if (name == "--quiet") flag(options.quiet);
         else if (name == "--help" || name == "-h") flag(options.help);
         else if (name == "--version") flag(options.version);
-        else throw UsageError("unknown option " + inQuotes(std::string(arg)) + " (--help lists the options)");
+        else throw UsageError("unknown option " + inQuotes(std::string(args.word())) + " (--help lists the options)");
     }
+    const std::vector<std::string>& operands = args.operands();
     if (options.help || options.version) return options;
     options.measurement = mode.value_or(Measurement::Response);
     const char* measured = modeName(options.measurement);

@@ -10,20 +10,12 @@
 
 #include "core/version.h"
 
+#include "tools/render/option_walker.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {
 
 namespace {
-
-// A decimal number that is the whole text, else nothing.
-template <class T>
-std::optional<T> numberIn(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 int parseWhole(std::string_view option, std::string_view text, int low, int high, const char* what) {
     const auto value = numberIn<int>(text);
@@ -87,18 +79,6 @@ const EncodingName& parseEncoding(std::string_view text) {
 }
 
 // NAME=VALUE, split at the last '=' so that a name may itself hold one.
-ParameterSetting parseSetting(std::string_view text) {
-    const auto equals = text.rfind('=');
-    if (equals == std::string_view::npos || equals == 0)
-        throw UsageError("--set takes NAME=VALUE, not " + inQuotes(std::string(text)));
-    ParameterSetting setting;
-    setting.name = std::string(text.substr(0, equals));
-    const auto value = numberIn<float>(text.substr(equals + 1));
-    if (!value || !(*value >= 0.0f && *value <= 1.0f))
-        throw UsageError("--set " + std::string(text) + ": the value must be a number from 0 to 1");
-    setting.value = *value;
-    return setting;
-}
 
 // What --rate, --channels, --encoding and --input-bits said, checked as a whole.
 struct RawOptions {
@@ -132,37 +112,27 @@ struct RawOptions {
 
 }  // namespace
 
+ParameterSetting parseSetting(std::string_view text) {
+    const auto equals = text.rfind('=');
+    if (equals == std::string_view::npos || equals == 0)
+        throw UsageError("--set takes NAME=VALUE, not " + inQuotes(std::string(text)));
+    ParameterSetting setting;
+    setting.name = std::string(text.substr(0, equals));
+    const auto value = numberIn<float>(text.substr(equals + 1));
+    if (!value || !(*value >= 0.0f && *value <= 1.0f))
+        throw UsageError("--set " + std::string(text) + ": the value must be a number from 0 to 1");
+    setting.value = *value;
+    return setting;
+}
+
 Options parseCommandLine(int argc, const char* const* argv) {
     Options options;
     RawOptions raw;
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            operands.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // --name VALUE or --name=VALUE
-        std::string_view name = arg;
-        std::optional<std::string_view> inlineValue;
-        if (const auto equals = arg.find('='); arg.starts_with("--") && equals != std::string_view::npos) {
-            name = arg.substr(0, equals);
-            inlineValue = arg.substr(equals + 1);
-        }
-        auto value = [&]() -> std::string_view {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= argc) throw UsageError(std::string(name) + " needs a value");
-            return argv[++i];
-        };
-        auto flag = [&](bool& target) {
-            if (inlineValue) throw UsageError(std::string(name) + " takes no value");
-            target = true;
-        };
+    OptionWalker args(argc, argv);
+    while (args.next()) {
+        const std::string_view name = args.name();
+        auto value = [&] { return args.value(); };
+        auto flag = [&](bool& target) { args.flag(target); };
         if (name == "--plugin") options.pluginPath = value();
         else if (name == "--set") options.settings.push_back(parseSetting(value()));
         else if (name == "--load-preset") options.loadPreset = value();
@@ -196,8 +166,9 @@ Options parseCommandLine(int argc, const char* const* argv) {
         else if (name == "--quiet") flag(options.quiet);
         else if (name == "--help" || name == "-h") flag(options.help);
         else if (name == "--version") flag(options.version);
-        else throw UsageError("unknown option " + inQuotes(std::string(arg)) + " (--help lists the options)");
+        else throw UsageError("unknown option " + inQuotes(std::string(args.word())) + " (--help lists the options)");
     }
+    const std::vector<std::string>& operands = args.operands();
     if (options.help || options.version) return options;
     options.rawInput = raw.resolve();
 

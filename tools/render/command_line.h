@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ferrowind::render {
@@ -36,6 +37,10 @@ struct ParameterSetting {
     std::string name;
     float value = 0.0f;
 };
+
+// "NAME=VALUE", split at the last '=' so that a name may itself hold one.
+// Throws UsageError unless VALUE is a number from 0 to 1.
+ParameterSetting parseSetting(std::string_view text);
 
 struct Options {
     std::string pluginPath;  // empty: the Ferrowind plug-in installed beside the program

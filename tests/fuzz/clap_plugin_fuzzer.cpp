@@ -43,6 +43,7 @@
 #include "clap_fuzz_host.h"
 #include "core/parameters.h"
 #include "fuzz_input.h"
+#include "fuzz_values.h"
 #include "support/signals.h"
 
 using namespace ferrowind::fuzzing;
@@ -69,42 +70,10 @@ constexpr const char* kIdentifiers[] = {
     "com.mossbridge.ferrowin", "COM.MOSSBRIDGE.FERROWIND", "",       "clap.latency\n"};
 constexpr const char* kExtensions[] = {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"};
 
-// Texts a host may hand text_to_value.
-constexpr const char* kValueTexts[] = {
-    "0.5",      "0.500000", "1",        "0",       "1.000000", "0.699999", "0.7",    " 0.25 ",  "-0",
-    "-0.5",     "2",        "1e-3",     "1E+0",    ".5",       "5.",       "+0.5",   "0.1234567", "1e40",
-    "1e-50",    "nan",      "inf",      "0x1p-1",  "",         " ",        "0.5x",   "--1",    "0.5 0.5",
-    "0.000001", "0.9999999", "99999999", "Huge!",  "NaN",      "e5",       "1e",     "0.5\t",
-    "+",        " + ",      "+-0.5",    "++1"};
-
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 8000.0,  192000.0, 1.0, 0.0, -48000.0,
-                             1e300,   5e-324,  __builtin_inf(), -__builtin_inf(), __builtin_nan("")};
-
 constexpr std::uint32_t kFrameCounts[] = {1,   2,    16,    64,        256,       512, 1024,
                                           4096, 0, INT32_MAX, 0x80000000u, UINT32_MAX};
 
-constexpr double kValues[] = {0.0,  0.5,   1.0,    0.25,   0.75, -0.0, -1.0, 2.0,    1e-30, 1e-320,
-                              1e40, 1e300, -1e300, 0.1,    0.9,  0.99999997, 1.0000000000000002,
-                              __builtin_inf(), -__builtin_inf(), __builtin_nan("")};
-
 constexpr std::uint32_t kCapacities[] = {0, 1, 2, 3, 5, 8, 9, 10, 16, 256};
-
-template <class T>
-T take(FuzzInput& in) {
-    std::uint8_t bytes[sizeof(T)];
-    for (auto& b : bytes) b = in.byte();
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-// A value that means something, or raw bits (0xF0 and up).
-double valueOf(FuzzInput& in) {
-    const std::uint8_t v = in.byte();
-    if (v >= 0xF0) return take<double>(in);
-    if (v >= 0x80) return double(v - 0x80) / 100.0;
-    return kValues[v % std::size(kValues)];
-}
 
 // An identifier of the table, raw bytes, or null.
 struct Text {
@@ -130,21 +99,9 @@ Text textOf(FuzzInput& in, const char* const* table, std::size_t count) {
 
 std::uint32_t frameCountOf(FuzzInput& in) {
     const std::uint8_t v = in.byte();
-    if (v >= 0xF0) return take<std::uint32_t>(in);
+    if (v >= 0xF0) return in.value<std::uint32_t>();
     return kFrameCounts[v % std::size(kFrameCounts)];
 }
-
-// The value the plug-in keeps for a value a host sends.
-float stored(double v) {
-    if (!(v >= 0.0)) return 0.0f;
-    return v >= 1.0 ? 1.0f : static_cast<float>(v);
-}
-float limited(float v) {
-    if (!(v >= 0.0f)) return 0.0f;
-    return v >= 1.0f ? 1.0f : v;
-}
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // An input event list as a host may hand it: any events, null entries, a
 // size that claims more than it holds, or no functions at all.
@@ -201,18 +158,18 @@ void readEvents(FuzzInput& in, Events& events) {
         if (lead < 0x90) {
             clap_event_param_value e{};
             const std::uint8_t t = in.byte();
-            const std::uint32_t time = t < 0xF0 ? t * 5u : take<std::uint32_t>(in);
+            const std::uint32_t time = t < 0xF0 ? t * 5u : in.value<std::uint32_t>();
             e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = (lead & 0x40) != 0 ? take<std::uint32_t>(in) : clap_id(in.byte() % 12);
+            e.param_id = (lead & 0x40) != 0 ? in.value<std::uint32_t>() : clap_id(in.byte() % 12);
             e.note_id = e.port_index = e.channel = e.key = -1;
             e.value = valueOf(in);
             events.add(&e, sizeof e);
         } else if (lead < 0xF0) {
             clap_event_param_value e{};
             const std::uint8_t s = in.byte();
-            e.header.size = s < 0xC0 ? s : take<std::uint32_t>(in) % 256u;
+            e.header.size = s < 0xC0 ? s : in.value<std::uint32_t>() % 256u;
             e.header.time = in.byte() * 3u;
-            e.header.space_id = (lead & 1) != 0 ? take<std::uint16_t>(in) : CLAP_CORE_EVENT_SPACE_ID;
+            e.header.space_id = (lead & 1) != 0 ? in.value<std::uint16_t>() : CLAP_CORE_EVENT_SPACE_ID;
             e.header.type = in.byte() % 16;
             e.header.flags = in.byte();
             e.param_id = in.byte() % 12;
@@ -323,14 +280,14 @@ private:
 
     void apply(Events& events) {
         for (std::uint32_t i = 0; i < events.readable(); ++i)
-            if (const clap_event_param_value* c = change(events.at(i))) values_[c->param_id] = stored(c->value);
+            if (const clap_event_param_value* c = change(events.at(i))) values_[c->param_id] = storedValue(c->value);
     }
 
     // ---- life cycle
 
     void activate(FuzzInput& in) {
         const std::uint8_t r = in.byte();
-        const double rate = r >= 0xF0 ? take<double>(in) : kRates[r % std::size(kRates)];
+        const double rate = r >= 0xF0 ? in.value<double>() : kSampleRates[r % std::size(kSampleRates)];
         const std::uint32_t low = frameCountOf(in), high = frameCountOf(in);
         const bool expected = !active_ && std::isfinite(rate) && rate > 0.0 && low >= 1 && high >= low &&
                               high <= std::uint32_t(INT32_MAX);
@@ -413,7 +370,7 @@ private:
                     single.storage[d][port][c].assign(frames + kGuard, 0.0f);
                     wide.storage[d][port][c].assign(frames + kGuard, 0.0);
                     for (std::size_t i = 0; i < frames + kGuard; ++i) {
-                        const double x = d == 1 ? 7.0 : sampleOf(signal, int(c + 3 * std::uint32_t(port)), i);
+                        const double x = d == 1 ? 7.0 : testSample(signal, int(c + 3 * std::uint32_t(port)), i);
                         single.storage[d][port][c][i] = float(x);
                         wide.storage[d][port][c][i] = x;
                     }
@@ -521,23 +478,10 @@ private:
         }
         T* in[2] = {out[0][0].data(), out[0][1].data()};
         T* o[2] = {out[1][0].data(), out[1][1].data()};
-        clap_audio_buffer a{}, b{};
-        if constexpr (sizeof(T) == 4) {
-            a.data32 = in;
-            b.data32 = o;
-        } else {
-            a.data64 = in;
-            b.data64 = o;
-        }
-        a.channel_count = b.channel_count = 2;
-        clap_process record{};
-        record.steady_time = -1;
-        record.frames_count = frames;
-        record.audio_inputs = &a;
-        record.audio_outputs = &b;
-        record.audio_inputs_count = record.audio_outputs_count = 1;
+        const clap_audio_buffer a = ferrowind::testing::stereoBuffer(in);
+        clap_audio_buffer b = ferrowind::testing::stereoBuffer(o);
+        clap_process record = ferrowind::testing::processRecord(frames, a, b, ferrowind::testing::noEvents());
         record.in_events = events;
-        record.out_events = OutputEvents::list();
         check(t()->process(t(), &record) == CLAP_PROCESS_CONTINUE, "the twin's process failed");
     }
 
@@ -578,15 +522,6 @@ private:
                           "a block that was not processed changed a sample", s);
     }
 
-    static double sampleOf(std::uint8_t kind, int channel, std::size_t i) {
-        switch ((kind + channel) % 4) {
-            case 0: return 0.0;
-            case 1: return (i % 2 != 0) ? 1.0 : -1.0;
-            case 2: return i == 3 ? __builtin_nan("") : 0.5;
-            default: return double(int((i * 37 + std::size_t(channel) * 11) % 200) - 100) / 100.0;
-        }
-    }
-
     void flush(FuzzInput& in) {
         Events events;
         readEvents(in, events);
@@ -601,7 +536,7 @@ private:
     void parameterInfo(FuzzInput& in) {
         check(plugin_->params->count(p()) == std::uint32_t(kParameters), "not ten parameters");
         const std::uint8_t b = in.byte();
-        const std::uint32_t index = b >= 0xF0 ? take<std::uint32_t>(in) : std::uint32_t(std::int8_t(b));
+        const std::uint32_t index = b >= 0xF0 ? in.value<std::uint32_t>() : std::uint32_t(std::int8_t(b));
         const bool null = (in.byte() & 1) != 0;
         auto info = std::make_unique<clap_param_info>();
         std::memset(info.get(), 0x5A, sizeof *info);
@@ -628,7 +563,7 @@ private:
 
     static std::uint32_t idOf(FuzzInput& in) {
         const std::uint8_t b = in.byte();
-        return b >= 0xF0 ? take<std::uint32_t>(in) : std::uint32_t(std::int8_t(b));
+        return b >= 0xF0 ? in.value<std::uint32_t>() : std::uint32_t(std::int8_t(b));
     }
 
     // The text of a value at full capacity, or empty when refused.
@@ -656,7 +591,7 @@ private:
         const double value = valueOf(in);
         const std::uint8_t c = in.byte();
         const bool null = c == 0xFF;
-        const std::uint32_t capacity = c >= 0xF0 && !null ? take<std::uint32_t>(in) % 512u : kCapacities[c % std::size(kCapacities)];
+        const std::uint32_t capacity = c >= 0xF0 && !null ? in.value<std::uint32_t>() % 512u : kCapacities[c % std::size(kCapacities)];
         // Exactly the capacity (one byte for none), so that a write past it is seen.
         std::vector<char> text(std::max(capacity, 1u), 'x');
         const bool answer = plugin_->params->value_to_text(p(), id, value, null ? nullptr : text.data(), capacity);
@@ -757,7 +692,7 @@ private:
         for (int i = 0; i < kParameters; ++i) {
             float v;
             std::memcpy(&v, &content[std::size_t(4 * i)], 4);
-            values_[std::size_t(i)] = limited(v);
+            values_[std::size_t(i)] = limitedValue(v);
         }
         check(twin_->load(content), "the twin refused a state the instance took");
     }
@@ -782,7 +717,7 @@ private:
     void ports(FuzzInput& in) {
         const std::uint8_t b = in.byte();
         const bool input = (b & 1) != 0, null = (b & 2) != 0;
-        const std::uint32_t index = (b & 4) != 0 ? take<std::uint32_t>(in) : std::uint32_t(b >> 3) % 3;
+        const std::uint32_t index = (b & 4) != 0 ? in.value<std::uint32_t>() : std::uint32_t(b >> 3) % 3;
         check(plugin_->ports->count(p(), input) == 1, "not one port a direction");
         auto info = std::make_unique<clap_audio_port_info>();
         std::memset(info.get(), 0x5A, sizeof *info);
@@ -817,7 +752,7 @@ private:
         const clap_plugin_factory* f = clapFactory();
         check(f->get_plugin_count(f) == 1, "not one plug-in");
         const std::uint8_t b = in.byte();
-        const std::uint32_t index = (b & 1) != 0 ? take<std::uint32_t>(in) : std::uint32_t(b >> 1) % 3;
+        const std::uint32_t index = (b & 1) != 0 ? in.value<std::uint32_t>() : std::uint32_t(b >> 1) % 3;
         const clap_plugin_descriptor* d = f->get_plugin_descriptor(f, index);
         check((d != nullptr) == (index == 0), "get_plugin_descriptor answered wrongly", index);
         if (d != nullptr)
@@ -828,7 +763,7 @@ private:
         const std::uint8_t h = in.byte();
         clap_version version = CLAP_VERSION;
         if (h % 4 == 1) version = {0, 9, 0};
-        if (h % 4 == 2) version = {take<std::uint32_t>(in), 0, 0};
+        if (h % 4 == 2) version = {in.value<std::uint32_t>(), 0, 0};
         const clap_host host = ferrowind::testing::makeHost(version);
         const bool noHost = h % 8 == 7;
         const Text id = textOf(in, kIdentifiers, std::size(kIdentifiers));

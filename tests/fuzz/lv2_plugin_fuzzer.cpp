@@ -34,6 +34,7 @@
 
 #include "fuzz_checks.h"
 #include "fuzz_input.h"
+#include "fuzz_values.h"
 #include "lv2_host.h"
 #include "lv2_oracle.h"
 #include "support/signals.h"
@@ -48,9 +49,6 @@ namespace ports = ferrowind::lv2;
 constexpr std::size_t kCapacity = 2048;  // frames in each audio buffer
 constexpr int kBuffers = 4;
 constexpr int kSlots = 8;
-
-constexpr double kRates[] = {44100.0, 48000.0,  96000.0, 8000.0, 192000.0,          22050.0, 1.0,
-                             0.0,     -44100.0, 1e300,   1e-300, __builtin_inf(), __builtin_nan("")};
 
 constexpr float kValues[] = {0.0f,  0.5f,  1.0f,           0.25f,          0.75f,  -0.0f, -1.0f, 2.0f,
                              1e-30f, 1e-45f, 0.99999994f,   1.00000012f,    0.1f,   0.9f,  3e38f,
@@ -74,15 +72,6 @@ const LV2_Feature* const* featuresOf(int choice) {
 
 bool isAudio(std::uint32_t port) { return port < ports::kFirstControl; }
 bool isOutput(std::uint32_t port) { return port == ports::kOutputLeft || port == ports::kOutputRight; }
-
-float sampleOf(std::uint8_t kind, int buffer, std::size_t i) {
-    switch ((kind >> (2 * buffer)) & 3) {
-        case 0: return 0.0f;
-        case 1: return (i % 2 != 0) ? 1.0f : -1.0f;
-        case 2: return i == 3 ? __builtin_nanf("") : 0.5f;
-        default: return float(int((i * 37 + std::size_t(buffer) * 11) % 200) - 100) / 100.0f;
-    }
-}
 
 // One instance and the host's side of it: what each port is connected to,
 // and the oracle made from the same seeds.
@@ -137,7 +126,7 @@ public:
 
     void run(std::uint32_t frames, std::uint8_t signal) {
         for (int b = 0; b < kBuffers; ++b)
-            for (std::size_t i = 0; i < kCapacity; ++i) buffers_[std::size_t(b)][i] = sampleOf(signal, b, i);
+            for (std::size_t i = 0; i < kCapacity; ++i) buffers_[std::size_t(b)][i] = float(testSample(signal, b, i));
         const std::array<std::vector<float>, kBuffers> before = buffers_;
 
         const float* controls[ferrowind::kParameterCount];
@@ -201,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput in(data, size);
     const unsigned seed = unsigned(size) * 2654435761u;
     Host host(descriptor());
-    host.open(kRates[in.byte() % std::size(kRates)], ferrowind::testing::kNoFeatures, seed);
+    host.open(kSampleRates[in.byte() % std::size(kSampleRates)], ferrowind::testing::kNoFeatures, seed);
     int calls = 0;
     while (in.more() && calls++ < 64) {
         const std::uint8_t what = in.byte();
@@ -240,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 host.deactivate();
         } else if (what < 0xF8) {
-            host.open(kRates[in.byte() % std::size(kRates)], featuresOf(what), seed + unsigned(calls));
+            host.open(kSampleRates[in.byte() % std::size(kSampleRates)], featuresOf(what), seed + unsigned(calls));
         } else if ((what & 1) == 0) {
             const std::uint32_t index = in.bigEndianWord() >> (in.byte() % 32);
             const LV2_Descriptor* d = ferrowind::testing::lv2Entry()(index);

@@ -40,6 +40,7 @@
 
 #include "core/parameters.h"
 #include "fuzz_input.h"
+#include "fuzz_values.h"
 #include "vst3_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
@@ -70,50 +71,22 @@ constexpr Uid kFactoryIids[] = {FUnknown::kIid, IPluginFactory::kIid, IPluginFac
 
 constexpr SpeakerArrangement kArrangements[] = {kStereo, kMono, kEmpty, k51, k30Cine, kSpeakerL, kSpeakerM | kSpeakerL};
 
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 8000.0, 192000.0, 1.0, 0.0, -48000.0,
-                             1e300,   5e-324,  __builtin_inf(), __builtin_nan("")};
-
 constexpr int32 kFrameCounts[] = {0, 1, 2, 16, 64, 100, 511, 512, 513, 1024, 1100, -1};
 
-constexpr double kValues[] = {0.0,  0.5,   1.0,    0.25, 0.75, -0.0, -1.0,       2.0,
-                              1e-30, 1e-320, 1e40, 0.1,  0.9,  0.99999997, 1.0000000000000002,
-                              __builtin_inf(), -__builtin_inf(), __builtin_nan("")};
-
-constexpr const char* kValueTexts[] = {
-    "0.5",   "0.500000", "1",   "0",     "1.000000", "0.699999", "0.7",  " 0.25 ", "-0",   "-0.5",
-    "2",     "1e-3",     ".5",  "5.",    "+0.5",     "0.1234567", "1e40", "nan",   "inf",  "",
-    " ",     "0.5x",     "--1", "0.000001", "0.9999999", "Huge!", "e5",   "1e",   "+",    "+-0.5", " + "};
-
 constexpr const char* kViewNames[] = {"editor", "", "Editor", "editor "};
-
-template <class T>
-T take(FuzzInput& in) {
-    std::uint8_t bytes[sizeof(T)];
-    for (auto& b : bytes) b = in.byte();
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-double valueOf(FuzzInput& in) {
-    const std::uint8_t v = in.byte();
-    if (v >= 0xF0) return take<double>(in);
-    if (v >= 0x80) return double(v - 0x80) / 100.0;
-    return kValues[v % std::size(kValues)];
-}
 
 // Small signed values, or raw words (0xF0 and up).
 int32 wordOf(FuzzInput& in) {
     const std::uint8_t b = in.byte();
-    return b >= 0xF0 ? take<int32>(in) : int32(std::int8_t(b)) % 4;
+    return b >= 0xF0 ? in.value<int32>() : int32(std::int8_t(b)) % 4;
 }
 int32 signedOf(FuzzInput& in) {
     const std::uint8_t b = in.byte();
-    return b >= 0xF0 ? take<int32>(in) : int32(std::int8_t(b));
+    return b >= 0xF0 ? in.value<int32>() : int32(std::int8_t(b));
 }
 ParamID idOf(FuzzInput& in) {
     const std::uint8_t b = in.byte();
-    return b >= 0xF0 ? take<ParamID>(in) : ParamID(std::int8_t(b));
+    return b >= 0xF0 ? in.value<ParamID>() : ParamID(std::int8_t(b));
 }
 
 // An identifier's 16 bytes: one the plug-in answers, one it does not, raw
@@ -153,17 +126,6 @@ bool answers(const Iid& iid, std::span<const Uid> answered) {
     return false;
 }
 
-float stored(double v) {
-    if (!(v >= 0.0)) return 0.0f;
-    return v <= 1.0 ? static_cast<float>(v) : 1.0f;
-}
-float limited(float v) {
-    if (!(v >= 0.0f)) return 0.0f;
-    return v <= 1.0f ? v : 1.0f;
-}
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 using Values = std::array<float, kParameters>;
 
 Values valuesOfState(const std::vector<unsigned char>& bytes, std::size_t at = 0) {
@@ -193,12 +155,12 @@ void readChanges(FuzzInput& in, Changes& changes) {
     const int queues = in.byte() % 48;
     for (int q = 0; q < queues && in.more(); ++q) {
         const std::uint8_t b = in.byte();
-        auto& queue = changes.held.addQueue(b >= 0xF0 ? take<ParamID>(in) : ParamID(b % 12));
+        auto& queue = changes.held.addQueue(b >= 0xF0 ? in.value<ParamID>() : ParamID(b % 12));
         const std::uint8_t count = in.byte();
         queue.failPoints = (count & 0x80) != 0;
         for (int p = 0; p < (count & 0x0F); ++p) {
             const std::uint8_t o = in.byte();
-            const int32 offset = o >= 0xF0 ? take<int32>(in) : int32(o) * 5 - 20;
+            const int32 offset = o >= 0xF0 ? in.value<int32>() : int32(o) * 5 - 20;
             queue.points.emplace_back(offset, valueOf(in));
         }
     }
@@ -229,15 +191,6 @@ Behaviour behaviourOf(FuzzInput& in, MemoryStream& stream) {
     stream.overReport = over ? 1 : kind == 1 ? -1000 : kind == 2 ? -1 : 0;
     stream.position = b.start;
     return b;
-}
-
-double sampleOf(std::uint8_t kind, int channel, std::size_t i) {
-    switch ((kind + channel) % 4) {
-        case 0: return 0.0;
-        case 1: return (i % 2 != 0) ? 1.0 : -1.0;
-        case 2: return i == 3 ? __builtin_nan("") : 0.5;
-        default: return double(int((i * 37 + std::size_t(channel) * 11) % 200) - 100) / 100.0;
-    }
 }
 
 // A host's component handler, which the plug-in never calls.
@@ -320,10 +273,10 @@ private:
             check(processor()->setupProcessing(nullptr) == kInvalidArgument, "setupProcessing took null");
             return;
         }
-        const int32 size = b % 4 < 2 ? int32(b % 4) : take<int32>(in);
+        const int32 size = b % 4 < 2 ? int32(b % 4) : in.value<int32>();
         const std::uint8_t r = in.byte();
-        const double rate = r >= 0xF0 ? take<double>(in) : kRates[r % std::size(kRates)];
-        ProcessSetup setup{wordOf(in), size, take<int32>(in), rate};
+        const double rate = r >= 0xF0 ? in.value<double>() : kSampleRates[r % std::size(kSampleRates)];
+        ProcessSetup setup{wordOf(in), size, in.value<int32>(), rate};
         const tresult answer = processor()->setupProcessing(&setup);
         const bool valid = size == kSample32 || size == kSample64;
         check(answer == (valid ? kResultOk : kInvalidArgument), "setupProcessing answered wrongly", answer);
@@ -340,14 +293,14 @@ private:
 
     void arrangements(FuzzInput& in) {
         const std::uint8_t b = in.byte();
-        const int32 ins = b % 8 < 5 ? int32(b % 8) - 1 : take<int32>(in) % 8;
-        const int32 outs = (b / 8) % 8 < 5 ? int32((b / 8) % 8) - 1 : take<int32>(in) % 8;
+        const int32 ins = b % 8 < 5 ? int32(b % 8) - 1 : in.value<int32>() % 8;
+        const int32 outs = (b / 8) % 8 < 5 ? int32((b / 8) % 8) - 1 : in.value<int32>() % 8;
         const bool nullIns = (b & 0x40) != 0, nullOuts = (b & 0x80) != 0;
         auto arrangementsOf = [&](int32 n) {
             std::vector<SpeakerArrangement> a(std::size_t(std::max(n, 0)));
             for (auto& x : a) {
                 const std::uint8_t k = in.byte();
-                x = k >= 0xF0 ? take<SpeakerArrangement>(in) : kArrangements[k % std::size(kArrangements)];
+                x = k >= 0xF0 ? in.value<SpeakerArrangement>() : kArrangements[k % std::size(kArrangements)];
             }
             return a;
         };
@@ -437,9 +390,9 @@ private:
     void process(FuzzInput& in) {
         const std::uint8_t n = in.byte(), s = in.byte(), busBits = in.byte(), shape = in.byte(), alias = in.byte(),
                            signal = in.byte();
-        int32 numSamples = n >= 0xF0 ? take<int32>(in) : kFrameCounts[n % std::size(kFrameCounts)];
+        int32 numSamples = n >= 0xF0 ? in.value<int32>() : kFrameCounts[n % std::size(kFrameCounts)];
         if (numSamples > kMaxFrames) numSamples %= kMaxFrames + 1;
-        const int32 size = s % 4 < 2 ? int32(s % 4) : (s % 4 == 2 ? 2 : take<int32>(in));
+        const int32 size = s % 4 < 2 ? int32(s % 4) : (s % 4 == 2 ? 2 : in.value<int32>());
         Changes changes;
         readChanges(in, changes);
         ParameterChanges output(4);
@@ -497,7 +450,7 @@ private:
             if (data.inputParameterChanges != nullptr)
                 for (const auto& q : changes.held.queues)
                     if (q.id == ParamID(i) && !q.failPoints)
-                        for (const auto& point : q.points) known = known || sameBits(now[std::size_t(i)], stored(point.second));
+                        for (const auto& point : q.points) known = known || sameBits(now[std::size_t(i)], storedValue(point.second));
             check(known, "a value that no point gave", i);
         }
         processor_ = now;
@@ -512,7 +465,7 @@ private:
                     auto& v = layout.storage[d][bus][c];
                     v.resize(length);
                     for (std::size_t i = 0; i < length; ++i)
-                        v[i] = d == 1 ? T(7) : T(sampleOf(signal, c + 3 * bus, i));
+                        v[i] = d == 1 ? T(7) : T(testSample(signal, c + 3 * bus, i));
                     layout.pointers[d][bus][c] = v.data();
                 }
                 AudioBusBuffers& b = layout.buses[d][bus];
@@ -650,7 +603,8 @@ private:
             check((answer == kResultOk) == whole, whole ? "a whole state was refused" : "a short state was taken", answer);
             check(answer == kResultOk || answer == kResultFalse, "setState gave an answer of neither kind", answer);
         }
-        check(stream.position <= b.start + 40, "setState read past its state", double(stream.position));
+        // (A stream that reports fewer bytes than it moved is asked for more.)
+        if (!b.lies) check(stream.position <= b.start + 40, "setState read past its state", double(stream.position));
         if (answer != kResultOk) return;
         if (b.lies) {
             // What the plug-in took from a stream that lied is unknown; only the limits hold.
@@ -659,7 +613,7 @@ private:
             model = now;
         } else {
             model = valuesOfState(content);
-            for (float& v : model) v = limited(v);
+            for (float& v : model) v = limitedValue(v);
         }
         if (toController) return;
         MemoryStream clean;
@@ -764,7 +718,7 @@ private:
             // Any units, terminated or not within the field.
             const int units = kind == 0xFF ? 128 : kind - 0xE0;
             for (int i = 0; i < units; ++i) {
-                string.push_back(take<char16>(in));
+                string.push_back(in.value<char16>());
                 if (string.back() == 0) break;
                 ascii = ascii && string.back() < 0x80;
             }
@@ -806,7 +760,7 @@ private:
         const double v = valueOf(in);
         const bool valid = id < ParamID(kParameters);
         check(controller()->setParamNormalized(id, v) == (valid ? kResultOk : kInvalidArgument), "setParamNormalized", id);
-        if (valid) controller_[id] = stored(v);
+        if (valid) controller_[id] = storedValue(v);
         if (!valid) check(controller()->getParamNormalized(id) == 0.0, "a value outside the parameters is not 0", id);
     }
 

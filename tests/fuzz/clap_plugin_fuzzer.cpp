@@ -44,7 +44,6 @@
 #include "core/parameters.h"
 #include "fuzz_input.h"
 #include "fuzz_values.h"
-#include "support/signals.h"
 
 using namespace ferrowind::fuzzing;
 using namespace ferrowind::clap;

@@ -20,6 +20,7 @@
 
 #include "clap_fuzz_host.h"
 #include "fuzz_input.h"
+#include "fuzz_values.h"
 
 using namespace ferrowind::fuzzing;
 using namespace ferrowind::clap;
@@ -29,21 +30,6 @@ using ferrowind::testing::EventList;
 namespace {
 
 constexpr std::size_t kGuard = 8;
-
-// Little-endian fields of the input; zeros past its end.
-template <class T>
-T take(FuzzInput& in) {
-    std::uint8_t bytes[sizeof(T)];
-    for (auto& b : bytes) b = in.byte();
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-float limited(double v) {
-    if (!(v >= 0.0)) return 0.0f;
-    return v >= 1.0 ? 1.0f : static_cast<float>(v);
-}
 
 // The frame where each applied value takes effect, in list order.
 struct Applied {
@@ -58,11 +44,11 @@ void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
     std::vector<Applied> applied;
     std::uint32_t position = 0;
     while (in.more() && events.size() < 128) {
-        const auto lead = take<std::uint8_t>(in);
+        const auto lead = in.value<std::uint8_t>();
         if (lead < 0xC0) {
-            const std::uint32_t time = take<std::uint16_t>(in) % 1024u;
-            const clap_id id = lead < 0x80 ? clap_id(take<std::uint8_t>(in) % 12) : take<std::uint32_t>(in);
-            const double value = lead % 4 == 0 ? take<double>(in) : double(take<std::uint16_t>(in)) / 65535.0;
+            const std::uint32_t time = in.value<std::uint16_t>() % 1024u;
+            const clap_id id = lead < 0x80 ? clap_id(in.value<std::uint8_t>() % 12) : in.value<std::uint32_t>();
+            const double value = lead % 4 == 0 ? in.value<double>() : double(in.value<std::uint16_t>()) / 65535.0;
             events.parameter(time, id, value);
             if (id < 10) {
                 position = std::min(frames, std::max(time, position));
@@ -70,10 +56,10 @@ void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
             }
         } else {
             clap_event_header header{};
-            header.size = take<std::uint8_t>(in);
-            header.time = take<std::uint16_t>(in);
-            header.space_id = lead & 1 ? take<std::uint16_t>(in) : CLAP_CORE_EVENT_SPACE_ID;
-            header.type = take<std::uint8_t>(in) % 16;
+            header.size = in.value<std::uint8_t>();
+            header.time = in.value<std::uint16_t>();
+            header.space_id = lead & 1 ? in.value<std::uint16_t>() : CLAP_CORE_EVENT_SPACE_ID;
+            header.type = in.value<std::uint8_t>() % 16;
             // A well-formed parameter value needs its whole record; these never are one.
             if (header.space_id == CLAP_CORE_EVENT_SPACE_ID && header.type == CLAP_EVENT_PARAM_VALUE &&
                 header.size >= sizeof(clap_event_param_value))
@@ -134,7 +120,7 @@ void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
     }
     float last[10];
     for (int i = 0; i < 10; ++i) last[i] = 0.5f;
-    for (const Applied& a : applied) last[a.id] = limited(a.value);
+    for (const Applied& a : applied) last[a.id] = storedValue(a.value);
     for (clap_id id = 0; id < 10; ++id) {
         const float now = static_cast<float>(plugin.value(id));
         check(std::memcmp(&now, &last[id], 4) == 0, "a parameter does not hold the last value sent", id);
@@ -146,8 +132,8 @@ void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     FuzzInput in(data, size);
-    const auto flags = take<std::uint8_t>(in);
-    const std::uint32_t frames = take<std::uint16_t>(in) % 512u;
+    const auto flags = in.value<std::uint8_t>();
+    const std::uint32_t frames = in.value<std::uint16_t>() % 512u;
     if (flags & 1)
         run<double>(in, frames, (flags & 2) != 0);
     else

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ferrowind::fuzzing {
@@ -25,6 +26,16 @@ public:
         std::uint32_t w = 0;
         for (int i = 0; i < 4; ++i) w |= std::uint32_t(byte()) << (8 * i);
         return w;
+    }
+    // Any value of a trivially copyable type from the next bytes, in the
+    // order the machine keeps it in memory (little-endian here).
+    template <class T>
+    T value() {
+        std::uint8_t bytes[sizeof(T)];
+        for (auto& b : bytes) b = byte();
+        T v;
+        std::memcpy(&v, bytes, sizeof v);
+        return v;
     }
     // Up to n bytes: fewer where the input ends first.
     std::vector<std::uint8_t> bytes(std::size_t n) {

@@ -222,8 +222,6 @@ class AuHostileSession : public ::testing::TestWithParam<InputKind> {};
 
 TEST_P(AuHostileSession, Render) { hostileSession(GetParam(), 30u + unsigned(GetParam())); }
 
-std::string kindName(const ::testing::TestParamInfo<InputKind>& param) { return identifierOf(param.param); }
-
 INSTANTIATE_TEST_SUITE_P(Inputs, AuHostileSession, ::testing::ValuesIn(kInputKinds), kindName);
 
 }  // namespace

@@ -18,6 +18,8 @@
 // transients of parameter and rate changes mid-stream.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -59,6 +61,9 @@ inline const char* identifierOf(InputKind kind) {
     constexpr const char* names[] = {"Noise", "PositiveDc", "NegativeDc", "Silence", "Denormal", "NonFinite"};
     return names[int(kind)];
 }
+
+// A hostile session's test name, for INSTANTIATE_TEST_SUITE_P.
+inline std::string kindName(const ::testing::TestParamInfo<InputKind>& param) { return identifierOf(param.param); }
 
 inline constexpr InputKind kInputKinds[] = {InputKind::Noise,   InputKind::PositiveDc, InputKind::NegativeDc,
                                             InputKind::Silence, InputKind::Denormal,   InputKind::NonFinite};

@@ -202,8 +202,6 @@ class ClapHostileSession : public ::testing::TestWithParam<InputKind> {};
 TEST_P(ClapHostileSession, FloatPath) { hostileSession<float>(GetParam(), 30u + unsigned(GetParam())); }
 TEST_P(ClapHostileSession, DoublePath) { hostileSession<double>(GetParam(), 40u + unsigned(GetParam())); }
 
-std::string kindName(const ::testing::TestParamInfo<InputKind>& param) { return identifierOf(param.param); }
-
 INSTANTIATE_TEST_SUITE_P(Inputs, ClapHostileSession, ::testing::ValuesIn(kInputKinds), kindName);
 
 }  // namespace

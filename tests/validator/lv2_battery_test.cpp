@@ -147,8 +147,6 @@ class Lv2HostileSession : public ::testing::TestWithParam<InputKind> {};
 
 TEST_P(Lv2HostileSession, FloatPath) { hostileSession(GetParam(), 30u + unsigned(GetParam())); }
 
-std::string kindName(const ::testing::TestParamInfo<InputKind>& param) { return identifierOf(param.param); }
-
 INSTANTIATE_TEST_SUITE_P(Inputs, Lv2HostileSession, ::testing::ValuesIn(kInputKinds), kindName);
 
 }  // namespace

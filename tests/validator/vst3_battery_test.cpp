@@ -267,8 +267,6 @@ class Vst3HostileSession : public ::testing::TestWithParam<InputKind> {};
 TEST_P(Vst3HostileSession, FloatPath) { hostileSession<float>(GetParam(), 30u + unsigned(GetParam())); }
 TEST_P(Vst3HostileSession, DoublePath) { hostileSession<double>(GetParam(), 40u + unsigned(GetParam())); }
 
-std::string kindName(const ::testing::TestParamInfo<InputKind>& param) { return identifierOf(param.param); }
-
 INSTANTIATE_TEST_SUITE_P(Inputs, Vst3HostileSession, ::testing::ValuesIn(kInputKinds), kindName);
 
 }  // namespace

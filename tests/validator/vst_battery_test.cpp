@@ -204,8 +204,6 @@ class VstHostileSession : public ::testing::TestWithParam<InputKind> {};
 TEST_P(VstHostileSession, FloatPath) { hostileSession<float>(GetParam(), 10u + unsigned(GetParam())); }
 TEST_P(VstHostileSession, DoublePath) { hostileSession<double>(GetParam(), 20u + unsigned(GetParam())); }
 
-std::string kindName(const ::testing::TestParamInfo<InputKind>& param) { return identifierOf(param.param); }
-
 INSTANTIATE_TEST_SUITE_P(Inputs, VstHostileSession, ::testing::ValuesIn(kInputKinds), kindName);
 
 }  // namespace

@@ -16,6 +16,7 @@ packages=(
   libfftw3-dev libcairo2-dev fonts-dejavu-core libxml2-utils poppler-utils
   libebur128-dev man-db bash-completion
   lv2-dev sordi liblilv-dev lilv-utils lv2file
+  ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad ecasound
   lintian debootstrap
 )
 

@@ -1,20 +1,24 @@
-// Real hosts render files through the bundle: lilv's lv2apply, lv2file and a
-// headless Ardour session (tests/hosts/ardour). Each output must equal what
+// Real hosts render files through the bundle: lilv's lv2apply, lv2file, a
+// headless Ardour session (tests/hosts/ardour), and FFmpeg, GStreamer and
+// ecasound with the README's command lines. Each output must equal what
 // ferrowind-render makes of the same file with the VST library, bit for bit.
 //
 // The noise words. The plug-in seeds them from the process's first rand()
 // draws, and every host here is a fresh process, as the renderer is. A host
 // that drew from rand() or seeded it before making the instance would give
 // the plug-in other words; rand_probe.so, preloaded into the host, logs every
-// call with the object that made it. What it finds (neither lv2apply, nor
-// lv2file, nor Ardour 7 touches the generator before the plug-in's two
-// draws) is checked, and whatever a host did first is repeated in the
-// renderer's process through the same probe, so the words agree either way.
+// call with the object that made it. What it finds (no host here touches
+// the generator before the plug-in's two draws; ecasound makes a second
+// instance, which draws after the first) is checked, and whatever a host did
+// first is repeated in the renderer's process through the same probe, so the
+// words agree either way.
 // The input has stretches of exact silence, where the input guard turns the
 // noise words into signal: wrong words show at once.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -100,17 +104,21 @@ std::string shellQuoted(const std::string& s) {
     return q;
 }
 
-// Runs a command line through the shell; its output goes to log.
-int run(const std::string& environment, const std::vector<std::string>& argv, const fs::path& log) {
-    std::string command = environment;
+// The words of argv, each quoted for the shell.
+std::string commandLine(const std::vector<std::string>& argv) {
+    std::string command;
     for (const std::string& a : argv) {
-        command += ' ';
+        if (!command.empty()) command += ' ';
         command += shellQuoted(a);
     }
-    command += " > ";
-    command += shellQuoted(log.string());
-    command += " 2>&1";
-    const int status = std::system(command.c_str());
+    return command;
+}
+
+// Runs a command line through the shell, with nothing on its standard input;
+// its output goes to log.
+int run(const std::string& environment, const std::string& command, const fs::path& log) {
+    const std::string line = environment + " " + command + " < /dev/null > " + shellQuoted(log.string()) + " 2>&1";
+    const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -127,6 +135,8 @@ struct RandomUse {
     long drawsBefore = 0;
     bool seeded = false;
     unsigned long seed = 0;
+    long plugInDraws = 0;  // all of the plug-in's, from its first on, in every instance
+    long othersAfter = 0;  // calls by anything else after the plug-in's first draw
     std::string firstCalls;  // for messages
 };
 
@@ -153,10 +163,15 @@ RandomUse randomUse(const fs::path& log, const std::string& plugInObject) {
             line << c.name << " " << c.value << " from " << c.object << "\n";
             use.firstCalls += line.str();
         }
-        if (use.plugInDrew) continue;
-        if (c.name == "rand" || c.name == "random") {
-            if (c.object.find(plugInObject) != std::string::npos) use.plugInDrew = true;
-            else ++use.drawsBefore;
+        const bool draw = c.name == "rand" || c.name == "random";
+        const bool byPlugIn = c.object.find(plugInObject) != std::string::npos;
+        if (draw && byPlugIn) {
+            use.plugInDrew = true;
+            ++use.plugInDraws;
+        } else if (use.plugInDrew) {
+            ++use.othersAfter;
+        } else if (draw) {
+            ++use.drawsBefore;
         } else {  // srand or srandom: what was drawn before no longer matters
             use.seeded = true;
             use.seed = static_cast<unsigned long>(c.value);
@@ -198,24 +213,37 @@ protected:
         std::ostringstream environment;
         environment << "env LD_PRELOAD=" << shellQuoted(FERROWIND_RAND_PROBE) << " FERROWIND_RAND_SKIP=" << use.drawsBefore;
         if (use.seeded) environment << " FERROWIND_RAND_SEED=" << use.seed;
-        EXPECT_EQ(run(environment.str(), argv, log), 0) << contents(log);
+        EXPECT_EQ(run(environment.str(), commandLine(argv), log), 0) << contents(log);
         return readWav(dir / "expected.wav");
     }
 
     // Runs a host with the probe preloaded; what it did with the generator
     // before the plug-in drew comes back.
-    RandomUse runHost(const std::vector<std::string>& argv) {
+    RandomUse runHost(const std::vector<std::string>& argv) { return runHostCommand(commandLine(argv), argv[0]); }
+
+    // The same for a command line as a reader types it, run in dir (the
+    // scratch folder) by bash. GStreamer keeps its list of elements there
+    // too, rather than in the home.
+    RandomUse runHostTyped(const std::string& typed) {
+        const std::string folder = shellQuoted(dir.string());
+        return runHostCommand("bash -c " + shellQuoted("cd " + folder + " && export GST_REGISTRY=" + folder +
+                                                       "/gst-registry.bin && " + typed),
+                              typed);
+    }
+
+    fs::path dir;
+
+private:
+    RandomUse runHostCommand(const std::string& command, const std::string& what) {
         const fs::path randLog = dir / "host-rand.log";
         fs::remove(randLog);
         std::ostringstream environment;
         environment << "env LV2_PATH=" << lv2Path() << " FERROWIND_RAND_LOG=" << shellQuoted(randLog.string())
                     << " LD_PRELOAD=" << shellQuoted(FERROWIND_RAND_PROBE);
         const fs::path log = dir / "host.log";
-        EXPECT_EQ(run(environment.str(), argv, log), 0) << argv[0] << " failed:\n" << contents(log);
+        EXPECT_EQ(run(environment.str(), command, log), 0) << what << " failed:\n" << contents(log);
         return randomUse(randLog, kPlugInObject);
     }
-
-    fs::path dir;
 };
 
 // Empty when expected and got agree bit for bit in frames from..to-1;
@@ -345,6 +373,160 @@ TEST_F(Lv2Hosts, ArdourExportEqualsTheRendererAfterItsLeadIn) {
         EXPECT_NE(difference(expect, got, 0, kLeadIn), "") << "Ardour no longer runs the plug-in before the export: "
                                                                "the lead-in can be compared too";
     }
+}
+
+// FFmpeg's lv2 filter, GStreamer's LV2 element and ecasound's -elv2, run
+// with the command lines of the README's part on them, as a reader types
+// them (LV2_PATH=$PWD/build/release/lib/lv2:... included: the scratch folder
+// has that path to the built bundle), at several settings. The README's own
+// lines are these for Satan 0.59 and L Meat 0.6; each test first finds its
+// tool's line there, so that the two cannot drift apart.
+struct TypedTool {
+    const char* program;
+    const char* package;  // Debian's
+    const char* output;   // the file the command writes, in the folder it runs in
+    std::string (*command)(const std::vector<Setting>&);
+    // How many instances the tool makes, one after the other, before it
+    // processes with the last (found by running it).
+    int instances;
+};
+
+// A value as a reader writes it: the shortest text that reads back as it.
+std::string valueText(float value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string ffmpegCommand(const std::vector<Setting>& settings) {
+    // The URI's colons escaped for the filter graph and then for the options.
+    std::string uri;
+    for (const char* c = lv2::kPluginUri; *c != '\0'; ++c) uri += *c == ':' ? std::string("\\\\:") : std::string(1, *c);
+    std::string command = "ffmpeg -i in.wav -af 'lv2=p=" + uri;
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        command += i == 0 ? ":c=" : "|";
+        command += lv2::kControlSymbols[settings[i].index];
+        command += '=';
+        command += valueText(settings[i].value);
+    }
+    command += "' -c:a pcm_f32le out-ffmpeg.wav";
+    return command;
+}
+
+std::string gstreamerCommand(const std::vector<Setting>& settings) {
+    std::string element = lv2::kPluginUri;  // GStreamer's name for it
+    for (char& c : element)
+        if (c == ':') c = '-';
+    std::string command = "gst-launch-1.0 filesrc location=in.wav ! wavparse ! audioconvert ! " + element;
+    for (const Setting& s : settings) {
+        command += ' ';
+        command += lv2::kControlSymbols[s.index];
+        command += '=';
+        command += valueText(s.value);
+    }
+    command += " ! wavenc ! filesink location=out-gst.wav";
+    return command;
+}
+
+std::string ecasoundCommand(const std::vector<Setting>& settings) {
+    std::vector<float> values(lv2::kControlSymbols.size(), 0.5f);
+    for (const Setting& s : settings) values[std::size_t(s.index)] = s.value;
+    std::string command = "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + std::string(lv2::kPluginUri);
+    for (float v : values) {
+        command += ',';
+        command += valueText(v);
+    }
+    return command;
+}
+
+const TypedTool kFfmpeg{"ffmpeg", "ffmpeg", "out-ffmpeg.wav", ffmpegCommand, 1};
+const TypedTool kGstreamer{"gst-launch-1.0", "gstreamer1.0-tools", "out-gst.wav", gstreamerCommand, 1};
+const TypedTool kEcasound{"ecasound", "ecasound", "out-ecasound.wav", ecasoundCommand, 2};
+
+const std::string kTypedLv2Path = "LV2_PATH=$PWD/build/release/lib/lv2:/usr/lib/lv2 ";
+const std::vector<Setting> kReadmeSettings = {{3, 0.59f}, {7, 0.6f}};
+
+class TypedCommands : public Lv2Hosts {
+protected:
+    void SetUp() override {
+        Lv2Hosts::SetUp();
+        fs::create_directories(dir / "build/release/lib");
+        fs::create_directory_symlink(fs::path(FERROWIND_LV2_BUNDLE).parent_path(), dir / "build/release/lib/lv2");
+    }
+
+    // The tool's command for each file case and for files of digital
+    // silence, against the renderer.
+    void checkTool(const TypedTool& tool) {
+        ASSERT_EQ(std::system(("command -v " + std::string(tool.program) + " > /dev/null").c_str()), 0)
+            << tool.program << " is missing (Debian: " << tool.package << "; tools/install-deps.sh installs it)";
+        const std::string readmeLine = kTypedLv2Path + tool.command(kReadmeSettings);
+        EXPECT_NE(("\n" + contents(fs::path(FERROWIND_SOURCE_DIR) / "README.md")).find("\n" + readmeLine + "\n"),
+                  std::string::npos)
+            << "the README has no line\n" << readmeLine;
+
+        struct TypedCase {
+            FileCase file;
+            bool silent;  // the whole file digital silence
+        };
+        std::vector<TypedCase> cases;
+        for (const FileCase& c : kFileCases) cases.push_back({c, false});
+        cases.push_back({{"ReadmeSettings44k", 44100, kReadmeSettings}, false});
+        cases.push_back({{"Silence48kRaised", 48000, {{2, 0.7f}, {9, 0.62f}}}, true});
+        cases.push_back({{"SilenceDefaults44k", 44100, {}}, true});
+        for (const TypedCase& c : cases) {
+            SCOPED_TRACE(c.file.name);
+            Audio signal = testSignal(c.file.rate, 48000, 11);
+            if (c.silent) std::fill(signal.samples.begin(), signal.samples.end(), 0.0f);
+            checkTyped(kTypedLv2Path + tool.command(c.file.settings), tool, signal, c.file.settings);
+        }
+    }
+
+    // Runs a command line as typed, which makes the tool's output from
+    // in.wav (signal), and compares that with the renderer's file for the
+    // settings: a render with the generator where the instance the tool
+    // processes with found it, or a lone render as a user makes it.
+    void checkTyped(const std::string& typed, const TypedTool& tool, const Audio& signal,
+                    const std::vector<Setting>& settings, bool againstLoneRender = false) {
+        SCOPED_TRACE(typed);
+        const fs::path in = dir / "in.wav", out = dir / tool.output;
+        fs::remove(out);
+        writeWav(in, signal);
+        RandomUse use = runHostTyped(typed);
+        ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";
+        EXPECT_FALSE(use.seeded || use.drawsBefore != 0) << "the host used the generator first:\n" << use.firstCalls;
+        EXPECT_EQ(use.othersAfter, 0) << "the host used the generator between the plug-in's draws:\n" << use.firstCalls;
+        ASSERT_EQ(use.plugInDraws % tool.instances, 0)
+            << tool.program << " was to make " << tool.instances << " instances, but the plug-in drew "
+            << use.plugInDraws << " times";
+        if (!againstLoneRender) use.drawsBefore += use.plugInDraws / tool.instances * (tool.instances - 1);
+        const Audio expect = expected(in, settings, use, 8192);
+        EXPECT_EQ(difference(expect, readWav(out), 0, expect.frames()), "");
+    }
+};
+
+TEST_F(TypedCommands, FfmpegEqualsTheRenderer) { checkTool(kFfmpeg); }
+
+TEST_F(TypedCommands, GstreamerEqualsTheRenderer) { checkTool(kGstreamer); }
+
+// ecasound makes two instances, one after the other, and processes with the
+// second, whose noise words (the input guard's noise in digital silence, the
+// dither) are not a lone render's: the renderer starts where the second found
+// the generator. What the README says of it is checked too: a file without
+// silence gives a lone render's bits all the same, and ecasound sets the
+// values it is not given to 0, so that with the URI alone it is the renderer
+// at all ten 0.
+TEST_F(TypedCommands, EcasoundEqualsTheRenderer) {
+    checkTool(kEcasound);
+    {
+        SCOPED_TRACE("no silence in the file, against a lone render");
+        checkTyped(kTypedLv2Path + ecasoundCommand(kReadmeSettings), kEcasound, testSignal(48000, 96000, 12, false),
+                   kReadmeSettings, true);
+    }
+    std::vector<Setting> zeros;
+    for (int i = 0; i < int(lv2::kControlSymbols.size()); ++i) zeros.push_back({i, 0.0f});
+    SCOPED_TRACE("the URI alone");
+    checkTyped(kTypedLv2Path + "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + lv2::kPluginUri,
+               kEcasound, testSignal(44100, 48000, 13), zeros);
 }
 
 }  // namespace

@@ -446,7 +446,7 @@ const TypedTool kEcasound{"ecasound", "ecasound", "out-ecasound.wav", ecasoundCo
 const std::string kTypedLv2Path = "LV2_PATH=$PWD/build/release/lib/lv2:/usr/lib/lv2 ";
 const std::vector<Setting> kReadmeSettings = {{3, 0.59f}, {7, 0.6f}};
 
-class TypedCommands : public Lv2Hosts {
+class Lv2CommandLines : public Lv2Hosts {
 protected:
     void SetUp() override {
         Lv2Hosts::SetUp();
@@ -504,9 +504,9 @@ protected:
     }
 };
 
-TEST_F(TypedCommands, FfmpegEqualsTheRenderer) { checkTool(kFfmpeg); }
+TEST_F(Lv2CommandLines, FfmpegEqualsTheRenderer) { checkTool(kFfmpeg); }
 
-TEST_F(TypedCommands, GstreamerEqualsTheRenderer) { checkTool(kGstreamer); }
+TEST_F(Lv2CommandLines, GstreamerEqualsTheRenderer) { checkTool(kGstreamer); }
 
 // ecasound makes two instances, one after the other, and processes with the
 // second, whose noise words (the input guard's noise in digital silence, the
@@ -515,7 +515,7 @@ TEST_F(TypedCommands, GstreamerEqualsTheRenderer) { checkTool(kGstreamer); }
 // silence gives a lone render's bits all the same, and ecasound sets the
 // values it is not given to 0, so that with the URI alone it is the renderer
 // at all ten 0.
-TEST_F(TypedCommands, EcasoundEqualsTheRenderer) {
+TEST_F(Lv2CommandLines, EcasoundEqualsTheRenderer) {
     checkTool(kEcasound);
     {
         SCOPED_TRACE("no silence in the file, against a lone render");

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "bench/workload.h"
+#include "core/level_meter.h"
+#include "support/signals.h"
 
 namespace {
 
@@ -36,7 +38,26 @@ void run(benchmark::State& state, Case c) {
     state.counters["frames/s"] = benchmark::Counter(double(c.frames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// What the editor's meters add to a block: the input measured before
+// processing, the output after it, the figures published.
+void meterFeed(benchmark::State& state, int frames) {
+    const auto n = static_cast<std::size_t>(frames);
+    const std::vector<float> channels[2] = {testing::noiseBlock(1, n, 0.5f), testing::noiseBlock(2, n, 0.5f)};
+    const float* block[2] = {channels[0].data(), channels[1].data()};
+    LevelMeter meter;
+    for (auto _ : state) {
+        meter.measureInput(block, 2, frames);
+        meter.measureOutput(block, 2, frames);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(meter.read());
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+std::string meterCaseName(int frames) { return "meter_feed/" + std::to_string(frames); }
+
 void registerAll() {
+    for (int frames : kBlocks) benchmark::RegisterBenchmark(meterCaseName(frames).c_str(), meterFeed, frames);
     for (Path path : kPaths)
         for (int stages : kStageCounts)
             for (int frames : kBlocks)
@@ -94,6 +115,22 @@ void printRatios(const std::map<std::string, double>& fps) {
                 }
                 std::printf("\n");
             }
+
+    // The meters' feed as a share of the cheapest processing of the same block.
+    std::printf("\nthe meters' feed, and its cost as a share of processing the block (stereo_float, 11 stages, fastest processor)\n");
+    std::printf("%6s %12s %8s\n", "block", "frames/s", "share");
+    for (int frames : kBlocks) {
+        const auto feed = fps.find(meterCaseName(frames));
+        if (feed == fps.end()) continue;
+        double fastest = 0.0;
+        for (const BlockProcessor* p : processors) {
+            const auto it = fps.find(caseName(Path::stereoFloat, 11, frames) + "/" + p->name);
+            if (it != fps.end() && it->second > fastest) fastest = it->second;
+        }
+        std::printf("%6d %12.0f", frames, feed->second);
+        if (fastest > 0.0) std::printf(" %7.2f%%", 100.0 * fastest / feed->second);
+        std::printf("\n");
+    }
 }
 
 }  // namespace

@@ -8,10 +8,14 @@ double parameterGain(float value) {
     return std::sqrt(2.0 * static_cast<double>(value));
 }
 
-DerivedCoefficients deriveCoefficients(const ParameterValues& values, double sampleRate) {
+double effectiveSampleRate(double sampleRate) {
     // A rate of zero, below zero or not a number would give no usable cascade.
-    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) sampleRate = kFallbackSampleRate;
-    if (sampleRate > kMaxSampleRate) sampleRate = kMaxSampleRate;
+    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return kFallbackSampleRate;
+    return sampleRate > kMaxSampleRate ? kMaxSampleRate : sampleRate;
+}
+
+DerivedCoefficients deriveCoefficients(const ParameterValues& values, double sampleRate) {
+    sampleRate = effectiveSampleRate(sampleRate);
 
     DerivedCoefficients derived{};
     // Multiplied by the double nearest 1/44100, not divided by 44100.

@@ -33,6 +33,10 @@ struct DerivedCoefficients {
     double sectionRatio;
 };
 
+// The rate the derivation works at for a host's rate: the fallback for one
+// that is zero, negative or not finite, at most kMaxSampleRate. [any thread]
+double effectiveSampleRate(double sampleRate);
+
 // The gain of a parameter value p: sqrt(2 p) in double.
 double parameterGain(float value);
 

@@ -73,10 +73,16 @@ Distortion distortionOf(const ToneReading& r) {
 
 double degrees(std::complex<double> z) { return std::arg(z) * 180.0 / std::numbers::pi; }
 
+std::vector<ToneReading> readingsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
+    std::vector<ToneReading> readings;
+    const double amplitude = amplitudeOf(level);
+    for (const ToneWindow& tone : tones) readings.push_back(meter.measure(tone, amplitude, false));
+    return readings;
+}
+
 std::vector<std::complex<double>> gainsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
     std::vector<std::complex<double>> gains;
-    const double amplitude = amplitudeOf(level);
-    for (const ToneWindow& tone : tones) gains.push_back(meter.measure(tone, amplitude, false).gain);
+    for (const ToneReading& r : readingsAt(meter, tones, level)) gains.push_back(r.gain);
     return gains;
 }
 
@@ -107,9 +113,10 @@ Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& 
     for (double level : levels) {
         ResponseCurve curve;
         curve.level = level;
-        for (const auto& g : gainsAt(meter, tones, level)) {
-            curve.gain.push_back(decibels(std::abs(g)));
-            curve.phase.push_back(degrees(g));
+        for (const ToneReading& r : readingsAt(meter, tones, level)) {
+            curve.gain.push_back(decibels(std::abs(r.gain)));
+            curve.phase.push_back(degrees(r.gain));
+            curve.settled.push_back(r.settled);
         }
         response.curves.push_back(std::move(curve));
     }

@@ -15,6 +15,9 @@ struct ResponseCurve {
     double level = 0.0;             // dBFS
     std::vector<double> gain;       // dB, one per frequency
     std::vector<double> phase;      // degrees, -180 to 180
+    // Whether the tone's windows came to agree (see ToneMeter); where not,
+    // the reading is their mean and may hold what the last tone left behind.
+    std::vector<bool> settled;
 };
 
 struct Response {

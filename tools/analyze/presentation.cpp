@@ -94,12 +94,14 @@ Table tableOf(const Response& response) {
     for (const auto& c : response.curves) {
         t.header.push_back("gain_db_at_" + format("%g", c.level) + "_dbfs");
         t.header.push_back("phase_deg_at_" + format("%g", c.level) + "_dbfs");
+        t.header.push_back("settled_at_" + format("%g", c.level) + "_dbfs");
     }
     for (std::size_t i = 0; i < response.frequencies.size(); ++i) {
         std::vector<std::string> row = {csvNumber(response.frequencies[i])};
         for (const auto& c : response.curves) {
             row.push_back(csvNumber(c.gain[i]));
             row.push_back(csvNumber(c.phase[i]));
+            row.push_back(c.settled[i] ? "1" : "0");
         }
         t.rows.push_back(std::move(row));
     }

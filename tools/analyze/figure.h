@@ -19,7 +19,7 @@ struct Series {
     LineStyle style = LineStyle::Solid;
     double width = 2.0;          // pixels at 1200 x 700
     bool markers = false;        // a dot at each point
-    bool numbered = false;       // with markers: each dot's 1-based index beside it
+    std::vector<std::string> pointLabels;  // with markers: a text above each dot (empty: none)
 };
 
 // A legend line that is not one series: a colour, a style, or a note.
@@ -41,6 +41,8 @@ struct Axis {
     // the narrowest it may be (a flat curve is not drawn as a wild one).
     double deepest = 200.0;
     double narrowest = 0.0;
+    // For a range from the data: the lowest value it may reach.
+    double floor = -std::numeric_limits<double>::infinity();
 };
 
 struct Panel {

@@ -157,7 +157,9 @@ Scale scaleFor(const Axis& axis, const Panel& panel, bool vertical) {
         low = middle - axis.narrowest / 2;
         high = middle + axis.narrowest / 2;
     }
-    return linearScale(low, high, true);
+    Scale s = linearScale(low, high, true);
+    if (s.low < axis.floor) s = linearScale(axis.floor, s.high, false);
+    return s;
 }
 
 struct Rect {
@@ -212,10 +214,10 @@ void drawSeries(cairo_t* cr, const Series& s, const Scale& xs, const Scale& ys) 
             cairo_new_sub_path(cr);
             cairo_arc(cr, x, y, 4.0, 0.0, 2.0 * std::numbers::pi);
             cairo_fill(cr);
-            if (s.numbered) {
+            if (i < s.pointLabels.size() && !s.pointLabels[i].empty()) {
                 setColour(cr, kText);
                 setFont(cr, kTickSize - 1.0);
-                drawText(cr, std::to_string(i + 1), x, y - 9.0, 0.5);
+                drawText(cr, s.pointLabels[i], x, y - 9.0, 0.5);
             }
         }
     }

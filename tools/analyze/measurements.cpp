@@ -123,11 +123,11 @@ std::vector<double> frequenciesOf(const std::vector<ToneWindow>& tones) {
 
 }  // namespace
 
-std::vector<ToneWindow> responseTones(int rate) {
+std::vector<ToneWindow> responseTones(int rate, int perOctave) {
     const double nyquist = rate / 2.0;
     std::vector<ToneWindow> tones;
     for (int i = 0;; ++i) {
-        const double target = std::min(kLowestResponseFrequency * std::exp2(static_cast<double>(i) / kResponsePointsPerOctave), nyquist);
+        const double target = std::min(kLowestResponseFrequency * std::exp2(static_cast<double>(i) / perOctave), nyquist);
         const ToneWindow tone = toneWindow(target, rate, responseWindow(rate), kResponseCycles);
         if (tones.empty() || tone.frequency > tones.back().frequency) tones.push_back(tone);
         if (target >= nyquist) break;
@@ -135,8 +135,8 @@ std::vector<ToneWindow> responseTones(int rate) {
     return tones;
 }
 
-Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels) {
-    const std::vector<ToneWindow> tones = responseTones(rate);
+Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels, int perOctave) {
+    const std::vector<ToneWindow> tones = responseTones(rate, perOctave);
     Response response;
     response.frequencies = frequenciesOf(tones);
     for (double level : levels) {
@@ -238,9 +238,9 @@ double broadbandGain(const std::vector<double>& frequencies, const std::vector<d
     return lowEndFarther ? curve.front() : curve.back();
 }
 
-Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values) {
+Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values, int perOctave) {
     auto& plugin = meter.plugin();
-    const std::vector<ToneWindow> tones = responseTones(rate);
+    const std::vector<ToneWindow> tones = responseTones(rate, perOctave);
     Bands bands;
     bands.level = level;
     bands.frequencies = frequenciesOf(tones);

@@ -23,13 +23,15 @@ struct Response {
 };
 
 inline constexpr double kLowestResponseFrequency = 20.0;
-inline constexpr int kResponsePointsPerOctave = 24;
+inline constexpr int kResponsePointsPerOctave = 24;  // the default of --per-octave
 
-// The tones of a response at 'rate': kResponsePointsPerOctave a octave from
-// 20 Hz up to the highest tone below the Nyquist frequency.
-std::vector<ToneWindow> responseTones(int rate);
+// The tones of a response at 'rate': 'perOctave' an octave from 20 Hz up to
+// the highest tone below the Nyquist frequency (fewer where whole cycles in
+// a window cannot tell two apart).
+std::vector<ToneWindow> responseTones(int rate, int perOctave = kResponsePointsPerOctave);
 
-Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels);
+Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels,
+                         int perOctave = kResponsePointsPerOctave);
 
 // --- harmonics: one tone's spectrum
 
@@ -131,7 +133,8 @@ struct Bands {
 // sets them: all at 0.5, then the preset and --set). Measures the base
 // response and each parameter at each of 'values' with the others at their
 // base, and leaves the base set.
-Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values);
+Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values,
+                   int perOctave = kResponsePointsPerOctave);
 
 // The extreme of 'curve' over 'frequencies': its highest point for a
 // 'direction' above 0, its lowest below 0, its largest magnitude at 0;

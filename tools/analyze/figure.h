@@ -1,6 +1,7 @@
 // What a plot shows, independent of how it is drawn: panels stacked top to
-// bottom, each with two axes, its curves and a legend. The numbers in a
-// Figure are the numbers the CSV of the same measurement holds.
+// bottom, or small panels in a grid, each with two axes, its curves and a
+// legend. The numbers in a Figure are the numbers the CSV of the same
+// measurement holds.
 #pragma once
 
 #include <cmath>
@@ -46,6 +47,7 @@ struct Axis {
 };
 
 struct Panel {
+    std::string title;                // above the plot area; empty: none
     Axis x, y;
     std::vector<Series> series;
     std::vector<LegendEntry> legend;  // empty: one entry per labelled series
@@ -56,6 +58,11 @@ struct Figure {
     std::string title;
     std::string subtitle;
     std::vector<Panel> panels;
+    // More than 1: the panels are small, laid out row by row in this many
+    // columns, with the axis labels of the first panel once for all of them.
+    int columns = 1;
+    // Entries for every panel, in one row at the top right, beside the title.
+    std::vector<LegendEntry> legend;
 };
 
 inline constexpr int kPaletteSize = 10;

@@ -297,34 +297,51 @@ void printSummary(const Transfer& t, std::FILE* out) {
 
 // --- bands
 
+// One small panel a parameter, all on one gain scale so that they compare,
+// each value of the parameter in its own colour and line.
 Figure figureOf(const Bands& b, const Context& context) {
     Figure f;
-    f.title = "Band map of " + context.plugin + ": each parameter in turn against the base setting";
+    f.title = "Band map of " + context.plugin;
     Context base = context;
-    base.settings.insert(base.settings.begin(), "base: all parameters at 0.5");
+    base.settings.insert(base.settings.begin(), "each parameter against all at 0.5");
     f.subtitle = subtitleOf(base, "input at " + level(b.level));
-    Panel p;
-    p.x = frequencyAxis(context.sampleRate);
-    p.y.label = "Gain relative to the base setting (dB)";
-    p.y.narrowest = 6.0;
     std::vector<float> values;
-    for (const auto& c : b.curves)
-        if (std::find(values.begin(), values.end(), c.value) == values.end()) values.push_back(c.value);
+    double low = 0.0, high = 0.0;
     for (const auto& c : b.curves) {
+        if (std::find(values.begin(), values.end(), c.value) == values.end()) values.push_back(c.value);
+        for (double v : c.relative)
+            if (std::isfinite(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+    }
+    // Whole steps of 20 dB (10 dB for a small range), with a margin.
+    const double step = high - low > 60.0 ? 20.0 : 10.0;
+    low = std::floor((low - 0.5) / step) * step;
+    high = std::ceil((high + 0.5) / step) * step;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        f.legend.push_back({"at " + valueText(values[i]), static_cast<int>(i % kPaletteSize),
+                            styleOfValue(i, values.size()), false, false});
+    for (const auto& c : b.curves) {
+        if (f.panels.empty() || f.panels.back().title != c.name) {
+            Panel p;
+            p.title = c.name;
+            p.x = frequencyAxis(context.sampleRate);
+            p.y.label = "Gain relative to all at 0.5 (dB)";
+            p.y.low = low;
+            p.y.high = high;
+            f.panels.push_back(std::move(p));
+        }
         Series s;
         s.x = b.frequencies;
         s.y = c.relative;
-        s.colour = c.parameter % kPaletteSize;
         const auto index = static_cast<std::size_t>(std::find(values.begin(), values.end(), c.value) - values.begin());
+        s.colour = static_cast<int>(index % kPaletteSize);
         s.style = styleOfValue(index, values.size());
         s.width = 1.8;
-        p.series.push_back(std::move(s));
-        if (p.legend.empty() || p.legend.back().label != c.name)
-            p.legend.push_back({c.name, c.parameter % kPaletteSize, LineStyle::Solid, false, false});
+        f.panels.back().series.push_back(std::move(s));
     }
-    for (std::size_t i = 0; i < values.size(); ++i)
-        p.legend.push_back({"at " + valueText(values[i]), -1, styleOfValue(i, values.size()), false, false});
-    f.panels.push_back(std::move(p));
+    f.columns = f.panels.size() > 4 ? 5 : static_cast<int>(std::max<std::size_t>(f.panels.size(), 1));
     return f;
 }
 

@@ -446,7 +446,7 @@ void drawPanel(cairo_t* cr, const Panel& panel, const Rect& plot, bool compact) 
 void drawGridLabels(cairo_t* cr, const Panel& first, double top, double bottom) {
     setColour(cr, kText);
     setFont(cr, kLabelSize);
-    drawText(cr, first.x.label, (kGridLeft + kWidth - kRight) / 2, kHeight - 12.0, 0.5);
+    drawText(cr, first.x.label, (kGridLeft + kWidth - kRight) / 2, bottom + 18.0, 0.5);
     cairo_save(cr);
     cairo_translate(cr, 24.0, (top + bottom) / 2);
     cairo_rotate(cr, -std::numbers::pi / 2);
@@ -462,16 +462,28 @@ void drawAll(cairo_t* cr, const Figure& figure) {
     drawText(cr, figure.title, kLeft, 32.0);
     setFont(cr, kSubtitleSize);
     drawText(cr, figure.subtitle, kLeft, 56.0);
+    // The figure's legend beside the title where the title and subtitle
+    // leave room, else under the panels, right of the x axis label.
+    double gridBelow = kGridBelow;
     if (!figure.legend.empty()) {
         const Extent size = legendExtent(cr, figure.legend, true);
-        const double right = kWidth - kRight;
-        drawLegendBox(cr, figure.legend, {right - size.width, 14.0, right, 14.0 + size.height}, true);
+        setFont(cr, kTitleSize, true);
+        double heading = textWidth(cr, figure.title);
+        setFont(cr, kSubtitleSize);
+        heading = std::max(heading, textWidth(cr, figure.subtitle));
+        const double right = kWidth - kRight, left = right - size.width;
+        if (kLeft + heading + 20.0 <= left) {
+            drawLegendBox(cr, figure.legend, {left, 14.0, right, 14.0 + size.height}, true);
+        } else {
+            gridBelow = size.height + 12.0;
+            drawLegendBox(cr, figure.legend, {left, kHeight - 6.0 - size.height, right, kHeight - 6.0}, true);
+        }
     }
     const std::size_t count = figure.panels.size();
     if (figure.columns > 1 && count > 0) {
         const std::size_t columns = static_cast<std::size_t>(figure.columns);
         const std::size_t rows = (count + columns - 1) / columns;
-        const double top = kPanelsTop, bottom = kHeight - kGridBelow;
+        const double top = kPanelsTop, bottom = kHeight - gridBelow;
         const double width = (kWidth - kRight - kGridLeft) / static_cast<double>(columns);
         const double height = (bottom - top) / static_cast<double>(rows);
         for (std::size_t i = 0; i < count; ++i) {

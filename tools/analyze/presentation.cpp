@@ -301,9 +301,9 @@ void printSummary(const Transfer& t, std::FILE* out) {
 // each value of the parameter in its own colour and line.
 Figure figureOf(const Bands& b, const Context& context) {
     Figure f;
-    f.title = "Band map of " + context.plugin;
+    f.title = "Band map of " + context.plugin + ": each parameter against the base";
     Context base = context;
-    base.settings.insert(base.settings.begin(), "each parameter against all at 0.5");
+    base.settings.insert(base.settings.begin(), "base: all parameters at 0.5");
     f.subtitle = subtitleOf(base, "input at " + level(b.level));
     std::vector<float> values;
     double low = 0.0, high = 0.0;
@@ -327,7 +327,7 @@ Figure figureOf(const Bands& b, const Context& context) {
             Panel p;
             p.title = c.name;
             p.x = frequencyAxis(context.sampleRate);
-            p.y.label = "Gain relative to all at 0.5 (dB)";
+            p.y.label = "Gain relative to the base setting (dB)";
             p.y.low = low;
             p.y.high = high;
             f.panels.push_back(std::move(p));

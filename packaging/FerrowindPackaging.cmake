@@ -33,6 +33,9 @@ ferrowind_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/p
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_BINARY_DIR}/packaging/copyright
         DESTINATION ${FERROWIND_DOC_DIR})
+# The README's pictures, where its links lead from beside it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${FERROWIND_DOC_DIR}/docs
+        FILES_MATCHING PATTERN "*.png")
 
 # Packages come from an optimised, uninstrumented x86-64 build only.
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8 OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$"

@@ -23,6 +23,7 @@ struct AnalyzeOptions {
     std::vector<double> levels;  // dBFS; empty: the measurement's default
     double frequency = 1000.0;   // Hz, for --harmonics and --transfer
     std::vector<float> values;   // --bands: the values each parameter takes; empty: the default
+    int perOctave = 24;          // --response and --bands: tones an octave (kResponsePointsPerOctave)
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -37,6 +38,7 @@ inline constexpr double kLowestFrequency = 10.0;  // Hz, for --freq
 // as silence (Ferrowind replaces input below 1.18e-23 with its noise word;
 // see the tone's start phase in tone_meter.cpp).
 inline constexpr double kLowestLevel = -200.0;  // dBFS
+inline constexpr int kMostPerOctave = 480;      // --per-octave
 
 // The default levels of each measurement (dBFS).
 std::vector<double> defaultLevels(Measurement measurement);

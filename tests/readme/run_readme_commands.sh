@@ -133,7 +133,8 @@ landed() {
 }
 
 # The programs the commands in $1 start, one a line: the first word of each
-# command (split at &&, ||, |, ; and line ends) after its NAME=VALUE settings.
+# command (split at &&, ||, |, ; and line ends, quoted text aside, where a |
+# is an argument's) after its NAME=VALUE settings.
 programs_of() {
   local command word
   local -a words
@@ -144,7 +145,7 @@ programs_of() {
       printf '%s\n' "$word"
       break
     done
-  done < <(sed -e 's/&&/\n/g; s/||/\n/g; s/|/\n/g; s/;/\n/g' <<<"$1")
+  done < <(sed -e "s/'[^']*'/''/g" -e 's/"[^"]*"/""/g' -e 's/&&/\n/g; s/||/\n/g; s/|/\n/g; s/;/\n/g' <<<"$1")
 }
 
 # Fails unless the reader's shell, in the block's project folder with the

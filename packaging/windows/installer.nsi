@@ -273,6 +273,66 @@ Function SelectComponentList
   ${Loop}
 FunctionEnd
 
+; The value of the option NAME (like "/VST2DIR=") in the word $6, taken
+; into $8 with the error flag clear, or the error flag set.
+!macro OptionValue NAME
+  StrLen $9 "${NAME}"
+  StrCpy $8 $6 $9
+  ${If} $8 == "${NAME}"
+    StrCpy $8 $6 "" $9
+    ClearErrors
+  ${Else}
+    SetErrors
+  ${EndIf}
+!macroend
+
+; Takes one word of the command line, $6.
+Function ReadOption
+  !insertmacro OptionValue "/VST2DIR="
+  ${IfNot} ${Errors}
+    StrCpy $Vst2Dir $8
+  ${EndIf}
+  !insertmacro OptionValue "/VST2DIR32="
+  ${IfNot} ${Errors}
+    StrCpy $Vst2Dir32 $8
+  ${EndIf}
+  !insertmacro OptionValue "/COMPONENTS="
+  ${IfNot} ${Errors}
+    StrCpy $1 $8
+    Call SelectComponentList
+  ${EndIf}
+FunctionEnd
+
+; Reads /VST2DIR=, /VST2DIR32= and /COMPONENTS= from the command line, split
+; into words at spaces outside double quotes, the quotes dropped: so both
+; "/VST2DIR=C:\My VST" and /VST2DIR="C:\My VST" work.
+Function ReadOptions
+  ${GetParameters} $R0
+  StrCpy $R1 0
+  StrCpy $R2 0
+  StrCpy $6 ""
+  ${Do}
+    StrCpy $R3 $R0 1 $R1
+    IntOp $R1 $R1 + 1
+    ${If} $R3 == ""
+      ${If} $6 != ""
+        Call ReadOption
+      ${EndIf}
+      ${ExitDo}
+    ${ElseIf} $R3 == '"'
+      IntOp $R2 1 - $R2
+    ${ElseIf} $R3 == " "
+    ${AndIf} $R2 = 0
+      ${If} $6 != ""
+        Call ReadOption
+      ${EndIf}
+      StrCpy $6 ""
+    ${Else}
+      StrCpy $6 "$6$R3"
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext all
   StrCpy $CreatedCount 0
@@ -300,24 +360,9 @@ Function .onInit
     !insertmacro ForEachComponent SelectEarlierComponent
   ${EndIf}
 
-  ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/VST2DIR=" $1
-  ${IfNot} ${Errors}
-    StrCpy $Vst2Dir $1
-  ${EndIf}
-  ClearErrors
-  ${GetOptions} $0 "/VST2DIR32=" $1
-  ${IfNot} ${Errors}
-    StrCpy $Vst2Dir32 $1
-  ${EndIf}
+  Call ReadOptions
   !insertmacro TrimFolder $Vst2Dir
   !insertmacro TrimFolder $Vst2Dir32
-  ClearErrors
-  ${GetOptions} $0 "/COMPONENTS=" $1
-  ${IfNot} ${Errors}
-    Call SelectComponentList
-  ${EndIf}
 FunctionEnd
 
 Function SkipUnlessVst2

@@ -48,9 +48,9 @@ Var CreatedCount
 !insertmacro MUI_PAGE_COMPONENTS
 
 !define VST2_PAGE_TEXT "VST 2.4 has no standard folder: each host scans the folders in its plug-in \
-settings. REAPER, Bitwig Studio and FL Studio scan Common Files\VST2 and VSTPlugins in the Program \
-Files folder, among others; Cubase and Nuendo Steinberg\VSTPlugins there and the shared folder in the \
-registry; Ableton Live the folder set in its Plug-Ins preferences."
+settings. By default REAPER, Bitwig Studio and FL Studio scan, among others, Common Files\VST2 and \
+VSTPlugins in Program Files; Cubase and Nuendo Steinberg\VSTPlugins in Program Files and the shared \
+folder set in the registry; Ableton Live only the folder set in its Plug-Ins preferences."
 !define MUI_PAGE_HEADER_TEXT "VST 2.4 folder, 64-bit"
 !define MUI_PAGE_HEADER_SUBTEXT "Choose where 64-bit hosts will find Ferrowind64.dll."
 !define MUI_DIRECTORYPAGE_TEXT_TOP "${VST2_PAGE_TEXT}"

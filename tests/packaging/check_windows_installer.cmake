@@ -10,8 +10,9 @@
 #               entry, the installed plug-ins under our Windows block hosts
 #               giving the Linux records; then the quiet uninstall string
 #               leaves the prefix as it was, the other plug-ins included
-#   choice      /COMPONENTS= and /VST2DIR= install exactly what they name; an
-#               unknown component stops the installer with 2 and installs nothing
+#   choice      from a batch file, as deployment scripts run it: /COMPONENTS=
+#               and /VST2DIR="..." install exactly what they name; an unknown
+#               component stops the installer with 2 and installs nothing
 #   upgrade     an older version (made here by PACK with the presets OLD_PRESETS)
 #               with presets, then this one twice: one entry, this version,
 #               the older version's components kept, its presets gone
@@ -327,17 +328,31 @@ if(CASE STREQUAL "everything")
   uninstall()
   expect_clean(before)
 elseif(CASE STREQUAL "choice")
+  # As a studio's deployment script runs it: a batch file, folders in quotes.
+  string(REPLACE "/" "\\" installer "Z:${INSTALLER}")
+  function(run_batch name line rc_var)
+    file(MAKE_DIRECTORY ${WORK_DIR})
+    file(WRITE ${WORK_DIR}/${name}.bat
+         "@echo off\r\nstart \"\" /wait \"${installer}\" ${line}\r\nexit /b %errorlevel%\r\n")
+    string(REPLACE "/" "\\" batch "Z:${WORK_DIR}/${name}.bat")
+    wine(rc out ${wine64} cmd /c ${batch})
+    set(${rc_var} ${rc} PARENT_SCOPE)
+  endfunction()
+
   snapshot(before)
-  wine(rc out ${wine64} Z:${INSTALLER} /S /COMPONENTS=clap,no_such_part)
+  run_batch(unknown "/S /COMPONENTS=clap,no_such_part" rc)
   snapshot(after)
   entry_count(count)
   if(NOT rc EQUAL 2 OR NOT after STREQUAL before OR NOT count EQUAL 0)
     fail("/COMPONENTS=clap,no_such_part answered ${rc} (expected 2) and left ${count} uninstall "
-         "entries (expected 0)${out}")
+         "entries (expected 0)")
   endif()
 
   set(vst2_folder "C:\\Hosts\\My VST")
-  install(/COMPONENTS=clap_32,vst2 /VST2DIR=${vst2_folder}\\)
+  run_batch(choice "/S /COMPONENTS=clap_32,vst2 /VST2DIR=\"${vst2_folder}\"" rc)
+  if(NOT rc EQUAL 0)
+    fail("the installer answered ${rc} to /COMPONENTS=clap_32,vst2, expected 0")
+  endif()
   set(expected "")
   expect_installed(32-bit/CLAP/Ferrowind.clap "${clap_32}" expected)
   expect_installed(64-bit/Ferrowind64.dll "${vst2_folder}\\Ferrowind64.dll" expected)

@@ -1,10 +1,12 @@
 // Prints what the Windows user's guide says about the parameters, from the
 // signal core itself, one tab-separated record a line:
 //
-//   parameter  INDEX  NAME  BANDS  DEFAULT  SOFTER
+//   parameter  INDEX  NAME  BANDS  DEFAULT  SOFTER  DESCRIPTION
 //       BANDS: the bands whose gain the parameter sets, numbered 1 (the top)
 //       to 12, as the core derives them; DEFAULT: the value as hosts show it;
-//       SOFTER: those of BANDS that rise less than the parameter's gain
+//       SOFTER: those of BANDS that rise less than the parameter's gain;
+//       DESCRIPTION: what the parameter does, in a line, or empty, where the
+//       guide names the part of the spectrum its band's measured peak lies in
 //   stages  COUNT  VALUE
 //       the smallest value of the highest parameter that runs COUNT stages
 //
@@ -55,8 +57,10 @@ int main() {
                 softer += std::to_string(band + 1);
             }
         }
-        std::printf("parameter\t%d\t%s\t%s\t%s\t%s\n", index, ferrowind::kParameterNames[index], bands.c_str(),
-                    shown(ferrowind::kParameterDefault).c_str(), softer.c_str());
+        // The core keeps no description of its own yet.
+        const char* description = "";
+        std::printf("parameter\t%d\t%s\t%s\t%s\t%s\t%s\n", index, ferrowind::kParameterNames[index],
+                    bands.c_str(), shown(ferrowind::kParameterDefault).c_str(), softer.c_str(), description);
     }
     // The stages at the default, then each further one, one float at a time.
     int stages = rest.stageCount;

@@ -15,7 +15,8 @@
 #               component stops the installer with 2 and installs nothing
 #   upgrade     an older version (made here by PACK with the presets OLD_PRESETS)
 #               with presets, then this one twice: one entry, this version,
-#               the older version's components kept, its presets gone
+#               the older version's components and VST 2.4 folder kept, its
+#               presets gone
 # Without the win64 and win32 builds it says SKIPPED, unless
 # FERROWIND_REQUIRE_WINDOWS is set in the environment.
 cmake_policy(VERSION 3.25)
@@ -372,7 +373,8 @@ elseif(CASE STREQUAL "upgrade")
     fail("making the ${old_version} installer failed:\n${out}${err}")
   endif()
   snapshot(before)
-  wine_ok(${wine64} Z:${old_installer} /S /COMPONENTS=vst3,vst2_32,presets)
+  set(old_vst2_32_folder "C:\\Old Hosts\\VST 32")
+  wine_ok(${wine64} Z:${old_installer} /S /COMPONENTS=vst3,vst2_32,presets "/VST2DIR32=${old_vst2_32_folder}")
   expect_one_entry(${old_version})
   set(preset "C:\\ProgramData\\VST3 Presets\\mossbridge\\Ferrowind\\Installer Test.vstpreset")
   to_drive("${preset}" preset_path)
@@ -380,15 +382,16 @@ elseif(CASE STREQUAL "upgrade")
     fail("the ${old_version} installer's preset is not at ${preset}")
   endif()
 
-  # This version over the older one, twice: the older one's plug-ins, not its presets.
+  # This version over the older one, twice: the older one's plug-ins and
+  # folders, not its presets.
   foreach(round 1 2)
     install()
     expect_one_entry(${VERSION})
     set(expected "")
     expect_installed(64-bit/Ferrowind.vst3 "${vst3_64}" expected)
-    expect_installed(32-bit/Ferrowind32.dll "C:\\Program Files (x86)\\Common Files\\VST2\\Ferrowind32.dll" expected)
+    expect_installed(32-bit/Ferrowind32.dll "${old_vst2_32_folder}\\Ferrowind32.dll" expected)
     expect_docs()
-    list(APPEND expected "Program Files/Common Files/VST3" "Program Files (x86)/Common Files/VST2")
+    list(APPEND expected "Program Files/Common Files/VST3" "Old Hosts" "Old Hosts/VST 32")
     expect_added(before expected)
   endforeach()
   uninstall()

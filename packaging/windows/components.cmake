@@ -21,40 +21,52 @@ set(FERROWIND_INSTALLER_COMPONENTS
   "docs|Ferrowind-Guide.html|$INSTDIR"
   "docs|Ferrowind-Guide-bands.png|$INSTDIR")
 
-# The factory presets come from the list FERROWIND_PRESET_LIST names
+# The factory presets come from the list FERROWIND_WINDOWS_PRESET_LIST names
 # (packaging/windows/presets.txt), one file a line: "kind path", the path
-# relative to the source tree; the component "presets" puts each kind where
+# relative to the source tree. The Windows archive holds them in
+# Presets\<kind>\; the installer's component "presets" puts each kind where
 # its hosts look ($APPDATA is C:\ProgramData: the installer is for all users).
 set(FERROWIND_PRESET_FOLDERS
   "vst3|$APPDATA\\VST3 Presets\\mossbridge\\Ferrowind"
   "vst2|$INSTDIR\\Presets\\VST2"
   "clap|$INSTDIR\\Presets\\CLAP")
 
-# Appends to out the list's presets as component entries, with their paths
-# made absolute against source_dir.
-function(ferrowind_preset_components list source_dir out)
-  set(entries_of_list ${${out}})
+# Sets out to the list's presets, "kind|path" each, the paths made absolute
+# against source_dir; fails on a kind without a folder.
+function(ferrowind_read_preset_list list source_dir out)
+  set(presets "")
   if(EXISTS "${list}")
     file(STRINGS "${list}" lines REGEX "^[a-z0-9]+[ \t]+[^ \t]")
     foreach(line IN LISTS lines)
       string(REGEX MATCH "^([a-z0-9]+)[ \t]+(.+)$" _ "${line}")
       set(kind ${CMAKE_MATCH_1})
       set(path ${CMAKE_MATCH_2})
-      set(folder "")
-      foreach(known IN LISTS FERROWIND_PRESET_FOLDERS)
-        if(known MATCHES "^${kind}\\|(.*)$")
-          set(folder "${CMAKE_MATCH_1}")
-        endif()
-      endforeach()
-      if(folder STREQUAL "")
+      if(NOT FERROWIND_PRESET_FOLDERS MATCHES "(^|;)${kind}\\|")
         message(FATAL_ERROR "${list}: unknown kind of preset \"${kind}\" (vst3, vst2 or clap)")
       endif()
       if(NOT IS_ABSOLUTE "${path}")
         set(path "${source_dir}/${path}")
       endif()
-      list(APPEND entries_of_list "presets|${path}|${folder}")
+      list(APPEND presets "${kind}|${path}")
     endforeach()
   endif()
+  set(${out} ${presets} PARENT_SCOPE)
+endfunction()
+
+# Appends to out the list's presets as component entries.
+function(ferrowind_preset_components list source_dir out)
+  set(entries_of_list ${${out}})
+  ferrowind_read_preset_list("${list}" "${source_dir}" presets)
+  foreach(preset IN LISTS presets)
+    string(REGEX MATCH "^([^|]+)\\|(.*)$" _ "${preset}")
+    set(kind ${CMAKE_MATCH_1})
+    set(path ${CMAKE_MATCH_2})
+    foreach(known IN LISTS FERROWIND_PRESET_FOLDERS)
+      if(known MATCHES "^${kind}\\|(.*)$")
+        list(APPEND entries_of_list "presets|${path}|${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endforeach()
   set(${out} ${entries_of_list} PARENT_SCOPE)
 endfunction()
 

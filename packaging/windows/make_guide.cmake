@@ -152,21 +152,20 @@ string(APPEND rows "</table>")
 set(GUIDE_PARAMETER_TABLE "${rows}")
 join_words(GUIDE_STAGE_STEPS ${steps})
 
-# The factory presets: the lines of the installer's list that name a file.
+# The factory presets of the installer's list.
+include(${CMAKE_CURRENT_LIST_DIR}/components.cmake)
+ferrowind_read_preset_list("${PRESETS}" "" preset_list)
 set(presets "")
-if(EXISTS "${PRESETS}")
-  file(STRINGS "${PRESETS}" preset_lines REGEX "^[a-z0-9]+[ \t]+[^ \t]")
-  foreach(line IN LISTS preset_lines)
-    string(REGEX REPLACE "^[a-z0-9]+[ \t]+" "" file "${line}")
-    get_filename_component(file "${file}" NAME)
-    html_escape("${file}" file)
-    string(APPEND presets "<li><code>${file}</code></li>\n")
-  endforeach()
-endif()
+foreach(preset IN LISTS preset_list)
+  get_filename_component(file "${preset}" NAME)
+  html_escape("${file}" file)
+  string(APPEND presets "<li><code>${file}</code></li>\n")
+endforeach()
 if(presets)
   set(GUIDE_PRESETS "<p>The installer's part &ldquo;Factory presets&rdquo; puts these where the hosts
 of each format look for them (VST&nbsp;3 presets in <code>C:\\ProgramData\\VST3 Presets\\mossbridge\\Ferrowind</code>,
-the others in the <code>Presets</code> folder beside this guide):</p>\n<ul>\n${presets}</ul>")
+the others in the <code>Presets</code> folder beside this guide); the Windows archive holds them in
+its <code>Presets</code> folder:</p>\n<ul>\n${presets}</ul>")
 else()
   set(GUIDE_PRESETS "<p>This version has no factory presets: start from the default setting and the
 first try described above.</p>")

@@ -46,13 +46,18 @@ function(fail)
   message(FATAL_ERROR "${text}")
 endfunction()
 
-# Runs a Windows program and waits for every process it starts; its exit
-# code goes to rc_var, what it printed to out_var.
+# Runs a Windows program until it ends; its exit code goes to rc_var, what
+# it printed to out_var. The prefix's wine server stays up for the next one.
 function(wine rc_var out_var)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  execute_process(COMMAND ${wineserver} -w)
   set(${rc_var} "${rc}" PARENT_SCOPE)
   set(${out_var} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+# Waits until every program of the prefix has ended and its wine server
+# with them, which writes the registry out.
+function(wait_for_prefix)
+  execute_process(COMMAND ${wineserver} -w)
 endfunction()
 
 function(wine_ok)
@@ -154,14 +159,13 @@ function(expect_added before_var expected_var)
   endif()
 endfunction()
 
-# The value of name in the uninstall key, or "" when the key or value is missing.
+# The value of name in the uninstall key, as reg shows it.
 function(entry_value name out)
   wine(rc text ${wine64} reg query "${uninstall_key}" /v ${name})
-  set(value "")
-  if(rc EQUAL 0 AND text MATCHES "${name}[ \t]+REG_[A-Z_]+[ \t]+([^\r\n]*)")
-    set(value "${CMAKE_MATCH_1}")
+  if(NOT rc EQUAL 0 OR NOT text MATCHES "${name}[ \t]+REG_[A-Z_]+[ \t]+([^\r\n]*)")
+    fail("reg query ${uninstall_key} /v ${name} answered ${rc}, expected the value:\n${text}")
   endif()
-  set(${out} "${value}" PARENT_SCOPE)
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
 # How many uninstall entries are named Ferrowind.
@@ -212,7 +216,9 @@ function(uninstall)
   if(NOT command MATCHES "^\"([^\"]+)\" (.*)$")
     fail("the QuietUninstallString \"${command}\" is not a quoted program and its options")
   endif()
+  # It ends at once, leaving a copy of itself in the temporary folder to finish.
   wine_ok(${wine64} "${CMAKE_MATCH_1}" ${CMAKE_MATCH_2})
+  wait_for_prefix()
 endfunction()
 
 # Fails unless the prefix holds what the snapshot before held, and its
@@ -229,8 +235,8 @@ function(expect_clean before_var)
     fail("after the uninstallation the prefix differs from before the installation.\n"
          "Left behind:\n  ${extra}\nRemoved though not installed:\n  ${missing}")
   endif()
-  # wine() has waited for the wine server to end, which writes the registry out.
   entry_count(count)
+  wait_for_prefix()
   foreach(hive system.reg user.reg userdef.reg)
     if(NOT EXISTS ${PREFIX}/${hive})
       continue()
@@ -266,6 +272,7 @@ endfunction()
 function(make_prefix)
   file(REMOVE_RECURSE ${PREFIX})
   wine_ok(${wine64} wineboot --init)
+  wait_for_prefix()
 endfunction()
 
 function(install)

@@ -164,7 +164,14 @@ FunctionEnd
 
 !macro ComponentSection FLAGS TITLE NAME
   Section ${FLAGS} "${TITLE}" Sec_${NAME}
+    ; The mark and the folder go into the key before any file is placed, so
+    ; that the uninstaller of an installation cut short knows them.
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Component.${NAME}" 1
+    !if "${NAME}" == "vst2"
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "Vst2Folder" "$Vst2Dir"
+    !else if "${NAME}" == "vst2_32"
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "Vst2Folder32" "$Vst2Dir32"
+    !endif
     !insertmacro Install_${NAME}
   SectionEnd
 !macroend
@@ -206,12 +213,6 @@ Section "-Guide, licence and uninstaller" SecDocs
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  ${If} ${SectionIsSelected} ${Sec_vst2}
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Vst2Folder" "$Vst2Dir"
-  ${EndIf}
-  ${If} ${SectionIsSelected} ${Sec_vst2_32}
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Vst2Folder32" "$Vst2Dir32"
-  ${EndIf}
   ; Kilobytes, as Apps and Features shows them.
   SectionGetSize ${SecDocs} $1
   !insertmacro ForEachComponent AddComponentSize

@@ -43,6 +43,7 @@ test_packages=(
   sordi liblilv-dev lilv-utils lv2file
   ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad ecasound
   lintian debootstrap
+  nsis
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

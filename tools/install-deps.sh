@@ -17,6 +17,7 @@ packages=(
   libebur128-dev man-db bash-completion
   lv2-dev sordi liblilv-dev lilv-utils lv2file
   lintian debootstrap
+  libx11-dev libxtst-dev xvfb xauth x11-apps jalv jackd2
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

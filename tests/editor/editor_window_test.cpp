@@ -1,0 +1,286 @@
+// The editor in a window under Xvfb, embedded by a host of our own, driven
+// with synthetic pointer and keyboard input (XTest) as a user drives it.
+// Screenshots are compared with the reference images in references/ (which
+// tools/editor-references.sh regenerates), with a tolerance for font
+// rendering; every run leaves its screenshots in the build tree.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/parameter_text.h"
+#include "editor/editor_view.h"
+#include "editor/embedding_host.h"
+#include "editor/xvfb_display.h"
+
+namespace ferrowind::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using editor::Editor;
+
+const fs::path kReferences = EDITOR_REFERENCES;
+const fs::path kScreenshots = EDITOR_SCREENSHOTS;
+
+// Pixels off by more than this in a channel count as different; a screenshot
+// matches its reference when at most 0.5 % of its pixels differ.
+constexpr int kTolerance = 40;
+constexpr double kDifferingShare = 0.005;
+
+// Levels the host reports, fixed so that the meters draw the same every time.
+LevelReading fixedLevels() {
+    LevelReading r;
+    r.inputPeak = 0.5f;
+    r.inputRms = 0.18f;
+    r.outputPeak = 0.8f;
+    r.outputRms = 0.3f;
+    r.frames = 512;
+    return r;
+}
+
+// Writes the screenshot beside the build's others and compares it with its
+// reference, or, when FERROWIND_WRITE_EDITOR_REFERENCES is set, makes it the reference.
+void expectLooksLike(const Image& shot, const std::string& name) {
+    fs::create_directories(kScreenshots);
+    ASSERT_TRUE(writePng(shot, kScreenshots / name));
+    if (std::getenv("FERROWIND_WRITE_EDITOR_REFERENCES")) {
+        ASSERT_TRUE(writePng(shot, kReferences / name));
+        return;
+    }
+    Image reference;
+    ASSERT_TRUE(readPng(kReferences / name, reference)) << "no reference " << (kReferences / name)
+                                                        << "; tools/editor-references.sh makes it";
+    ASSERT_EQ(shot.width, reference.width) << name;
+    ASSERT_EQ(shot.height, reference.height) << name;
+    const std::size_t differing = differingPixels(shot, reference, kTolerance);
+    EXPECT_LE(static_cast<double>(differing), kDifferingShare * shot.width * shot.height)
+        << name << ": " << differing << " of " << shot.width * shot.height << " pixels differ from the reference; see "
+        << (kScreenshots / name);
+}
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
+        host.levels = fixedLevels();
+    }
+
+    int controlIndex(const char* name) const {
+        const auto controls = editor.view().controls();
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (controls[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    const editor::FaderLayout& fader(const char* name) {
+        return editor.view().layout().faders[static_cast<std::size_t>(controlIndex(name))];
+    }
+    // Where a fader's thumb sits for a value, in pixels at a scale of 1.
+    static editor::Point thumbAt(const editor::FaderLayout& f, double value) {
+        return {f.track.centreX(), f.track.bottom() - value * f.track.height};
+    }
+    void click(editor::Point p) {
+        window.movePointer(static_cast<int>(p.x), static_cast<int>(p.y));
+        window.press();
+        window.release();
+        window.pump(editor, 30);
+    }
+    const Gesture& lastPerform() const {
+        for (auto it = host.gestures.rbegin(); it != host.gestures.rend(); ++it)
+            if (it->kind == Gesture::perform) return *it;
+        static const Gesture none{Gesture::perform, 0xffffffffu, -1.0};
+        return none;
+    }
+    // The recorded gestures are whole: begin, performs on the same control, end.
+    void expectWholeGestures(std::uint32_t id) const {
+        int open = 0;
+        for (const Gesture& g : host.gestures) {
+            EXPECT_EQ(g.id, id);
+            if (g.kind == Gesture::begin) EXPECT_EQ(open++, 0) << "a gesture began inside another";
+            else if (g.kind == Gesture::end) EXPECT_EQ(--open, 0) << "a gesture ended that had not begun";
+            else EXPECT_EQ(open, 1) << "a value was performed outside a gesture";
+        }
+        EXPECT_EQ(open, 0) << "a gesture did not end";
+    }
+
+    XvfbDisplay xvfb;
+    RecordingHost host;
+    Editor editor{host, 48000.0};
+    EmbeddingHost window{960, 600};
+};
+
+TEST_F(EditorWindow, OpensDrawsResizesAndCloses) {
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    int w = 0, h = 0;
+    ASSERT_TRUE(window.childSize(w, h));
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 600);
+    expectLooksLike(window.screenshot(), "default.png");
+
+    // The host resizes its window; the editor follows it.
+    window.resize(1280, 800);
+    window.pump(editor);
+    ASSERT_TRUE(window.childSize(w, h));
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 800);
+    expectLooksLike(window.screenshot(), "large.png");
+
+    // Never below its minimum.
+    std::uint32_t mw = 0, mh = 0;
+    editor.minimumSize(mw, mh);
+    window.resize(400, 300);
+    window.pump(editor);
+    ASSERT_TRUE(window.childSize(w, h));
+    EXPECT_EQ(w, static_cast<int>(mw));
+    EXPECT_EQ(h, static_cast<int>(mh));
+
+    editor.close();
+    XSync(window.display(), False);
+    EXPECT_EQ(window.childCount(), 0) << "the editor's window outlived its close";
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor, 50);
+    EXPECT_EQ(window.childCount(), 1);
+}
+
+TEST_F(EditorWindow, IsReadableAtTwiceTheScale) {
+    window.resize(1920, 1200);
+    ASSERT_TRUE(editor.open(window.window(), 2.0));
+    window.pump(editor);
+    int w = 0, h = 0;
+    ASSERT_TRUE(window.childSize(w, h));
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1200);
+    expectLooksLike(window.screenshot(), "scale2.png");
+}
+
+TEST_F(EditorWindow, ADragReachesTheHostAsOneGestureAndMovesTheCurve) {
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    const Image before = window.screenshot();
+    const auto& f = fader("Satan");
+    const editor::Point start = thumbAt(f, 0.5);
+    window.movePointer(static_cast<int>(start.x), static_cast<int>(start.y));
+    window.press();
+    for (int dy = 5; dy <= 40; dy += 5) {
+        window.movePointer(static_cast<int>(start.x), static_cast<int>(start.y) - dy);
+        window.pump(editor, 20);
+    }
+    window.release();
+    window.pump(editor);
+
+    expectWholeGestures(3);
+    ASSERT_GE(host.gestures.size(), 3u);
+    EXPECT_EQ(host.gestures.front().kind, Gesture::begin);
+    const double expected = 0.5 + 40.0 / f.track.height;
+    EXPECT_NEAR(lastPerform().value, expected, 1.5 / f.track.height);
+    EXPECT_EQ(editor.view().value(3), lastPerform().value);
+
+    // The curve changed with it.
+    const auto& plot = editor.view().layout().curvePlot;
+    const Image after = window.screenshot();
+    EXPECT_GT(differingPixels(before, after, kTolerance, static_cast<int>(plot.x), static_cast<int>(plot.y),
+                              static_cast<int>(plot.width), static_cast<int>(plot.height)),
+              500u)
+        << "the response curve did not move with the drag";
+
+    // With Shift held a drag moves a tenth as far.
+    host.gestures.clear();
+    const double from = editor.view().value(3);
+    const editor::Point now = thumbAt(f, from);
+    window.movePointer(static_cast<int>(now.x), static_cast<int>(now.y));
+    XTestFakeKeyEvent(window.display(), XKeysymToKeycode(window.display(), XK_Shift_L), True, CurrentTime);
+    window.press();
+    for (int dy = 10; dy <= 50; dy += 10) {
+        window.movePointer(static_cast<int>(now.x), static_cast<int>(now.y) - dy);
+        window.pump(editor, 20);
+    }
+    window.release();
+    XTestFakeKeyEvent(window.display(), XKeysymToKeycode(window.display(), XK_Shift_L), False, CurrentTime);
+    window.pump(editor);
+    expectWholeGestures(3);
+    EXPECT_NEAR(lastPerform().value - from, 5.0 / f.track.height, 1.5 / f.track.height);
+}
+
+TEST_F(EditorWindow, TypedValuesDoubleClicksWheelAndKeysReachTheHost) {
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    const auto& f = fader("Pick");
+
+    // Typed: a click on the value, the digits, Enter.
+    click({f.value.centreX(), f.value.centreY()});
+    EXPECT_TRUE(editor.view().typing());
+    window.type("0.7");
+    window.key("Return");
+    window.pump(editor);
+    float typed = 0.0f;
+    ASSERT_TRUE(parameterValueOfText("0.7", typed));
+    expectWholeGestures(2);
+    EXPECT_EQ(lastPerform().value, static_cast<double>(typed));
+    EXPECT_EQ(editor.view().value(2), static_cast<double>(typed));
+
+    // A double-click on the fader puts it back to its default.
+    host.gestures.clear();
+    const editor::Point thumb = thumbAt(f, editor.view().value(2));
+    window.movePointer(static_cast<int>(thumb.x), static_cast<int>(thumb.y));
+    window.press();
+    window.release();
+    window.press();
+    window.release();
+    window.pump(editor);
+    EXPECT_EQ(lastPerform().value, 0.5);
+    EXPECT_EQ(editor.view().value(2), 0.5);
+
+    // A wheel notch up, then arrow keys on the focused control, fine with Shift.
+    host.gestures.clear();
+    window.press(4);
+    window.release(4);
+    window.pump(editor, 50);
+    EXPECT_NEAR(lastPerform().value, 0.51, 1e-9);
+    window.key("Up");
+    window.pump(editor, 50);
+    EXPECT_NEAR(lastPerform().value, 0.52, 1e-9);
+    window.key("Down", true);
+    window.pump(editor, 50);
+    EXPECT_NEAR(lastPerform().value, 0.519, 1e-9);
+    expectWholeGestures(2);
+
+    // Tab moves the focus to the next band up, whose arrow keys then act.
+    host.gestures.clear();
+    window.key("Tab");
+    window.key("Up");
+    window.pump(editor, 50);
+    expectWholeGestures(1);  // Fizz
+    EXPECT_NEAR(editor.view().value(1), 0.51, 1e-9);
+}
+
+TEST_F(EditorWindow, AHostChangeMovesTheControlAndTheStageCount) {
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    const auto& f = fader("Satan");
+    const editor::Point old = thumbAt(f, 0.5), moved = thumbAt(f, 0.9);
+    const Image before = window.screenshot();
+    editor.setParameter(3, 0.9);
+    window.pump(editor);
+    const Image after = window.screenshot();
+    EXPECT_TRUE(host.gestures.empty()) << "a host's own change came back as a gesture";
+    // The thumb (light grey) left 0.5 and sits at 0.9.
+    const auto light = [](std::uint32_t p) { return ((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) > 0xc0; };
+    EXPECT_TRUE(light(before.at(static_cast<int>(old.x) - 9, static_cast<int>(old.y) - 4)));
+    EXPECT_FALSE(light(after.at(static_cast<int>(old.x) - 9, static_cast<int>(old.y) - 4)));
+    EXPECT_TRUE(light(after.at(static_cast<int>(moved.x) - 9, static_cast<int>(moved.y) - 4)));
+    const auto& stages = editor.view().layout().stagePanel;
+    EXPECT_GT(differingPixels(before, after, kTolerance, static_cast<int>(stages.x), static_cast<int>(stages.y),
+                              static_cast<int>(stages.width), static_cast<int>(stages.height)),
+              50u)
+        << "the stage count did not change from 11 to 14";
+    expectLooksLike(after, "satan_0.9.png");
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

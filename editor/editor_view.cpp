@@ -300,6 +300,12 @@ void EditorView::focusLost() {
 // --- meters
 
 void EditorView::tick(double seconds) {
+    // Meters move 30 times a second, whatever the host's timer: smooth to
+    // the eye at half the cost of 60.
+    meterClock_ += seconds;
+    if (meterClock_ < kMeterInterval) return;
+    seconds = meterClock_;
+    meterClock_ = 0.0;
     LevelReading r;
     const bool fresh = host_.readLevels(r) && r.frames > 0;
     const double fall = kPeakFallPerSecond * seconds;

@@ -129,6 +129,8 @@ private:
     double inputPeak_ = -120.0, inputRms_ = -120.0, outputPeak_ = -120.0, outputRms_ = -120.0;
     double gainChange_ = 0.0;
     bool levelsKnown_ = false;
+    static constexpr double kMeterInterval = 1.0 / 30.0 - 0.002;  // a host's 60 Hz timer may run a little fast
+    double meterClock_ = kMeterInterval;
 };
 
 }  // namespace ferrowind::editor

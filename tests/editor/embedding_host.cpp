@@ -120,23 +120,30 @@ int EmbeddingHost::childCount() const {
     return static_cast<int>(count);
 }
 
-Image EmbeddingHost::screenshot() const {
+Image screenshotOf(Display* display, Window window, int* rootX, int* rootY) {
     XWindowAttributes a;
-    XGetWindowAttributes(display_, window_, &a);
-    // The window's contents as the screen shows them, the editor's child included.
-    XImage* x = XGetImage(display_, DefaultRootWindow(display_), a.x, a.y, static_cast<unsigned>(a.width),
-                          static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XGetWindowAttributes(display, window, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    if (rootX) *rootX = x;
+    if (rootY) *rootY = y;
+    // The window's contents as the screen shows them, its children included.
+    XImage* xi = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(a.width),
+                           static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     Image image;
     image.width = a.width;
     image.height = a.height;
     image.pixels.resize(static_cast<std::size_t>(a.width) * a.height);
-    for (int y = 0; y < a.height; ++y)
+    for (int j = 0; j < a.height; ++j)
         for (int i = 0; i < a.width; ++i)
-            image.pixels[static_cast<std::size_t>(y) * a.width + i] =
-                static_cast<std::uint32_t>(XGetPixel(x, i, y)) & 0xffffffu;
-    XDestroyImage(x);
+            image.pixels[static_cast<std::size_t>(j) * a.width + i] =
+                static_cast<std::uint32_t>(XGetPixel(xi, i, j)) & 0xffffffu;
+    XDestroyImage(xi);
     return image;
 }
+
+Image EmbeddingHost::screenshot() const { return screenshotOf(display_, window_, nullptr, nullptr); }
 
 void EmbeddingHost::movePointer(int x, int y) {
     XWindowAttributes a;

@@ -52,6 +52,10 @@ bool readPng(const std::string& path, Image& image);
 std::size_t differingPixels(const Image& a, const Image& b, int tolerance, int x = 0, int y = 0, int width = 0,
                             int height = 0);
 
+// What 'window' shows on the screen, its children included; where its
+// top-left corner lies on the root window, if asked.
+Image screenshotOf(Display* display, Window window, int* rootX, int* rootY);
+
 class EmbeddingHost {
 public:
     EmbeddingHost(int width, int height);

@@ -80,10 +80,6 @@ protected:
     const editor::FaderLayout& fader(const char* name) {
         return editor.view().layout().faders[static_cast<std::size_t>(controlIndex(name))];
     }
-    // Where a fader's thumb sits for a value, in pixels at a scale of 1.
-    static editor::Point thumbAt(const editor::FaderLayout& f, double value) {
-        return {f.track.centreX(), f.track.bottom() - value * f.track.height};
-    }
     void click(editor::Point p) {
         window.movePointer(static_cast<int>(p.x), static_cast<int>(p.y));
         window.press();
@@ -263,17 +259,15 @@ TEST_F(EditorWindow, AHostChangeMovesTheControlAndTheStageCount) {
     ASSERT_TRUE(editor.open(window.window(), 1.0));
     window.pump(editor);
     const auto& f = fader("Satan");
-    const editor::Point old = thumbAt(f, 0.5), moved = thumbAt(f, 0.9);
     const Image before = window.screenshot();
     editor.setParameter(3, 0.9);
     window.pump(editor);
     const Image after = window.screenshot();
     EXPECT_TRUE(host.gestures.empty()) << "a host's own change came back as a gesture";
-    // The thumb (light grey) left 0.5 and sits at 0.9.
-    const auto light = [](std::uint32_t p) { return ((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) > 0xc0; };
-    EXPECT_TRUE(light(before.at(static_cast<int>(old.x) - 9, static_cast<int>(old.y) - 4)));
-    EXPECT_FALSE(light(after.at(static_cast<int>(old.x) - 9, static_cast<int>(old.y) - 4)));
-    EXPECT_TRUE(light(after.at(static_cast<int>(moved.x) - 9, static_cast<int>(moved.y) - 4)));
+    // The thumb left 0.5 and sits at 0.9.
+    EXPECT_TRUE(showsThumbAt(before, f, 0.5));
+    EXPECT_FALSE(showsThumbAt(after, f, 0.5));
+    EXPECT_TRUE(showsThumbAt(after, f, 0.9));
     const auto& stages = editor.view().layout().stagePanel;
     EXPECT_GT(differingPixels(before, after, kTolerance, static_cast<int>(stages.x), static_cast<int>(stages.y),
                               static_cast<int>(stages.width), static_cast<int>(stages.height)),

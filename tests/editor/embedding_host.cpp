@@ -80,18 +80,28 @@ EmbeddingHost::~EmbeddingHost() {
 }
 
 void EmbeddingHost::pump(editor::Editor& editor, int ms) {
+    pump([&editor] { editor.idle(); }, ms);
+}
+
+void EmbeddingHost::pump(const std::function<void()>& idle, int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
         while (XPending(display_)) {
             XEvent e;
             XNextEvent(display_, &e);
         }
-        editor.idle();
+        idle();
         XSync(display_, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
-    editor.idle();
+    idle();
     XSync(display_, False);
+}
+
+bool showsThumbAt(const Image& shot, const editor::FaderLayout& f, double value) {
+    const editor::Point p = thumbAt(f, value);
+    const std::uint32_t pixel = shot.at(static_cast<int>(p.x) - 9, static_cast<int>(p.y) - 4);
+    return ((pixel >> 16) & 0xff) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
 }
 
 void EmbeddingHost::resize(int width, int height) {

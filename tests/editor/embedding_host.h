@@ -9,10 +9,12 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/layout.h"
 
 namespace ferrowind::testing {
 
@@ -52,6 +54,14 @@ bool readPng(const std::string& path, Image& image);
 std::size_t differingPixels(const Image& a, const Image& b, int tolerance, int x = 0, int y = 0, int width = 0,
                             int height = 0);
 
+// Where a fader's thumb sits for a value, in pixels at a scale of 1.
+inline editor::Point thumbAt(const editor::FaderLayout& f, double value) {
+    return {f.track.centreX(), f.track.bottom() - value * f.track.height};
+}
+// Whether a screenshot shows a fader's thumb (light grey) at a value: a
+// pixel on the thumb beside its centre line.
+bool showsThumbAt(const Image& shot, const editor::FaderLayout& f, double value);
+
 // What 'window' shows on the screen, its children included; where its
 // top-left corner lies on the root window, if asked.
 Image screenshotOf(Display* display, Window window, int* rootX, int* rootY);
@@ -67,6 +77,7 @@ public:
     // Runs the host's loop for 'ms' milliseconds: its own events, then the
     // editor's idle, about 60 times a second.
     void pump(editor::Editor& editor, int ms = 150);
+    void pump(const std::function<void()>& idle, int ms = 150);
     void resize(int width, int height);
     // The editor's window's size as the server has it; false when it has none.
     bool childSize(int& width, int& height) const;

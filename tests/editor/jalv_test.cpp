@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -39,6 +40,7 @@ public:
     Service(std::vector<std::string> args, const fs::path& log, std::vector<std::string> environment = {}) {
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes its services with it
             for (const auto& e : environment) putenv(const_cast<char*>(e.c_str()));
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
@@ -105,8 +107,6 @@ Window findWindow(Display* d, Window w, int width, int height) {
     return found;
 }
 
-bool light(std::uint32_t p) { return ((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) > 0xc0 && (p & 0xff) > 0xc0; }
-
 TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     XvfbDisplay xvfb;
     ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
@@ -144,11 +144,8 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     for (std::uint32_t p : shot.pixels)
         if (p == 0xff9340) ++orange;
     EXPECT_GT(orange, 50u) << "the title is not drawn; see " << (scratch / "jalv.png");
-    const auto& satan = layout.faders[6].track;
-    const int tx = static_cast<int>(satan.centreX()) - 9;
-    EXPECT_TRUE(light(shot.at(tx, static_cast<int>(satan.bottom() - 0.8 * satan.height) - 4)))
-        << "Satan's thumb is not at 0.8; see " << (scratch / "jalv.png");
-    EXPECT_FALSE(light(shot.at(tx, static_cast<int>(satan.bottom() - 0.5 * satan.height) - 4)));
+    EXPECT_TRUE(showsThumbAt(shot, layout.faders[6], 0.8)) << "Satan's thumb is not at 0.8; see " << (scratch / "jalv.png");
+    EXPECT_FALSE(showsThumbAt(shot, layout.faders[6], 0.5));
 
     // Drag Rarely (port 13) up by 30 pixels.
     const auto& rarely = layout.faders[0].track;
@@ -173,11 +170,9 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     jackd.stop();
     // Rarely's thumb followed the pointer inside jalv's window; that the
     // write reaches the host is the LV2 embedding test's (jalv prints none).
-    const double moved = 0.5 + 30.0 / rarely.height;
-    const int rxl = static_cast<int>(rarely.centreX()) - 9;
-    EXPECT_TRUE(light(dragged.at(rxl, static_cast<int>(rarely.bottom() - moved * rarely.height) - 4)))
+    EXPECT_TRUE(showsThumbAt(dragged, layout.faders[0], 0.5 + 30.0 / rarely.height))
         << "Rarely's thumb did not follow the drag; see " << (scratch / "jalv-dragged.png");
-    EXPECT_FALSE(light(dragged.at(rxl, static_cast<int>(rarely.bottom() - 0.5 * rarely.height) - 4)));
+    EXPECT_FALSE(showsThumbAt(dragged, layout.faders[0], 0.5));
 }
 
 }  // namespace

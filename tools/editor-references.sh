@@ -12,3 +12,5 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j 4 --target editor_window_tests >/dev/null
 FERROWIND_WRITE_EDITOR_REFERENCES=1 build/release/bin/editor_window_tests
 git status --short tests/editor/references
+# The README's picture of the editor is one of them.
+cp tests/editor/references/satan_0.9.png docs/images/editor.png

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/parameter_text.h"
@@ -274,6 +275,46 @@ TEST_F(EditorWindow, AHostChangeMovesTheControlAndTheStageCount) {
               50u)
         << "the stage count did not change from 11 to 14";
     expectLooksLike(after, "satan_0.9.png");
+}
+
+// Two editors open side by side, as two instances of the plug-in in one
+// host: each reports to its own host, and closing one leaves the other at work.
+TEST(EditorWindows, SeveralOpenAtOnceKeepToThemselves) {
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
+    RecordingHost hostA, hostB;
+    hostA.levels = hostB.levels = fixedLevels();
+    EmbeddingHost windowA(960, 600, 0, 0), windowB(960, 600, 1000, 0);
+    auto editorA = std::make_unique<Editor>(hostA, 48000.0);
+    Editor editorB(hostB, 48000.0);
+    ASSERT_TRUE(editorA->open(windowA.window(), 1.0));
+    ASSERT_TRUE(editorB.open(windowB.window(), 1.0));
+    const auto both = [&] {
+        editorA->idle();
+        editorB.idle();
+    };
+    windowA.pump(both);
+
+    // Drag Satan in B only.
+    const auto& f = editorB.view().layout().faders[6];
+    const editor::Point start = thumbAt(f, 0.5);
+    windowB.movePointer(static_cast<int>(start.x), static_cast<int>(start.y));
+    windowB.press();
+    windowB.movePointer(static_cast<int>(start.x), static_cast<int>(start.y) - 20);
+    windowB.pump(both, 50);
+    windowB.release();
+    windowB.pump(both);
+    EXPECT_TRUE(hostA.gestures.empty()) << "the other editor's drag reached this host";
+    ASSERT_FALSE(hostB.gestures.empty());
+    EXPECT_EQ(editorA->view().value(3), 0.5);
+    EXPECT_GT(editorB.view().value(3), 0.5);
+
+    // A closes (its instance goes); B still draws and takes values.
+    editorA.reset();
+    EXPECT_EQ(windowA.childCount(), 0);
+    editorB.setParameter(3, 0.2);
+    windowB.pump([&] { editorB.idle(); });
+    EXPECT_TRUE(showsThumbAt(windowB.screenshot(), f, 0.2));
 }
 
 }  // namespace

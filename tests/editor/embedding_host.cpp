@@ -63,10 +63,10 @@ std::size_t differingPixels(const Image& a, const Image& b, int tolerance, int x
     return n;
 }
 
-EmbeddingHost::EmbeddingHost(int width, int height) {
+EmbeddingHost::EmbeddingHost(int width, int height, int x, int y) {
     display_ = XOpenDisplay(nullptr);
     if (!display_) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, 0, 0x000000);
     XSelectInput(display_, window_, StructureNotifyMask);
     XMapWindow(display_, window_);

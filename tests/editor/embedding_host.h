@@ -68,7 +68,8 @@ Image screenshotOf(Display* display, Window window, int* rootX, int* rootY);
 
 class EmbeddingHost {
 public:
-    EmbeddingHost(int width, int height);
+    // A top-level window of 'width' x 'height' at (x, y) on the screen.
+    EmbeddingHost(int width, int height, int x = 0, int y = 0);
     ~EmbeddingHost();
 
     Display* display() const { return display_; }

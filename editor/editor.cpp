@@ -42,6 +42,10 @@ void Editor::close() {
 
 bool Editor::isOpen() const { return window_ != nullptr; }
 
+void Editor::setVisible(bool visible) {
+    if (window_) window_->setVisible(visible);
+}
+
 void Editor::idle() {
     if (window_) window_->idle();
 }

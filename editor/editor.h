@@ -11,6 +11,8 @@
 //   ... when the host resizes: editor.setSize(width, height) (pixels; check
 //       first with constrainSize);
 //   editor.close();                            // or destroy it
+// The EditorHost must outlive the open editor: a format whose instance goes
+// while its editor is open closes the editor first.
 // The editor reports gestures through EditorHost and reads the meters
 // through EditorHost::readLevels on each idle.
 #pragma once
@@ -42,6 +44,8 @@ public:
     bool open(unsigned long parent, double scale = 1.0);
     void close();
     bool isOpen() const;
+    // Shows or hides the open window (CLAP's show and hide); it opens shown.
+    void setVisible(bool visible);
 
     // Handles pending window events, refreshes the meters and paints.
     void idle();

@@ -216,6 +216,7 @@ void EditorView::wheel(const PointerEvent& e, int notches) {
 void EditorView::startTyping(int control, char first) {
     focus_ = control;
     typing_ = true;
+    lastClicked_ = -1;  // a click that opens the text is no half of a double-click
     typedLength_ = 0;
     std::memset(typed_, 0, sizeof typed_);
     if (first) typed_[typedLength_++] = first;

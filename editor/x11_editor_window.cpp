@@ -158,6 +158,13 @@ void X11EditorWindow::setScale(double scale) {
     if (x_->surface) view_.setSize({x_->width / scale_, x_->height / scale_});
 }
 
+void X11EditorWindow::setVisible(bool visible) {
+    if (!x_->display || x_->gone) return;
+    if (visible) XMapWindow(x_->display, x_->window);
+    else XUnmapWindow(x_->display, x_->window);
+    XFlush(x_->display);
+}
+
 void X11EditorWindow::idle() {
     if (!x_->display) return;
     while (XPending(x_->display)) {

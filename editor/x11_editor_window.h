@@ -22,6 +22,7 @@ public:
     unsigned long window() const;
     void resize(std::uint32_t width, std::uint32_t height);
     void setScale(double scale);
+    void setVisible(bool visible);
 
 private:
     struct State;

@@ -156,6 +156,37 @@ TEST_F(EditorWindow, IsReadableAtTwiceTheScale) {
     expectLooksLike(window.screenshot(), "scale2.png");
 }
 
+TEST_F(EditorWindow, FollowsAScaleChangeAndHidesAndShows) {
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    window.resize(1920, 1200);
+    editor.setScale(2.0);
+    window.pump(editor);
+    int w = 0, h = 0;
+    ASSERT_TRUE(window.childSize(w, h));
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1200);
+    std::uint32_t mw = 0, mh = 0;
+    editor.minimumSize(mw, mh);
+    const editor::Size least = editor::minimumSize(editor.view().controls());
+    EXPECT_EQ(mw, static_cast<std::uint32_t>(std::ceil(least.width * 2.0)));
+    EXPECT_EQ(mh, static_cast<std::uint32_t>(std::ceil(least.height * 2.0)));
+    expectLooksLike(window.screenshot(), "scale2.png");
+
+    const auto mapped = [&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(window.display(), editor.window(), &a);
+        return a.map_state == IsViewable;
+    };
+    EXPECT_TRUE(mapped());
+    editor.setVisible(false);
+    window.pump(editor, 30);
+    EXPECT_FALSE(mapped());
+    editor.setVisible(true);
+    window.pump(editor, 30);
+    EXPECT_TRUE(mapped());
+}
+
 TEST_F(EditorWindow, ADragReachesTheHostAsOneGestureAndMovesTheCurve) {
     ASSERT_TRUE(editor.open(window.window(), 1.0));
     window.pump(editor);
@@ -219,6 +250,18 @@ TEST_F(EditorWindow, TypedValuesDoubleClicksWheelAndKeysReachTheHost) {
     ASSERT_TRUE(parameterValueOfText("0.7", typed));
     expectWholeGestures(2);
     EXPECT_EQ(lastPerform().value, static_cast<double>(typed));
+    EXPECT_EQ(editor.view().value(2), static_cast<double>(typed));
+
+    // Text that is no number, and Escape, change nothing.
+    host.gestures.clear();
+    click({f.value.centreX(), f.value.centreY()});
+    window.type("abc");
+    window.key("Return");
+    click({f.value.centreX(), f.value.centreY()});
+    window.type("0.1");
+    window.key("Escape");
+    window.pump(editor);
+    EXPECT_TRUE(host.gestures.empty()) << "a text that stands for no value, or one abandoned, reached the host";
     EXPECT_EQ(editor.view().value(2), static_cast<double>(typed));
 
     // A double-click on the fader puts it back to its default.

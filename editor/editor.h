@@ -29,6 +29,7 @@ namespace ferrowind::editor {
 class EditorView;
 class X11EditorWindow;
 
+// Every operation: [editor thread], the host's user-interface thread.
 class Editor {
 public:
     // The controls default to the plug-in's own (pluginControls()).

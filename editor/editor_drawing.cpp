@@ -141,8 +141,8 @@ void EditorView::paintCurve(Canvas& c) {
     points[kCurvePoints + 1] = {points[0].x, yOf(0.0)};
     c.fillPolygon(points, kCurvePoints + 2, rgb(0xff9340, 0.16));
     c.polyline(points, kCurvePoints, kCurve, 2.0);
-    c.unclip();
-    c.clip(dirty_.width > 0.0 ? dirty_ : Rect{0.0, 0.0, layout_.size.width, layout_.size.height});
+    // The curve is drawn in a full repaint only: back to the whole window.
+    c.clip({0.0, 0.0, layout_.size.width, layout_.size.height});
 
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (centres_[i] <= 0.0) continue;

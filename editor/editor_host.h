@@ -10,6 +10,7 @@
 
 namespace ferrowind::editor {
 
+// Every operation: [editor thread].
 class EditorHost {
 public:
     virtual ~EditorHost() = default;

@@ -41,7 +41,7 @@ class EditorView {
 public:
     EditorView(EditorHost& host, std::span<const ControlDescription> controls, double sampleRate);
 
-    // --- from the host
+    // --- from the host [editor thread]
     // A value set by the host (automation, its own controls, a preset); the
     // control moves. Ignored while the user drags that control.
     void setValue(std::uint32_t id, double value);
@@ -53,7 +53,7 @@ public:
     // Everything is painted again (an exposed window).
     void invalidate() { markAll(); }
 
-    // --- input
+    // --- input [editor thread]
     void pointerDown(const PointerEvent& e);
     void pointerMove(const PointerEvent& e);
     void pointerUp(const PointerEvent& e);
@@ -62,10 +62,10 @@ public:
     bool key(const KeyEvent& e);
     void focusLost();
 
-    // --- time: reads the meters through the host and lets them fall.
+    // --- time: reads the meters through the host and lets them fall. [editor thread]
     void tick(double seconds);
 
-    // --- drawing: what needs painting since the last paint, and the paint.
+    // --- drawing: what needs painting since the last paint, and the paint. [editor thread]
     bool needsPaint() const { return dirty_.width > 0.0; }
     Rect dirtyArea() const { return dirty_; }
     void paint(Canvas& canvas);

@@ -33,13 +33,28 @@ CairoCanvas::CairoCanvas(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {
 
 void CairoCanvas::colour(Colour c) { cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a); }
 
-void CairoCanvas::clip(const Rect& area) {
+void CairoCanvas::clip(const Rect* areas, int count) {
     cairo_reset_clip(cr_);
-    cairo_rectangle(cr_, area.x, area.y, area.width, area.height);
+    cairo_new_path(cr_);
+    // Whole device pixels, so that the clip's edges are not blended.
+    for (int i = 0; i < count; ++i) {
+        const double x0 = std::floor(areas[i].x * scale_) / scale_, y0 = std::floor(areas[i].y * scale_) / scale_;
+        const double x1 = std::ceil(areas[i].right() * scale_) / scale_, y1 = std::ceil(areas[i].bottom() * scale_) / scale_;
+        cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+    }
     cairo_clip(cr_);
 }
 
 void CairoCanvas::unclip() { cairo_reset_clip(cr_); }
+
+void CairoCanvas::pushClip(const Rect& area) {
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, area.x, area.y, area.width, area.height);
+    cairo_clip(cr_);
+}
+
+void CairoCanvas::popClip() { cairo_restore(cr_); }
 
 void CairoCanvas::fillRect(const Rect& r, Colour c) {
     colour(c);

@@ -12,8 +12,10 @@ public:
     // Draws on 'cr' (not owned), 'scale' device pixels a logical unit.
     CairoCanvas(cairo_t* cr, double scale);
 
-    void clip(const Rect& area) override;
+    void clip(const Rect* areas, int count) override;
     void unclip() override;
+    void pushClip(const Rect& area) override;
+    void popClip() override;
     void fillRect(const Rect& r, Colour c) override;
     void fillRoundedRect(const Rect& r, double radius, Colour c) override;
     void strokeRoundedRect(const Rect& r, double radius, Colour c, double width) override;

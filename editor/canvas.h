@@ -21,9 +21,12 @@ class Canvas {
 public:
     virtual ~Canvas() = default;
 
-    // Drawing is limited to 'area' until the next clip (or none).
-    virtual void clip(const Rect& area) = 0;
+    // Drawing is limited to the union of 'areas' until the next clip or unclip.
+    virtual void clip(const Rect* areas, int count) = 0;
     virtual void unclip() = 0;
+    // Narrows the clip to 'area' as well, until the matching popClip.
+    virtual void pushClip(const Rect& area) = 0;
+    virtual void popClip() = 0;
 
     virtual void fillRect(const Rect& r, Colour c) = 0;
     virtual void fillRoundedRect(const Rect& r, double radius, Colour c) = 0;

@@ -51,13 +51,17 @@ void panel(Canvas& c, const Rect& r) {
 }  // namespace
 
 void EditorView::paint(Canvas& c) {
-    const Rect area = dirty_;
-    dirty_ = {};
-    c.clip(area);
-    const bool all = !(area.x > layout_.meterPanel.x - 1.0 && area.y > layout_.meterPanel.y - 1.0 &&
-                       area.right() < layout_.meterPanel.right() + 1.0 &&
-                       area.bottom() < layout_.meterPanel.bottom() + 1.0);
-    if (all) {
+    // Everything is drawn in the dirty areas alone; when they hold only the
+    // meters (their 30 updates a second), only the meters are drawn.
+    bool metersOnly = true;
+    const Rect& m = layout_.meterPanel;
+    for (int i = 0; i < dirtyCount_; ++i) {
+        const Rect& a = dirty_[i];
+        if (!(a.x >= m.x && a.y >= m.y && a.right() <= m.right() && a.bottom() <= m.bottom())) metersOnly = false;
+    }
+    c.clip(dirty_, dirtyCount_);
+    dirtyCount_ = 0;
+    if (!metersOnly) {
         c.fillRect({0.0, 0.0, layout_.size.width, layout_.size.height}, kBackground);
         paintHeader(c);
         paintCurve(c);
@@ -136,13 +140,12 @@ void EditorView::paintCurve(Canvas& c) {
     // The curve, filled down to 0 dB.
     Point points[kCurvePoints + 2];
     for (int i = 0; i < kCurvePoints; ++i) points[i] = {xOf(frequencies_[i]), yOf(curve_[i])};
-    c.clip(plot);
+    c.pushClip(plot);
     points[kCurvePoints] = {points[kCurvePoints - 1].x, yOf(0.0)};
     points[kCurvePoints + 1] = {points[0].x, yOf(0.0)};
     c.fillPolygon(points, kCurvePoints + 2, rgb(0xff9340, 0.16));
     c.polyline(points, kCurvePoints, kCurve, 2.0);
-    // The curve is drawn in a full repaint only: back to the whole window.
-    c.clip({0.0, 0.0, layout_.size.width, layout_.size.height});
+    c.popClip();
 
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (centres_[i] <= 0.0) continue;

@@ -37,7 +37,7 @@ void EditorView::setValue(std::uint32_t id, double value) {
     value = limit01(value);
     if (values_[c] == value) return;
     values_[c] = value;
-    valuesChanged();
+    valuesChanged(c);
 }
 
 double EditorView::value(std::uint32_t id) const {
@@ -71,21 +71,33 @@ int EditorView::controlAt(Point p) const {
     return -1;
 }
 
-void EditorView::markAll() { dirty_ = {0.0, 0.0, layout_.size.width, layout_.size.height}; }
-
-void EditorView::mark(const Rect& r) {
-    if (dirty_.width <= 0.0) {
-        dirty_ = r;
-        return;
-    }
-    const double x = std::min(dirty_.x, r.x), y = std::min(dirty_.y, r.y);
-    dirty_ = {x, y, std::max(dirty_.right(), r.right()) - x, std::max(dirty_.bottom(), r.bottom()) - y};
+void EditorView::markAll() {
+    dirty_[0] = {0.0, 0.0, layout_.size.width, layout_.size.height};
+    dirtyCount_ = 1;
 }
 
-void EditorView::valuesChanged() {
+void EditorView::mark(const Rect& r) {
+    for (int i = 0; i < dirtyCount_; ++i) {
+        const Rect& d = dirty_[i];
+        if (r.x >= d.x && r.y >= d.y && r.right() <= d.right() && r.bottom() <= d.bottom()) return;
+    }
+    if (dirtyCount_ == kMostDirtyAreas) {
+        markAll();
+        return;
+    }
+    dirty_[dirtyCount_++] = r;
+}
+
+void EditorView::valuesChanged(int control) {
     facts_ = settingFacts(controls_, values_);
     refreshCurve();
-    markAll();
+    if (control < 0) {
+        markAll();
+        return;
+    }
+    mark(layout_.curvePanel);
+    mark(layout_.stagePanel);
+    mark(controlArea(layout_, static_cast<std::size_t>(control)));
 }
 
 void EditorView::refreshCurve() {
@@ -113,7 +125,7 @@ void EditorView::gesture(int control, double value) {
     values_[control] = value;
     host_.performEdit(c.id, value);
     host_.endEdit(c.id);
-    valuesChanged();
+    valuesChanged(control);
 }
 
 void EditorView::move(int control, double value) {
@@ -121,7 +133,7 @@ void EditorView::move(int control, double value) {
     if (values_[control] == value) return;
     values_[control] = value;
     host_.performEdit(controls_[static_cast<std::size_t>(control)].id, value);
-    valuesChanged();
+    valuesChanged(control);
 }
 
 void EditorView::step(int control, double steps, bool fine) {

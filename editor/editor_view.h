@@ -66,8 +66,14 @@ public:
     void tick(double seconds);
 
     // --- drawing: what needs painting since the last paint, and the paint. [editor thread]
-    bool needsPaint() const { return dirty_.width > 0.0; }
-    Rect dirtyArea() const { return dirty_; }
+    // The areas to paint, at most kMostDirtyAreas; none when nothing changed.
+    static constexpr int kMostDirtyAreas = 4;
+    bool needsPaint() const { return dirtyCount_ > 0; }
+    int dirtyAreas(const Rect*& areas) const {
+        areas = dirty_;
+        return dirtyCount_;
+    }
+    // Paints the dirty areas and forgets them.
     void paint(Canvas& canvas);
 
     // For tests and the back-end: the focused control (-1 none), and whether a text is being typed.
@@ -79,7 +85,9 @@ private:
     int controlOfId(std::uint32_t id) const;
     void markAll();
     void mark(const Rect& r);
-    void valuesChanged();
+    // A value changed: the curve, the stage count and that control ('control'
+    // -1: any, and everything) need painting.
+    void valuesChanged(int control = -1);
     void gesture(int control, double value);   // begin, perform, end
     void move(int control, double value);       // perform within a gesture
     void step(int control, double steps, bool fine);
@@ -104,7 +112,8 @@ private:
     int stageStepCount_[kMaxControls] = {};
     SettingFacts facts_;
     Layout layout_;
-    Rect dirty_;
+    Rect dirty_[kMostDirtyAreas];
+    int dirtyCount_ = 0;
 
     // The curve, recomputed when a value or the rate changes.
     static constexpr int kCurvePoints = 240;

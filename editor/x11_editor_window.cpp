@@ -177,7 +177,11 @@ void X11EditorWindow::idle() {
 }
 
 void X11EditorWindow::present() {
-    const Rect dirty = view_.dirtyArea();
+    // The areas before the paint forgets them.
+    Rect areas[EditorView::kMostDirtyAreas];
+    const Rect* dirty = nullptr;
+    const int count = view_.dirtyAreas(dirty);
+    for (int i = 0; i < count; ++i) areas[i] = dirty[i];
     cairo_t* cr = cairo_create(x_->surface);
     {
         CairoCanvas canvas(cr, scale_);
@@ -185,13 +189,16 @@ void X11EditorWindow::present() {
     }
     cairo_destroy(cr);
     cairo_surface_flush(x_->surface);
-    const int x0 = std::max(0, static_cast<int>(std::floor(dirty.x * scale_)) - 1);
-    const int y0 = std::max(0, static_cast<int>(std::floor(dirty.y * scale_)) - 1);
-    const int x1 = std::min(static_cast<int>(x_->width), static_cast<int>(std::ceil(dirty.right() * scale_)) + 1);
-    const int y1 = std::min(static_cast<int>(x_->height), static_cast<int>(std::ceil(dirty.bottom() * scale_)) + 1);
-    if (x1 > x0 && y1 > y0)
-        XPutImage(x_->display, x_->window, x_->gc, x_->image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
-                  static_cast<unsigned>(y1 - y0));
+    for (int i = 0; i < count; ++i) {
+        const Rect& a = areas[i];
+        const int x0 = std::max(0, static_cast<int>(std::floor(a.x * scale_)) - 1);
+        const int y0 = std::max(0, static_cast<int>(std::floor(a.y * scale_)) - 1);
+        const int x1 = std::min(static_cast<int>(x_->width), static_cast<int>(std::ceil(a.right() * scale_)) + 1);
+        const int y1 = std::min(static_cast<int>(x_->height), static_cast<int>(std::ceil(a.bottom() * scale_)) + 1);
+        if (x1 > x0 && y1 > y0)
+            XPutImage(x_->display, x_->window, x_->gc, x_->image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+                      static_cast<unsigned>(y1 - y0));
+    }
     XFlush(x_->display);
 }
 

@@ -216,6 +216,10 @@ TEST_F(EditorWindow, ADragReachesTheHostAsOneGestureAndMovesTheCurve) {
                               static_cast<int>(plot.width), static_cast<int>(plot.height)),
               500u)
         << "the response curve did not move with the drag";
+    // What the drag painted piecemeal is what a whole repaint paints.
+    editor.view().invalidate();
+    window.pump(editor, 50);
+    EXPECT_EQ(differingPixels(after, window.screenshot(), 2), 0u) << "the repaints of the drag left marks";
 
     // With Shift held a drag moves a tenth as far.
     host.gestures.clear();

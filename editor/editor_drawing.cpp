@@ -254,10 +254,16 @@ void EditorView::paintMeters(Canvas& c) {
         return bar.bottom() - (d - kMeterBottom) / (kMeterTop - kMeterBottom) * bar.height;
     };
     char text[32];
+    double lastLabel = -1e9;
     for (double db : {6.0, 0.0, -6.0, -12.0, -24.0, -36.0, -48.0, -60.0}) {
         const double y = yOf(scale, db);
-        std::snprintf(text, sizeof text, db > 0.0 ? "+%.0f" : "%.0f", db);
-        c.text(text, {scale.x, y - 7.0, scale.width, 14.0}, Align::right, kSmallFont, kDim);
+        // On a short scale +6 and -6 would crowd 0: they keep their lines only.
+        const bool crowded = scale.height < 220.0 && (db == 6.0 || db == -6.0);
+        if (!crowded && y - lastLabel >= 13.0) {
+            std::snprintf(text, sizeof text, db > 0.0 ? "+%.0f" : "%.0f", db);
+            c.text(text, {scale.x, y - 7.0, scale.width, 14.0}, Align::right, kSmallFont, kDim);
+            lastLabel = y;
+        }
         c.line({layout_.inputMeter.x - 3.0, y}, {layout_.outputMeter.right() + 3.0, y}, db == 0.0 ? kGridStrong : kGrid,
                1.0);
     }

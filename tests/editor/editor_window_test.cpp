@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/parameter_text.h"
 #include "editor/editor_view.h"
@@ -322,6 +325,63 @@ TEST_F(EditorWindow, AHostChangeMovesTheControlAndTheStageCount) {
               50u)
         << "the stage count did not change from 11 to 14";
     expectLooksLike(after, "satan_0.9.png");
+}
+
+// The controls a later version adds, as rows beside the meters: the
+// layout makes room for them from their descriptions alone.
+void formatDecibels(double v, char (&text)[editor::kValueTextSize]) {
+    std::snprintf(text, sizeof text, "%+.1f dB", v * 48.0 - 24.0);
+}
+void formatPercent(double v, char (&text)[editor::kValueTextSize]) { std::snprintf(text, sizeof text, "%.0f %%", v * 100.0); }
+void formatSwitch(double v, char (&text)[editor::kValueTextSize]) { std::snprintf(text, sizeof text, "%s", v >= 0.5 ? "on" : "off"); }
+bool parseAny(std::string_view, double&) { return false; }
+
+TEST(EditorWindows, MakesRoomForMoreControlsAsRows) {
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
+    std::vector<editor::ControlDescription> controls(editor::pluginControls().begin(), editor::pluginControls().end());
+    const struct {
+        const char* name;
+        editor::ControlKind kind;
+        double value;
+        void (*format)(double, char (&)[editor::kValueTextSize]);
+    } more[] = {{"Input", editor::ControlKind::continuous, 0.5, formatDecibels},
+                {"Output", editor::ControlKind::continuous, 0.4, formatDecibels},
+                {"Mix", editor::ControlKind::continuous, 1.0, formatPercent},
+                {"Match", editor::ControlKind::toggle, 1.0, formatSwitch},
+                {"Bypass", editor::ControlKind::toggle, 0.0, formatSwitch}};
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        editor::ControlDescription c;
+        c.id = 10 + i;
+        c.name = more[i].name;
+        c.kind = more[i].kind;
+        c.defaultValue = more[i].value;
+        c.neutral = more[i].kind == editor::ControlKind::continuous && i < 2 ? 0.5 : -1.0;
+        c.format = more[i].format;
+        c.parse = parseAny;
+        controls.push_back(c);
+    }
+    RecordingHost host;
+    host.levels = fixedLevels();
+    EmbeddingHost window(960, 600);
+    Editor editor(host, 48000.0, controls);
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    int w = 0, h = 0;
+    ASSERT_TRUE(window.childSize(w, h));
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 600);
+    expectLooksLike(window.screenshot(), "more_controls.png");
+
+    // A click on the switch flips it, as one gesture.
+    const auto& bypass = editor.view().layout().rows[14];
+    window.movePointer(static_cast<int>(bypass.track.x + 10), static_cast<int>(bypass.track.centreY()));
+    window.press();
+    window.release();
+    window.pump(editor, 50);
+    ASSERT_EQ(host.gestures.size(), 3u);
+    EXPECT_EQ(host.gestures[1].id, 14u);
+    EXPECT_EQ(host.gestures[1].value, 1.0);
 }
 
 // Two editors open side by side, as two instances of the plug-in in one

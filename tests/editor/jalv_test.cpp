@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -133,12 +134,19 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
         ui = findWindow(d, DefaultRootWindow(d), static_cast<int>(size.width), static_cast<int>(size.height));
     }
     ASSERT_NE(ui, 0u) << "no editor window appeared; jalv said:\n" << contents(scratch / "jalv.log");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // a few of jalv's idle calls
-
-    int x = 0, y = 0;
-    const Image shot = screenshotOf(d, ui, &x, &y);
-    ASSERT_TRUE(writePng(shot, scratch / "jalv.png"));
     const editor::Layout layout = editor::layOut(editor::pluginControls(), size);
+    // Screenshots until 'ready' holds, for at most five seconds of jalv's idle calls.
+    int x = 0, y = 0;
+    const auto settle = [&](const std::function<bool(const Image&)>& ready) {
+        Image shot = screenshotOf(d, ui, &x, &y);
+        for (int i = 0; i < 100 && !ready(shot); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            shot = screenshotOf(d, ui, &x, &y);
+        }
+        return shot;
+    };
+    const Image shot = settle([&](const Image& i) { return showsThumbAt(i, layout.faders[6], 0.8); });
+    ASSERT_TRUE(writePng(shot, scratch / "jalv.png"));
     // The title's orange, and Satan's thumb at the 0.8 jalv set (index 6, bass to treble).
     std::size_t orange = 0;
     for (std::uint32_t p : shot.pixels)
@@ -161,8 +169,8 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Image dragged = screenshotOf(d, ui, &x, &y);
+    const Image dragged =
+        settle([&](const Image& i) { return showsThumbAt(i, layout.faders[0], 0.5 + 30.0 / rarely.height); });
     ASSERT_TRUE(writePng(dragged, scratch / "jalv-dragged.png"));
     XCloseDisplay(d);
     EXPECT_TRUE(jalv.running()) << "jalv stopped:\n" << contents(scratch / "jalv.log");

@@ -23,7 +23,6 @@ EditorView::EditorView(EditorHost& host, std::span<const ControlDescription> con
     : host_(host), controls_(controls.first(std::min(controls.size(), kMaxControls))), sampleRate_(sampleRate) {
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         values_[i] = controls_[i].defaultValue;
-        stageStepCount_[i] = stageSteps(controls_[i], stageSteps_[i], 4);
     }
     setSampleRate(sampleRate);
     setSize(kDefaultSize);
@@ -91,7 +90,18 @@ void EditorView::mark(const Rect& r) {
 void EditorView::valuesChanged(int control) {
     facts_ = settingFacts(controls_, values_);
     refreshCurve();
-    if (control < 0) {
+    // Each fader's stage marks follow the others' values; a fader whose
+    // marks moved is painted again.
+    bool marksMoved = false;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        double steps[kMostStageSteps];
+        const int n = stageSteps(controls_, values_, i, steps, kMostStageSteps);
+        if (n == stageStepCount_[i] && std::equal(steps, steps + n, stageSteps_[i])) continue;
+        std::copy(steps, steps + n, stageSteps_[i]);
+        stageStepCount_[i] = n;
+        marksMoved = true;
+    }
+    if (control < 0 || marksMoved) {
         markAll();
         return;
     }

@@ -108,7 +108,8 @@ private:
     double values_[kMaxControls] = {};
     double sampleRate_;
     double centres_[kMaxControls] = {};
-    double stageSteps_[kMaxControls][4] = {};
+    static constexpr int kMostStageSteps = 8;
+    double stageSteps_[kMaxControls][kMostStageSteps] = {};
     int stageStepCount_[kMaxControls] = {};
     SettingFacts facts_;
     Layout layout_;

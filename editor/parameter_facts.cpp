@@ -80,10 +80,11 @@ SettingFacts settingFacts(std::span<const ControlDescription> controls, const do
     return facts;
 }
 
-int stageSteps(const ControlDescription& control, double* steps, int capacity) {
+int stageSteps(std::span<const ControlDescription> controls, const double* values, std::size_t index,
+               double* steps, int capacity) {
+    const ControlDescription& control = controls[index];
     if (!isParameter(control)) return 0;
-    ParameterValues p{};
-    p.fill(kParameterDefault);
+    ParameterValues p = parameterValues(controls, values);
     const auto stagesAt = [&](float v) {
         p[control.id] = v;
         return stageCountOf(p);
@@ -91,10 +92,9 @@ int stageSteps(const ControlDescription& control, double* steps, int capacity) {
     // The smallest float at which each count is reached, by bisection on
     // the floats' bit patterns (ordered as the values are, from 0 up).
     int found = 0;
-    int count = stagesAt(kParameterDefault);
+    int count = stagesAt(0.0f);
     const int most = stagesAt(1.0f);
-    std::uint32_t low = 0;
-    std::memcpy(&low, &kParameterDefault, 4);
+    std::uint32_t low = 0;  // 0.0f
     while (count < most && found < capacity) {
         std::uint32_t lo = low, hi = 0x3f800000u;  // 1.0f
         while (hi - lo > 1) {

@@ -32,9 +32,12 @@ struct SettingFacts {
 };
 SettingFacts settingFacts(std::span<const ControlDescription> controls, const double* values);
 
-// The values of a control, the others neutral, at which the stage count
-// steps up by one, lowest first; returns how many (at most 'capacity').
-int stageSteps(const ControlDescription& control, double* steps, int capacity);
+// The values of control 'index' at which the stage count steps up by one as
+// it rises, the others as 'values' has them, lowest first; returns how many
+// (at most 'capacity'). Where another control already runs more stages,
+// this one adds stages only above it.
+int stageSteps(std::span<const ControlDescription> controls, const double* values, std::size_t index,
+               double* steps, int capacity);
 
 // The small-signal response of a setting at 'count' frequencies, in dB.
 void responseDecibels(std::span<const ControlDescription> controls, const double* values, double sampleRate,

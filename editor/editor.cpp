@@ -33,6 +33,7 @@ bool Editor::open(unsigned long parent, double scale) {
 
 void Editor::close() {
     if (!window_) return;
+    window_->size(width_, height_);
     window_.reset();
     // Kept in logical units while closed, so that a reopen at another scale keeps the size.
     width_ = static_cast<std::uint32_t>(std::lround(width_ / scale_));
@@ -94,6 +95,8 @@ void Editor::setSize(std::uint32_t width, std::uint32_t height) {
 void Editor::size(std::uint32_t& width, std::uint32_t& height) const {
     width = width_;
     height = height_;
+    // An open window may have followed its parent's size.
+    if (window_) window_->size(width, height);
 }
 
 }  // namespace ferrowind::editor

@@ -153,6 +153,11 @@ void X11EditorWindow::resize(std::uint32_t width, std::uint32_t height) {
     XFlush(x_->display);
 }
 
+void X11EditorWindow::size(std::uint32_t& width, std::uint32_t& height) const {
+    width = x_->width;
+    height = x_->height;
+}
+
 void X11EditorWindow::setScale(double scale) {
     scale_ = scale;
     if (x_->surface) view_.setSize({x_->width / scale_, x_->height / scale_});

@@ -21,6 +21,8 @@ public:
     int fileDescriptor() const;
     unsigned long window() const;
     void resize(std::uint32_t width, std::uint32_t height);
+    // The size the window has now (it follows its parent's), in pixels.
+    void size(std::uint32_t& width, std::uint32_t& height) const;
     void setScale(double scale);
     void setVisible(bool visible);
 

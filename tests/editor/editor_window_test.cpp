@@ -129,6 +129,10 @@ TEST_F(EditorWindow, OpensDrawsResizesAndCloses) {
     ASSERT_TRUE(window.childSize(w, h));
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 800);
+    std::uint32_t ew = 0, eh = 0;
+    editor.size(ew, eh);
+    EXPECT_EQ(ew, 1280u);
+    EXPECT_EQ(eh, 800u);
     expectLooksLike(window.screenshot(), "large.png");
 
     // Never below its minimum.

@@ -180,21 +180,21 @@ void EditorView::pointerDown(const PointerEvent& e) {
         return;
     }
     const std::size_t i = static_cast<std::size_t>(c);
-    focus_ = c;
-    const bool again = c == lastClicked_ && e.timeMs - lastClickTime_ <= kDoubleClickMs &&
-                       std::hypot(e.at.x - lastClickAt_.x, e.at.y - lastClickAt_.y) <= kDoubleClickDistance;
-    lastClicked_ = c;
-    lastClickTime_ = e.timeMs;
-    lastClickAt_ = e.at;
-    markAll();
     const ControlDescription& d = controls_[i];
-    if (again) {
-        lastClicked_ = -1;  // a third click starts over
-        if (d.kind != ControlKind::toggle) gesture(c, d.defaultValue);
-        return;
-    }
+    focus_ = c;
+    markAll();
+    // A switch flips on every click, however quick.
     if (d.kind == ControlKind::toggle) {
         gesture(c, values_[c] >= 0.5 ? 0.0 : 1.0);
+        return;
+    }
+    const bool again = c == lastClicked_ && e.timeMs - lastClickTime_ <= kDoubleClickMs &&
+                       std::hypot(e.at.x - lastClickAt_.x, e.at.y - lastClickAt_.y) <= kDoubleClickDistance;
+    lastClicked_ = again ? -1 : c;  // a third click starts over
+    lastClickTime_ = e.timeMs;
+    lastClickAt_ = e.at;
+    if (again) {
+        gesture(c, d.defaultValue);
         return;
     }
     const Rect valueBox = layout_.isFader[i] ? layout_.faders[i].value : layout_.rows[i].value;

@@ -386,6 +386,12 @@ TEST(EditorWindows, MakesRoomForMoreControlsAsRows) {
     ASSERT_EQ(host.gestures.size(), 3u);
     EXPECT_EQ(host.gestures[1].id, 14u);
     EXPECT_EQ(host.gestures[1].value, 1.0);
+    // A second click straight after flips it back: no double-click on a switch.
+    window.press();
+    window.release();
+    window.pump(editor, 50);
+    ASSERT_EQ(host.gestures.size(), 6u);
+    EXPECT_EQ(host.gestures[4].value, 0.0);
 }
 
 // Two editors open side by side, as two instances of the plug-in in one

@@ -17,6 +17,8 @@ packages=(
   libebur128-dev man-db bash-completion
   lv2-dev sordi liblilv-dev lilv-utils lv2file
   lintian debootstrap
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
+  python3-pip python3-setuptools python3-wheel
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

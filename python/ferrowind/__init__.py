@@ -28,6 +28,8 @@ from ._ferrowind import (
     Ferrowind,
     RenderError,
     __version__,
+    _check_arguments,
+    _check_file_roles,
     _render_file,
 )
 

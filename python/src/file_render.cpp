@@ -13,12 +13,16 @@
 
 namespace ferrowind::python {
 
+render::Options parseArguments(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv = {"ferrowind-render"};
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    return render::parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
 FileRender renderFile(const std::vector<std::string>& arguments,
                       const std::array<std::optional<float>, kParameterCount>& values, std::uint32_t seed,
                       bool progress) {
-    std::vector<const char*> argv = {"ferrowind-render"};
-    for (const auto& argument : arguments) argv.push_back(argument.c_str());
-    const render::Options options = render::parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const render::Options options = parseArguments(arguments);
     if (options.batch() || options.demo || options.list || options.input.empty() || !options.pluginPath.empty() ||
         !options.loadPreset.empty() || !options.savePreset.empty())
         throw render::UsageError("a file render takes one INPUT and one OUTPUT");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "tools/render/command_line.h"
 #include "tools/render/level_tools.h"
 
 namespace ferrowind::python {
@@ -20,6 +21,10 @@ struct FileRender {
     int channels = 0;
     std::optional<render::LoudnessMatch> loudness;
 };
+
+// The renderer's command line after its program name, parsed. Throws
+// render::UsageError.
+render::Options parseArguments(const std::vector<std::string>& arguments);
 
 // 'arguments' are the renderer's, INPUT and OUTPUT among them, of the forms
 // that render one file (the caller builds them); 'values' the parameters to

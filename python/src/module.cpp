@@ -19,6 +19,7 @@
 #include "python/src/parameter_symbols.h"
 #include "python/src/processor.h"
 #include "tools/render/command_line.h"
+#include "tools/render/file_roles.h"
 #include "tools/render/render_error.h"
 
 namespace py = pybind11;
@@ -344,6 +345,14 @@ The core runs in calls of 'block_size' frames, as a host's blocks.)doc");
     }
     cls.def("__repr__", &reprOf);
 
+    m.def("_check_file_roles", [](const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                                  bool overwriteInput) {
+        render::checkFileRoles(render::RunFiles{inputs, outputs, {}}, overwriteInput);
+    }, py::arg("inputs"), py::arg("outputs"), py::arg("overwrite_input"),
+          "Raise RenderError when files of a batch clash as the renderer refuses them.");
+    m.def("_check_arguments", [](const std::vector<std::string>& arguments) {
+        (void)parseArguments(arguments);
+    }, py::arg("arguments"), "Raise ValueError for a malformed renderer's command line.");
     m.def("_render_file", &renderFileFromPython, py::arg("arguments"), py::arg("seed"), py::arg("progress"),
           "Render one file: the renderer's arguments, the seed, whether to draw its progress bar, and the "
           "parameters by symbol.");

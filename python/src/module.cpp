@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/block_processor.h"
 #include "core/parameter_state.h"
 #include "core/version.h"
 #include "python/src/file_render.h"
@@ -272,6 +273,8 @@ PYBIND11_MODULE(_ferrowind, m) {
     m.attr("DEFAULT_BLOCK_SIZE") = kDefaultBlockSize;
     m.attr("MAXIMUM_BLOCK_SIZE") = render::kMaximumBlockSize;
     m.attr("DEFAULT_SEED") = kDefaultSeed;
+    // The block loops this CPU runs, chosen when the library loaded.
+    m.attr("PROCESSOR") = selectedProcessor().name;
     py::tuple symbols(kParameterCount), names(kParameterCount);
     for (int i = 0; i < kParameterCount; ++i) {
         symbols[i] = kParameterSymbols[i];

@@ -3,6 +3,7 @@
 #include <stdlib.h>  // initstate_r, random_r
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -63,25 +64,55 @@ void store(char* at, T value) {
     std::memcpy(at, &value, sizeof value);
 }
 
+// Channel c's frames as the core can take them in place: one contiguous,
+// aligned run of samples.
+template <class T>
+T* contiguousChannel(const SampleView& view, int c) {
+    char* first = view.data + c * view.channelStride;
+    const bool aligned = reinterpret_cast<std::uintptr_t>(first) % alignof(T) == 0;
+    return view.frameStride == static_cast<std::ptrdiff_t>(sizeof(T)) && aligned ? reinterpret_cast<T*>(first)
+                                                                                 : nullptr;
+}
+
 }  // namespace
 
 template <class T>
 void Processor::process(const SampleView& input, const SampleView& output, int blockSize) {
     std::lock_guard lock(mutex_);
     const auto block = static_cast<std::size_t>(blockSize);
-    // Inputs left and right, outputs left and right; a mono input feeds both.
+    // Where a channel's samples lie contiguous the core reads or writes them
+    // in place; the others go through these buffers: inputs left and right,
+    // outputs left and right (a mono input's right output among them).
     std::vector<T> buffers(4 * block);
-    T* in[2] = {buffers.data(), buffers.data() + block};
-    T* out[2] = {buffers.data() + 2 * block, buffers.data() + 3 * block};
-    T* inPointers[2] = {in[0], input.channels == 1 ? in[0] : in[1]};
+    T* inBuffers[2] = {buffers.data(), buffers.data() + block};
+    T* outBuffers[2] = {buffers.data() + 2 * block, buffers.data() + 3 * block};
+    T* inPlace[2] = {contiguousChannel<T>(input, 0), nullptr};
+    T* outPlace[2] = {contiguousChannel<T>(output, 0), nullptr};
+    if (input.channels == 2) {
+        inPlace[1] = contiguousChannel<T>(input, 1);
+        outPlace[1] = contiguousChannel<T>(output, 1);
+    }
     for (std::int64_t start = 0; start < input.frames; start += blockSize) {
         const int frames = static_cast<int>(std::min<std::int64_t>(blockSize, input.frames - start));
+        T* in[2];
+        T* out[2];
         for (int c = 0; c < input.channels; ++c) {
-            const char* from = input.data + c * input.channelStride + start * input.frameStride;
-            for (int i = 0; i < frames; ++i) in[c][i] = load<T>(from + i * input.frameStride);
+            if (inPlace[c] != nullptr) {
+                in[c] = inPlace[c] + start;
+            } else {
+                in[c] = inBuffers[c];
+                const char* from = input.data + c * input.channelStride + start * input.frameStride;
+                for (int i = 0; i < frames; ++i) in[c][i] = load<T>(from + i * input.frameStride);
+            }
+            out[c] = outPlace[c] != nullptr ? outPlace[c] + start : outBuffers[c];
         }
-        process(inPointers, out, frames);
+        if (input.channels == 1) {
+            in[1] = in[0];
+            out[1] = outBuffers[1];
+        }
+        process(in, out, frames);
         for (int c = 0; c < output.channels; ++c) {
+            if (outPlace[c] != nullptr) continue;
             char* to = output.data + c * output.channelStride + start * output.frameStride;
             for (int i = 0; i < frames; ++i) store<T>(to + i * output.frameStride, out[c][i]);
         }

@@ -3,7 +3,7 @@
 core benchmark's, on one core: the core benchmark's stereo cases (11 and 15
 stages, blocks of 1024 frames, through the processor this CPU selects) and
 the same work through the module, 32-bit and 64-bit, in C and Fortran
-order, each the best of several rounds. The goal is at least 95 % of the
+order, each the median of several rounds. The goal is at least 95 % of the
 core's rate. The machine's load is printed first: other work on a shared
 machine lowers both figures, the module's round by round.
 
@@ -54,19 +54,20 @@ def core_rates():
 
 
 def module_rate(dtype, stages, order):
-    """The best frames per second of ROUNDS calls on FRAMES frames."""
+    """The median frames per second of ROUNDS calls on FRAMES frames, as the
+    core benchmark's table gives the median of its repetitions."""
     rng = np.random.default_rng(1)
     samples = (rng.uniform(-0.5, 0.5, (2, FRAMES))).astype(dtype)
     samples = np.asfortranarray(samples) if order == "F" else samples
     out = np.empty_like(samples)
     fw = ferrowind.Ferrowind(44100, satan=1.0 if stages == 15 else 0.5)
     fw.process(samples, out=out, block_size=BLOCK)  # warm the caches and the pages
-    best = 0.0
+    rates = []
     for _ in range(ROUNDS):
         start = time.perf_counter()
         fw.process(samples, out=out, block_size=BLOCK)
-        best = max(best, FRAMES / (time.perf_counter() - start))
-    return best
+        rates.append(FRAMES / (time.perf_counter() - start))
+    return sorted(rates)[ROUNDS // 2]
 
 
 def main():

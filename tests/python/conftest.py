@@ -19,6 +19,11 @@ import ferrowind
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
+# Programs the tests start (python -m ferrowind, Dask's workers) find the
+# package from any folder.
+os.environ["PYTHONPATH"] = os.pathsep.join(
+    os.path.abspath(p) for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p)
+
 
 def renderer_path() -> str:
     path = os.environ.get("FERROWIND_RENDER", str(SOURCE / "build" / "release" / "bin" / "ferrowind-render"))

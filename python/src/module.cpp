@@ -323,15 +323,21 @@ channels, float32 (the 32-bit path, with its dither) or float64 (the 64-bit
 path), any memory order. Returns a new array of the same shape, or writes into
 'out' (the same shape and dtype; it may be the input itself) and returns it.
 The core runs in calls of 'block_size' frames, as a host's blocks.)doc");
+    // Both wait for a call on another thread to end, without the interpreter's lock.
     cls.def("reset", [](Processor& p, const py::object& seed) {
-        p.reset(seed.is_none() ? p.seed() : checkedSeed(seed));
+        const std::uint32_t words = seed.is_none() ? p.seed() : checkedSeed(seed);
+        py::gil_scoped_release unlocked;
+        p.reset(words);
     }, py::arg("seed") = py::none(), "Forget the signal: clear the filter memory and restart the noise words "
                                      "from the seed (the object's own, or a new one). Parameters stay.");
     cls.def_property("state", &stateOf, &restoreState,
                      "The parameters as the 40-byte state; assigning one restores them (each limited to 0..1).");
     cls.def_property_readonly("sample_rate", &Processor::sampleRate, "The rate in hertz, fixed at creation.");
     cls.def_property_readonly("seed", &Processor::seed, "The seed the noise words last started from.");
-    cls.def_property_readonly("noise_words", &Processor::noiseWords, "The left and right noise words now.");
+    cls.def_property_readonly("noise_words", [](Processor& p) {
+        py::gil_scoped_release unlocked;
+        return p.noiseWords();
+    }, "The left and right noise words now.");
     cls.def_property_readonly("parameters", [](const Processor& p) {
         py::dict values;
         for (int i = 0; i < kParameterCount; ++i) values[kParameterSymbols[i]] = p.parameters().get(i);

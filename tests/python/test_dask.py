@@ -70,8 +70,9 @@ def test_clashing_outputs_are_refused_before_any_task(client, library, tmp_path)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["twin"]
 
 
-def test_without_a_client_a_local_cluster_runs_the_batch(library, tmp_path):
+def test_without_a_client_a_local_cluster_runs_the_batch_with_dasks_progress_bar(library, tmp_path, capfd):
     results = ferrowind.dask.render_files([library / "take01.wav", library / "take02.wav"], tmp_path,
-                                          workers=2, progress=False, type="flac")
+                                          workers=2, type="flac")
     assert [r.error for r in results] == [None, None]
     assert sorted(p.name for p in tmp_path.iterdir()) == ["take01.flac", "take02.flac"]
+    assert "100% Completed" in capfd.readouterr().out

@@ -72,3 +72,18 @@ def test_threads_sharing_one_object_take_turns():
     # serial outputs each, all of them once.
     assert sorted(results) == sorted(in_turn)
     assert shared.noise_words == serial.noise_words
+
+
+def test_other_threads_run_while_a_file_renders(tmp_path):
+    from conftest import write_wav
+    write_wav(tmp_path / "long.wav", signal(2, 600_000), 44100)
+    done = threading.Event()
+    worker = threading.Thread(target=lambda: (ferrowind.render_file(tmp_path / "long.wav", tmp_path / "out.wav",
+                                                                    block_size=256), done.set()))
+    worker.start()
+    # The render writes under a hidden name in the folder until it is complete.
+    seen_partial = False
+    while worker.is_alive() and not seen_partial:
+        seen_partial = any(p.name.startswith(".out.wav.partial-") for p in tmp_path.iterdir())
+    worker.join()
+    assert done.is_set() and seen_partial, "no other thread ran while render_file wrote its output"

@@ -76,3 +76,17 @@ def test_without_a_client_a_local_cluster_runs_the_batch_with_dasks_progress_bar
     assert [r.error for r in results] == [None, None]
     assert sorted(p.name for p in tmp_path.iterdir()) == ["take01.flac", "take02.flac"]
     assert "100% Completed" in capfd.readouterr().out
+
+
+def test_the_command_line_renders_on_a_scheduler(client, library, tmp_path):
+    import subprocess
+    import sys
+    out = tmp_path / "out"
+    out.mkdir()
+    done = subprocess.run([sys.executable, "-m", "ferrowind", "--quiet", "--scheduler", client.scheduler.address,
+                           "--set", "pick=0.8", "--out-dir", str(out), str(library / "take03.wav"),
+                           str(library / "take04.wav")], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    for name in ("take03.wav", "take04.wav"):
+        ferrowind.render_file(library / name, tmp_path / name, pick=0.8)
+        assert (out / name).read_bytes() == (tmp_path / name).read_bytes()

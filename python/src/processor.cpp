@@ -14,7 +14,7 @@ namespace ferrowind::python {
 std::pair<NoiseWord, NoiseWord> noiseWordsFor(std::uint32_t seed) {
     // rand() is random() on glibc: the generator of a 128-byte state, which
     // initstate_r sets up as srandom(seed) does.
-    char state[128];
+    alignas(std::int32_t) char state[128];
     random_data data{};
     initstate_r(seed, state, sizeof state, &data);
     auto draw = [&data] {

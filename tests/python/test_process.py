@@ -20,6 +20,8 @@ CASES = [
     (11025, 2, np.float32, 8192, {name: 1.0 for name in ferrowind.PARAMETERS}),
     (44100, 2, np.float64, 20000, {name: 0.0 for name in ferrowind.PARAMETERS}),
     (3000001, 2, np.float32, 512, {"pick": 0.123456789}),
+    (100, 2, np.float64, 7, {"l_meat": 0.9}),
+    (1, 1, np.float32, 8192, {}),
 ]
 
 

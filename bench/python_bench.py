@@ -13,7 +13,6 @@ BUILD_DIR defaults to build/release (its python/ folder and bin/core_bench);
 the process is pinned to CPU (default: the last one it may run on).
 """
 
-import json
 import os
 import subprocess
 import sys

@@ -29,8 +29,8 @@ from ._ferrowind import (
     Ferrowind,
     RenderError,
     __version__,
-    _check_arguments,
-    _check_file_roles,
+    _check_arguments,  # noqa: F401 (for ferrowind.dask and the command line)
+    _check_file_roles,  # noqa: F401
     _render_file,
 )
 

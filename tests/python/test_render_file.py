@@ -6,7 +6,6 @@ import signal as signals
 import subprocess
 import sys
 
-import numpy as np
 import pytest
 
 import ferrowind

@@ -104,6 +104,33 @@ TEST(AnalyzerErrors, PluginsPresetsAndFiles) {
     });
 }
 
+// The renderer's handling of a plug-in that ends the process, shared: a
+// crash ends with its signal and an exit() with code 1, each after one line,
+// and neither leaves the unfinished plot behind.
+TEST(AnalyzerErrors, APluginThatCrashesOrExitsLeavesNothingBehind) {
+    expectErrors({
+        {"plug-in crashes", {"--plugin", CRASH_SEGV_PLUGIN, "@out.png"}, -1,
+         {"the analyser crashed with SIGSEGV while running plug-in 'Probe'; no unfinished file is left"}},
+        {"plug-in calls exit(0)", {"--plugin", EXIT_PLUGIN, "@out.png"}, 1,
+         {"plug-in 'Probe' ended the process (it called exit) before the analyser had finished"}},
+    });
+}
+
+// Past a file size limit the write fails and says so; nothing is left.
+TEST(AnalyzerErrors, AFileSizeLimitFailsCleanly) {
+    Scratch scratch;
+    prepare(scratch);
+    const auto before = scratch.entries();
+    RunSetup setup;
+    setup.program = FERROWIND_ANALYZE_EXE;
+    setup.fileSizeLimit = 2000;
+    const RunResult run = runRenderer(setup, {"--plugin", kKnown, scratch / "out.png"});
+    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal << "; " << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.entries(), before) << "files left behind";
+}
+
 TEST(AnalyzerErrors, AStopMidwayLeavesNothingBehind) {
     Scratch scratch;
     prepare(scratch);

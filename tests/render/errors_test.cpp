@@ -134,10 +134,10 @@ TEST(RendererErrors, NoArgumentsPrintsUsage) {
     EXPECT_TRUE(help.out.starts_with("usage: ferrowind-render [options] INPUT OUTPUT\n")) << help.out;
 }
 
-// Stopped midway, the renderer removes its unfinished file and leaves the
-// earlier one as it was.
+// Stopped midway by any signal that ends a process, the renderer removes
+// its unfinished file and leaves the earlier one as it was.
 TEST(RendererErrors, StoppedRenderLeavesNoPartialFile) {
-    for (int stop : {SIGTERM, SIGINT}) {
+    for (int stop : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU, SIGRTMIN + 3}) {
         SCOPED_TRACE("signal " + std::to_string(stop));
         Scratch scratch;
         prepare(scratch);

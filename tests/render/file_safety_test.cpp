@@ -281,6 +281,18 @@ TEST(RendererFileSafety, CrashingPluginLeavesNoPartialFile) {
     }
 }
 
+// A plug-in that calls exit(0) midway has not rendered the file: the run
+// fails with one line naming it and leaves nothing unfinished behind.
+TEST(RendererFileSafety, PluginThatExitsMidwayFails) {
+    Files files;
+    writeAudio(files.scratch / "long.wav", makeNoise(2, 512 * 10, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto before = snapshot(files.scratch);
+    const RunResult run = runRenderer({"--plugin", EXIT_PLUGIN, "--block", "512", "--save-preset",
+                                       files.scratch / "p.fxp", files.scratch / "long.wav", files.scratch / "out.wav"});
+    expectRefusal(files.scratch, before, run,
+                  {"plug-in 'Probe' ended the process (it called exit) before the renderer had finished"});
+}
+
 // A rate the output's header cannot hold is refused rather than written
 // wrong: WAV's bytes a second are 32 bits, AIFF's rate goes wrong from 2^30
 // Hz as libsndfile writes it, and FLAC stops at 655350 Hz.

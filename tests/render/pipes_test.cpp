@@ -184,5 +184,20 @@ TEST(RendererPipes, FullStandardOutputFails) {
     }
 }
 
+// A reader that stops early (head) closes the pipe: the write fails with
+// one line and exit code 1, not a silent end by SIGPIPE, and neither the
+// unprocessed signal nor the preset of the failed run is left, finished or not.
+TEST(RendererPipes, ClosedDownstreamPipeFailsWithOneLine) {
+    Scratch scratch;
+    const std::string script =
+        "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -c 1000 > /dev/null\n";
+    const RunResult run =
+        runRenderer({"-c", script, FERROWIND_RENDER_EXE, "--plugin", kProbe, "--type", "raw", "--demo", "-", "--dry",
+                     scratch / "dry.wav", "--save-preset", scratch / "p.fxp"},
+                    "/bin/sh");
+    EXPECT_EQ(run.err, "ferrowind-render: cannot write standard output: Broken pipe\nstatus 1\n");
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{}) << "files left behind";
+}
+
 }  // namespace
 }  // namespace ferrowind::testing

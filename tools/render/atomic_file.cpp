@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "tools/render/crash_report.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {
@@ -27,22 +28,6 @@ constexpr int kSlots = 1024;
 constexpr int kFree = 0, kClaimed = 1, kReady = 2;
 char pendingPaths[kSlots][PATH_MAX];
 std::atomic<int> pendingState[kSlots];
-
-extern "C" void removePendingAndReraise(int number) {
-    removePendingFiles();
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
-void installHandlersOnce() {
-    static const bool installed = [] {
-        // A stop the user has chosen to ignore (nohup) stays ignored.
-        for (int s : {SIGINT, SIGTERM, SIGHUP})
-            if (signal(s, removePendingAndReraise) == SIG_IGN) signal(s, SIG_IGN);
-        return true;
-    }();
-    (void)installed;
-}
 
 int claimSlot(const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
@@ -112,20 +97,18 @@ AtomicFile::AtomicFile(const std::string& target) : target_(target) {
     checkReplaceable(target);
     const bool exists = stat(target.c_str(), &info) == 0;
 
-    installHandlersOnce();
     std::string pattern = (directory / hiddenName(path.filename().string(), directory)).string();
     // No stop between the file's creation and its entry in the clean-up list.
     sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
-    sigprocmask(SIG_BLOCK, &stops, &previous);
+    endingSignals(&stops);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
     fd_ = mkstemp(pattern.data());
     const int error = errno;
     if (fd_ >= 0) {
         temporary_ = pattern;
         slot_ = claimSlot(temporary_);
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd_ < 0)
         throw RenderError("cannot write " + inQuotes(target) + ": cannot create a file in " +
                           inQuotes(directory.string()) + ": " + std::strerror(error));

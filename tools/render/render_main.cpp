@@ -1,7 +1,6 @@
 // ferrowind-render: an offline VST 2.4 host. It loads a plug-in library
 // through its exported entry, as a DAW does, and runs an audio file (or the
 // built-in demo signal) through it.
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -147,9 +146,7 @@ int run(int argc, const char* const* argv) {
 
 int main(int argc, char** argv) {
     using namespace ferrowind::render;
-    // Past a file size limit a write fails, and is reported, rather than
-    // the signal ending the process with the unfinished file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    guardProcess("ferrowind-render", "the renderer");
     int code = 1;
     try {
         code = run(argc, argv);
@@ -164,5 +161,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
     }
     if (code == 0 && !finishStandardOutput()) code = 1;
+    processFinished();
     return code;
 }

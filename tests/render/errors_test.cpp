@@ -122,6 +122,10 @@ TEST(RendererErrors, CommandLine) {
         {"nothing to do", {"--plugin", kProbe}, 2, {"nothing to do"}},
         {"demo without a file name", {"--plugin", kProbe, "--demo="}, 2, {"--demo needs an output file"}},
         {"empty output name", {"--plugin", kProbe, "@in.wav", ""}, 2, {"an input or output file name is empty"}},
+        {"preset to standard output", {"--plugin", kProbe, "--save-preset", "-", "--list"}, 2,
+         {"--save-preset writes a file: give it a name, not '-'"}},
+        {"dry signal to standard output", {"--plugin", kProbe, "--demo", "@d.wav", "--dry", "-"}, 2,
+         {"--dry writes a file: give it a name, not '-'"}},
     });
 }
 

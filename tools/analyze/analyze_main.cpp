@@ -16,6 +16,7 @@
 #include "tools/render/atomic_file.h"
 #include "tools/render/crash_report.h"
 #include "tools/render/default_plugin.h"
+#include "tools/render/file_roles.h"
 #include "tools/render/plugin_host.h"
 #include "tools/render/plugin_state.h"
 #include "tools/render/preset_file.h"
@@ -67,12 +68,17 @@ int run(int argc, const char* const* argv) {
     // The instance comes before anything else is opened or read: a plug-in
     // may seed itself from the C library's rand() when it is created.
     const std::string pluginPath = options.pluginPath.empty() ? render::defaultPluginPath() : options.pluginPath;
+    render::RunFiles files;
+    files.outputs.push_back(options.output);
+    files.loadedPreset = options.loadPreset;
+    files.plugin = pluginPath;
+    render::checkFileRoles(files, false, options.force);
     render::reportCrashesOf(pluginPath);
     render::PluginInstance plugin(pluginPath);
     render::reportCrashesOf(plugin.displayName());
     // Made now so that an output that cannot be written fails before the
     // measurement; put in place only once it is complete.
-    render::AtomicFile file(options.output);
+    render::AtomicFile file(options.output, options.force);
     plugin.configure(options.sampleRate, PluginDriver::kBlockSize);
 
     if (options.measurement == Measurement::Bands)

@@ -138,6 +138,7 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         else if (name == "--bands") choose(Measurement::Bands);
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
+        else if (name == "--force") flag(options.force);
         else if (name == "--help" || name == "-h") flag(options.help);
         else if (name == "--version") flag(options.version);
         else throw UsageError("unknown option " + inQuotes(std::string(args.word())) + " (--help lists the options)");
@@ -203,6 +204,7 @@ const char* analyzeUsageText() {
            "                      frequency (default 1000)\n"
            "  --value V           a value of each parameter for --bands; may be repeated\n"
            "  --quiet             print nothing when it succeeds\n"
+           "  --force             replace a write-protected OUTPUT\n"
            "  --help              this text\n"
            "  --version           the version\n";
 }

@@ -24,6 +24,7 @@ struct AnalyzeOptions {
     double frequency = 1000.0;   // Hz, for --harmonics and --transfer
     std::vector<float> values;   // --bands: the values each parameter takes; empty: the default
     bool quiet = false;
+    bool force = false;  // a write-protected output may be replaced
     bool help = false;
     bool version = false;
     std::string output;

@@ -85,10 +85,12 @@ int renderBatch(const Options& options) {
     RunFiles files;
     files.inputs = options.inputs;
     for (const auto& input : options.inputs) files.outputs.push_back(outputFor(input, options));
-    files.preset = options.savePreset;
-    checkFileRoles(files, options.overwriteInput);
-
     const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+    files.preset = options.savePreset;
+    files.loadedPreset = options.loadPreset;
+    files.plugin = pluginPath;
+    checkFileRoles(files, options.overwriteInput, options.force);
+
     reportCrashesOf(pluginPath);
     std::optional<Preset> preset;
     if (!options.loadPreset.empty()) preset = readPresetFile(options.loadPreset);
@@ -112,7 +114,7 @@ int renderBatch(const Options& options) {
         if (options.list) printListing(plugin, stdout);
         if (!options.savePreset.empty()) {
             const std::vector<std::uint8_t> bytes = serializePreset(capturePreset(plugin));
-            presetFile = std::make_unique<AtomicFile>(options.savePreset);
+            presetFile = std::make_unique<AtomicFile>(options.savePreset, options.force);
             presetFile->write(bytes.data(), bytes.size());
         }
     }

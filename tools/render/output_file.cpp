@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/render/crash_report.h"
 #include "tools/render/input_file.h"
 #include "tools/render/render_error.h"
 
@@ -129,7 +130,8 @@ void OutputFile::checkRateFits(const OutputFormat& format, int channels, int sam
                       std::to_string(sampleRate) + " Hz" + why);
 }
 
-OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate)
+OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate,
+                       bool force)
     : name_(path == "-" ? "standard output" : inQuotes(path)), format_(format), channels_(channels) {
     SF_INFO info{};
     info.samplerate = sampleRate;
@@ -140,8 +142,10 @@ OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int 
     if (!sf_format_check(&info))
         throw RenderError("cannot write " + name_ + ": " + format.description + " at " +
                           std::to_string(sampleRate) + " Hz is not a format libsndfile writes");
+    if (path == "-" && standardOutputWasClosed())
+        throw RenderError("cannot write standard output: it is closed");
     if (path != "-") {
-        file_.emplace(path);
+        file_.emplace(path, force);
         sound_ = sf_open_fd(file_->descriptor(), SFM_WRITE, &info, SF_FALSE);
     } else if (seeksFromStart(STDOUT_FILENO)) {
         sound_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);

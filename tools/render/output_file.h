@@ -42,10 +42,11 @@ const char* extensionOf(FileType type);
 
 class OutputFile {
 public:
-    // Throws RenderError (see AtomicFile), also for a rate the format cannot
-    // carry (WAV's bytes a second must fit 32 bits) and for a format that
-    // cannot go into a pipe. [one thread at a time]
-    OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate);
+    // Throws RenderError (see AtomicFile; 'force' replaces a write-protected
+    // file), also for a rate the format cannot carry (WAV's bytes a second
+    // must fit 32 bits), for a format that cannot go into a pipe and for a
+    // standard output that is closed. [one thread at a time]
+    OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate, bool force);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -72,18 +72,21 @@ int run(int argc, const char* const* argv) {
     }
     if (options.batch()) return renderBatch(options);
 
+    const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
     RunFiles files;
     if (!options.input.empty() && options.input != "-") files.inputs.push_back(options.input);
+    files.standardInput = options.input == "-";
     if (options.renders() && options.output != "-") files.outputs.push_back(options.output);
     if (!options.dry.empty()) files.outputs.push_back(options.dry);
     files.preset = options.savePreset;
-    checkFileRoles(files, options.overwriteInput);
+    files.loadedPreset = options.loadPreset;
+    files.plugin = pluginPath;
+    checkFileRoles(files, options.overwriteInput, options.force);
     std::optional<OutputFormat> format, dryFormat;
     if (options.renders()) format = outputFormatFor(options.output, options.bits, options.type);
     if (!options.dry.empty()) dryFormat = outputFormatFor(options.dry, options.bits);
     std::FILE* messages = messageStream(options.output == "-");
 
-    const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
     reportCrashesOf(pluginPath);
     // The instance comes before anything else is opened or read: a plug-in may
     // seed itself from the C library's rand() when it is created, and it must
@@ -106,7 +109,7 @@ int run(int argc, const char* const* argv) {
     std::unique_ptr<AtomicFile> preset;
     if (!options.savePreset.empty()) {
         const std::vector<std::uint8_t> bytes = serializePreset(capturePreset(plugin));
-        preset = std::make_unique<AtomicFile>(options.savePreset);
+        preset = std::make_unique<AtomicFile>(options.savePreset, options.force);
         preset->write(bytes.data(), bytes.size());
     }
 
@@ -115,7 +118,7 @@ int run(int argc, const char* const* argv) {
         std::unique_ptr<DrySource> tee;
         SampleSource* feed = source.get();
         if (dryFormat) {
-            dry = std::make_unique<OutputFile>(options.dry, *dryFormat, source->channels(), rate);
+            dry = std::make_unique<OutputFile>(options.dry, *dryFormat, source->channels(), rate, options.force);
             tee = std::make_unique<DrySource>(*source, *dry);
             feed = tee.get();
         }

@@ -468,6 +468,62 @@ TEST(RendererFileSafety, PluginThatExitsMidwayFails) {
                   {"plug-in 'Probe' ended the process (it called exit) before the renderer had finished"});
 }
 
+// The chunk names of an IFF-style file (RIFF little-endian, FORM big-endian)
+// at its top level, and whether its size fields add up to the file's size.
+std::vector<std::string> chunksOf(const std::vector<std::uint8_t>& bytes, bool bigEndian, bool& sizesAgree) {
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= std::uint32_t(bytes[at + i]) << (bigEndian ? 8 * (3 - i) : 8 * i);
+        return v;
+    };
+    std::vector<std::string> chunks;
+    sizesAgree = bytes.size() >= 12 && word(4) + 8 == bytes.size();
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        chunks.emplace_back(bytes.begin() + at, bytes.begin() + at + 4);
+        const std::uint32_t size = word(at + 4);
+        at += 8 + size + (size & 1);
+    }
+    sizesAgree = sizesAgree && at == bytes.size();
+    return chunks;
+}
+
+// Every format holds a render of 0 to 8 frames as a valid file that reads
+// back bit for bit: an empty FLAC file is a FLAC stream, an empty AIFF has
+// its sound chunk, a short float AIFF holds its samples and not its header.
+TEST(RendererFileSafety, ShortRendersAreValidFilesInEveryFormat) {
+    struct Format {
+        const char* extension;
+        const char* bits;
+    };
+    const Format formats[] = {{"wav", "16"},  {"wav", "24"},  {"wav", "32f"},  {"wav", "64f"},  {"aiff", "16"},
+                              {"aiff", "24"}, {"aiff", "32f"}, {"aiff", "64f"}, {"flac", "16"}, {"flac", "24"}};
+    for (std::size_t frames = 0; frames <= 8; ++frames) {
+        Files files;
+        const Audio in = makeNoise(2, frames, 44100, 3, 16);
+        writeAudio(files.scratch / "short.wav", in, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        for (const Format& f : formats) {
+            const std::string name = std::string("out-") + f.bits + "." + f.extension;
+            SCOPED_TRACE(std::to_string(frames) + " frames, " + name);
+            ASSERT_TRUE(succeeded(runRenderer(files.args({"--bits", f.bits, "@short.wav", "@" + name}))));
+            const auto bytes = readBytes(files.scratch / name);
+            const std::string kind = std::string(f.extension);
+            if (kind == "flac") {
+                ASSERT_GE(bytes.size(), 42u) << "no STREAMINFO";
+                EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+            } else {
+                bool sizesAgree = false;
+                const auto chunks = chunksOf(bytes, kind == "aiff", sizesAgree);
+                EXPECT_TRUE(sizesAgree) << "the size fields do not add up to the file's " << bytes.size() << " bytes";
+                const char* sound = kind == "aiff" ? "SSND" : "data";
+                EXPECT_EQ(std::count(chunks.begin(), chunks.end(), sound), 1) << "one " << sound << " chunk";
+            }
+            EXPECT_TRUE(sameBits(in.samples, readAudio(files.scratch / name).samples));
+        }
+    }
+}
+
 // A rate the output's header cannot hold is refused rather than written
 // wrong: WAV's bytes a second are 32 bits, AIFF's rate goes wrong from 2^30
 // Hz as libsndfile writes it, and FLAC stops at 655350 Hz.

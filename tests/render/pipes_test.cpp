@@ -172,7 +172,7 @@ TEST(RendererPipes, RefusalsSayWhatWouldDo) {
 TEST(RendererPipes, FullStandardOutputFails) {
     Scratch scratch;
     writeAudio(scratch / "in.wav", makeNoise(2, 20000, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    for (const char* type : {"wav", "raw"}) {
+    for (const char* type : {"wav", "raw", "flac", "aiff"}) {
         SCOPED_TRACE(type);
         RunSetup setup;
         setup.outputPath = "/dev/full";

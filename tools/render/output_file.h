@@ -62,10 +62,16 @@ private:
     void writeFrames(const T* const* channels, std::size_t frames);
     void check(sf_count_t written, std::size_t frames);
     void checkRateFits(const OutputFormat& format, int channels, int sampleRate) const;
+    int ioError() const;
+    bool peakKept() const;
+    int descriptor() const;
+    void clearPeakTime();
 
     std::string name_;  // for messages
     std::optional<AtomicFile> file_;  // unset for standard output
     std::unique_ptr<PipeWriter> pipe_;
+    std::unique_ptr<FileWriter> writer_;  // a file, or standard output that seeks
+    std::int64_t written_ = 0;          // frames
     OutputFormat format_;
     int channels_;
     SNDFILE* sound_ = nullptr;

@@ -58,6 +58,144 @@ TEST(RendererPipes, StandardInputRendersAsTheFileDoes) {
     }
 }
 
+// 'bytes' (a WAV or AIFF file) with a chunk of 'size' bytes of 'id' put
+// before its audio, and its outer size field grown to match.
+std::vector<std::uint8_t> withChunkBeforeAudio(std::vector<std::uint8_t> bytes, const std::string& id, std::size_t size) {
+    const bool aiff = std::string(bytes.begin(), bytes.begin() + 4) == "FORM";
+    auto put = [&](std::vector<std::uint8_t>& to, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) to[at + i] = static_cast<std::uint8_t>(v >> (aiff ? 8 * (3 - i) : 8 * i));
+    };
+    auto get = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t(bytes[at + i]) << (aiff ? 8 * (3 - i) : 8 * i);
+        return v;
+    };
+    const std::string audio = aiff ? "SSND" : "data";
+    std::size_t at = 12;
+    while (std::string(bytes.begin() + at, bytes.begin() + at + 4) != audio) at += 8 + get(at + 4) + (get(at + 4) & 1);
+    std::vector<std::uint8_t> chunk(8 + size + (size & 1), 0);
+    std::copy(id.begin(), id.end(), chunk.begin());
+    put(chunk, 4, static_cast<std::uint32_t>(size));
+    for (std::size_t i = 0; i < size; ++i) chunk[8 + i] = static_cast<std::uint8_t>('a' + i % 26);
+    bytes.insert(bytes.begin() + at, chunk.begin(), chunk.end());
+    put(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    return bytes;
+}
+
+// Chunks before the audio, however long (metadata, padding, an embedded
+// picture), are read past in a pipe as in a file: both give the same render,
+// or the same refusal where libsndfile itself turns the chunk down (it
+// refuses an odd-sized APPL and a long ANNO even by path).
+TEST(RendererPipes, LongChunksBeforeTheAudioAreReadPast) {
+    struct Case {
+        const char* container;
+        int format;
+        const char* id;
+        bool renders;  // by path, at every size
+    };
+    const Case cases[] = {
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "LIST", true},   {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "id3 ", true},
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "JUNK", true},    {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "bext", true},
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "iXML", true},   {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "MARK", true},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "FWzz", true}, {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "APPL", false},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "ANNO", false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{1} << 20, std::size_t{9} << 20}) {
+            SCOPED_TRACE(std::string(c.container) + " with " + c.id + " of " + std::to_string(size) + " bytes");
+            Scratch scratch;
+            const Audio in = makeNoise(2, 50000, 48000, 5, 16);
+            writeAudio(scratch / "plain", in, c.format);
+            const auto bytes = withChunkBeforeAudio(readBytes(scratch / "plain"), c.id, size);
+            writeBytes(scratch / "in.audio", bytes);
+            const RunResult byPath = runRenderer(withProbe({scratch / "in.audio", scratch / "file.wav"}));
+            if (c.renders) {
+                ASSERT_TRUE(succeeded(byPath));
+            }
+            RunSetup setup;
+            setup.input = bytes;
+            const RunResult byPipe = runRenderer(setup, withProbe({"-", scratch / "pipe.wav"}));
+            ASSERT_EQ(byPipe.exitCode, byPath.exitCode) << "by path: " << byPath.err << "by pipe: " << byPipe.err;
+            if (byPath.exitCode != 0) continue;
+            EXPECT_EQ(readAudio(scratch / "file.wav").frames(), 50000u);
+            EXPECT_TRUE(readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
+        }
+    }
+}
+
+// A file that ends before the audio its header gives (a copy cut short) is
+// refused, by path or by pipe, in every format, unless --allow-truncated:
+// then what is there renders, with a warning.
+TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
+    struct Case {
+        const char* what;
+        int format;
+        std::string message;  // without --allow-truncated, by path
+    };
+    const Case cases[] = {
+        {"16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "its header gives 144000 frames, the file holds 71997"},
+        {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "its header gives 144000 frames, the file holds 71997"},
+        {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "its header gives 144000 frames, the file holds 71997"},
+        {"16-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "cannot read input '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        writeAudio(scratch / "whole", makeNoise(2, 144000, 48000, 9, 16), c.format);
+        auto bytes = readBytes(scratch / "whole");
+        // The end of the audio goes (and with it what follows: PEAK, a tag).
+        const std::size_t frameBytes = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 4
+                                       : (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 6 : 8;
+        std::size_t audioEnd = bytes.size();
+        if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
+            SF_INFO info{};
+            SNDFILE* f = sf_open((scratch / "whole").c_str(), SFM_READ, &info);
+            ASSERT_NE(f, nullptr);
+            sf_close(f);
+            const std::string text(bytes.begin(), bytes.end());
+            audioEnd = text.find((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF ? "SSND" : "data") +
+                       ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF ? 16 : 8);
+            bytes.resize(audioEnd + 71997 * frameBytes + 1);  // and a part of the next frame
+        } else {
+            bytes.resize(bytes.size() / 2);
+        }
+        writeBytes(scratch / "cut", bytes);
+        const auto before = scratch.entries();
+        for (bool pipe : {false, true}) {
+            SCOPED_TRACE(pipe ? "by pipe" : "by path");
+            RunSetup setup;
+            if (pipe) setup.input = bytes;
+            const std::string input = pipe ? "-" : scratch / "cut";
+            const RunResult refused = runRenderer(setup, withProbe({input, scratch / "out.wav"}));
+            EXPECT_EQ(refused.exitCode, 1) << refused.err;
+            EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
+            if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC || pipe) {
+                EXPECT_NE(refused.err.find(pipe ? "standard input is cut short: its header gives 144000 frames"
+                                                : "input '" + scratch / "cut" + "' is cut short: " + c.message),
+                          std::string::npos)
+                    << refused.err;
+                EXPECT_NE(refused.err.find("--allow-truncated"), std::string::npos) << refused.err;
+            } else {
+                EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+            }
+            EXPECT_EQ(scratch.entries(), before);
+
+            const RunResult allowed = runRenderer(setup, withProbe({"--allow-truncated", input, scratch / "out.wav"}));
+            ASSERT_TRUE(succeeded(allowed));
+            EXPECT_EQ(lineCount(allowed.err), 1) << allowed.err;
+            EXPECT_TRUE(allowed.err.starts_with("ferrowind-render: warning: ")) << allowed.err;
+            EXPECT_NE(allowed.err.find("is cut short"), std::string::npos) << allowed.err;
+            const std::size_t frames = readAudio(scratch / "out.wav").frames();
+            if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
+                EXPECT_EQ(frames, 71997u);
+            }
+            EXPECT_GT(frames, 0u);
+            EXPECT_LT(frames, 144000u);
+            std::filesystem::remove(scratch.path("out.wav"));
+        }
+    }
+}
+
 TEST(RendererPipes, StandardOutputCarriesWhatTheFileWould) {
     struct Case {
         const char* what;

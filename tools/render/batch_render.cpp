@@ -64,7 +64,7 @@ std::pair<std::int64_t, double> lengthOf(const std::vector<std::string>& inputs,
     double seconds = 0.0;
     for (const auto& input : inputs) {
         try {
-            const InputFile file(input, options.rawInput);
+            const InputFile file(input, options.rawInput, options.allowTruncated);
             if (file.frames() < 0) continue;
             frames += file.frames();
             seconds += static_cast<double>(file.frames()) / file.sampleRate();
@@ -195,7 +195,7 @@ int renderBatch(const Options& options) {
             // first two rand() draws.
             std::srand(1);
             item->plugin = std::make_unique<PluginInstance>(pluginPath);
-            item->source = std::make_unique<InputFile>(options.inputs[index], options.rawInput);
+            item->source = std::make_unique<InputFile>(options.inputs[index], options.rawInput, options.allowTruncated);
             setUp(*item->plugin, item->source->sampleRate());
             const OutputFormat format = outputFormatFor(files.outputs[index], options.bits, options.type);
             item->job = std::make_unique<RenderJob>(*item->plugin, *item->source, files.outputs[index], format, options);

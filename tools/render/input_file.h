@@ -15,11 +15,16 @@
 
 namespace ferrowind::render {
 
+// A file that holds less audio than its header gives (WAV, AIFF, FLAC) is
+// cut short: it fails, unless 'allowTruncated', when it is read as far as it
+// goes and a warning says so on standard error once the end is reached. A
+// file is found out when it is opened, a pipe at its end.
 class InputFile final : public SampleSource {
 public:
     // Throws RenderError for a file that is missing, unreadable, not audio,
-    // or has more than two channels. [one thread at a time]
-    explicit InputFile(const std::string& path, const std::optional<RawInput>& raw = std::nullopt);
+    // has more than two channels or is cut short. [one thread at a time]
+    explicit InputFile(const std::string& path, const std::optional<RawInput>& raw = std::nullopt,
+                       bool allowTruncated = false);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -33,6 +38,10 @@ public:
 
 private:
     void open(const std::string& what, bool pipe);
+    void readDeclaredLength(const std::string& what, bool pipe);
+    // At the end of the audio: fails or warns when it came short.
+    void reachedEnd();
+    std::string shortBy(const std::string& holds) const;
 
     std::string path_;
     int fd_ = -1;
@@ -41,6 +50,12 @@ private:
     std::unique_ptr<PipeReader> pipe_;
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
+    std::string what_;  // "input 'x'" or "standard input"
+    bool allowTruncated_ = false;
+    std::optional<std::int64_t> declared_;  // frames the header gives, where it gives them
+    std::int64_t present_ = -1;             // frames a cut-off file holds, known when it is opened
+    std::int64_t done_ = 0;                 // frames read
+    bool ended_ = false;
 };
 
 // libsndfile's last error text without its closing full stop.

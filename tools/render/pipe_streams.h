@@ -31,6 +31,9 @@ public:
     // Called once libsndfile has read the header: what was kept for it to
     // look back at is let go as it is read, and the stream goes straight on.
     void headerRead() { keeping_ = false; }
+    // Copies what is still kept of the stream's bytes from 'offset' (the
+    // header, just after it is read); returns how many were.
+    std::size_t peek(std::uint64_t offset, void* to, std::size_t size) const;
     int error() const { return error_; }  // errno of a failed read, else 0
 
 private:

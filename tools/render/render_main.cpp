@@ -96,7 +96,7 @@ int run(int argc, const char* const* argv) {
 
     std::unique_ptr<SampleSource> source;
     if (options.demo) source = std::make_unique<DemoSignal>();
-    else if (!options.input.empty()) source = std::make_unique<InputFile>(options.input, options.rawInput);
+    else if (!options.input.empty()) source = std::make_unique<InputFile>(options.input, options.rawInput, options.allowTruncated);
     const int rate = source ? source->sampleRate() : kRateWithoutInput;
     plugin.configure(rate, options.blockSize);
 

@@ -123,6 +123,42 @@ TEST(RendererPipes, LongChunksBeforeTheAudioAreReadPast) {
     }
 }
 
+// Headers with a few bytes changed (sizes, offsets, rates, counts) are read
+// alike by path and by pipe: the same refusal, or the same render.
+TEST(RendererPipes, MutatedHeadersAreTreatedAlikeByFileAndByPipe) {
+    Scratch scratch;
+    std::vector<std::vector<std::uint8_t>> bases;
+    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                       SF_FORMAT_AIFF | SF_FORMAT_PCM_24, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}) {
+        writeAudio(scratch / "base", makeNoise(2, 20000, 44100, 11, 16), format);
+        bases.push_back(readBytes(scratch / "base"));
+    }
+    std::uint32_t state = 12345;
+    auto next = [&](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    int differ = 0;
+    for (int i = 0; i < 240; ++i) {
+        auto bytes = bases[next(static_cast<std::uint32_t>(bases.size()))];
+        for (std::uint32_t k = next(4) + 1; k > 0; --k) bytes[next(128)] = static_cast<std::uint8_t>(next(256));
+        writeBytes(scratch / "in.audio", bytes);
+        const RunResult byPath =
+            runRenderer(withProbe({"--allow-truncated", scratch / "in.audio", scratch / "file.wav"}));
+        RunSetup setup;
+        setup.input = bytes;
+        const RunResult byPipe = runRenderer(setup, withProbe({"--allow-truncated", "-", scratch / "pipe.wav"}));
+        const bool same = byPath.exitCode == byPipe.exitCode &&
+                          (byPath.exitCode != 0 || readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
+        if (!same && ++differ <= 3)
+            ADD_FAILURE() << "mutation " << i << ": by path exit " << byPath.exitCode << " " << byPath.err
+                          << "by pipe exit " << byPipe.exitCode << " " << byPipe.err;
+        std::filesystem::remove(scratch.path("file.wav"));
+        std::filesystem::remove(scratch.path("pipe.wav"));
+    }
+    EXPECT_EQ(differ, 0) << "of 240 mutated files, read differently by path and by pipe";
+}
+
 // A file that ends before the audio its header gives (a copy cut short) is
 // refused, by path or by pipe, in every format, unless --allow-truncated:
 // then what is there renders, with a warning.
@@ -130,32 +166,33 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
     struct Case {
         const char* what;
         int format;
-        std::string message;  // without --allow-truncated, by path
+        std::size_t frames, kept;  // given by the header, and left
+        std::string message;       // without --allow-truncated
     };
+    const std::string given = "its header gives 144000 frames, only 71997 are there";
     const Case cases[] = {
-        {"16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "its header gives 144000 frames, the file holds 71997"},
-        {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "its header gives 144000 frames, the file holds 71997"},
-        {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "its header gives 144000 frames, the file holds 71997"},
-        {"16-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "cannot read input '"},
+        {"16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 144000, 71997, given},
+        {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 144000, 71997, given},
+        {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 144000, 71997, given},
+        // Longer than the pipe reader looks ahead: found out at its end.
+        {"long 16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1500000, 1300000,
+         "its header gives 1500000 frames, only 1300000 are there"},
+        {"16-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 144000, 0,
+         "frames its header gives (--allow-truncated renders them)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch;
-        writeAudio(scratch / "whole", makeNoise(2, 144000, 48000, 9, 16), c.format);
+        writeAudio(scratch / "whole", makeNoise(2, c.frames, 48000, 9, 16), c.format);
         auto bytes = readBytes(scratch / "whole");
         // The end of the audio goes (and with it what follows: PEAK, a tag).
         const std::size_t frameBytes = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 4
                                        : (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 6 : 8;
-        std::size_t audioEnd = bytes.size();
         if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
-            SF_INFO info{};
-            SNDFILE* f = sf_open((scratch / "whole").c_str(), SFM_READ, &info);
-            ASSERT_NE(f, nullptr);
-            sf_close(f);
             const std::string text(bytes.begin(), bytes.end());
-            audioEnd = text.find((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF ? "SSND" : "data") +
-                       ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF ? 16 : 8);
-            bytes.resize(audioEnd + 71997 * frameBytes + 1);  // and a part of the next frame
+            const bool aiff = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+            const std::size_t audioEnd = text.find(aiff ? "SSND" : "data") + (aiff ? 16 : 8);
+            bytes.resize(audioEnd + c.kept * frameBytes + 1);  // and a part of the next frame
         } else {
             bytes.resize(bytes.size() / 2);
         }
@@ -169,15 +206,13 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
             const RunResult refused = runRenderer(setup, withProbe({input, scratch / "out.wav"}));
             EXPECT_EQ(refused.exitCode, 1) << refused.err;
             EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
-            if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC || pipe) {
-                EXPECT_NE(refused.err.find(pipe ? "standard input is cut short: its header gives 144000 frames"
-                                                : "input '" + scratch / "cut" + "' is cut short: " + c.message),
-                          std::string::npos)
-                    << refused.err;
-                EXPECT_NE(refused.err.find("--allow-truncated"), std::string::npos) << refused.err;
-            } else {
-                EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
-            }
+            // A FLAC stream says so from its decoder, where the samples stop.
+            const std::string what = pipe ? "standard input" : "input '" + scratch / "cut" + "'";
+            const bool flac = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+            EXPECT_NE(refused.err.find(flac ? "cannot read " + what + ": " : what + " is cut short: "),
+                      std::string::npos)
+                << refused.err;
+            EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
             EXPECT_EQ(scratch.entries(), before);
 
             const RunResult allowed = runRenderer(setup, withProbe({"--allow-truncated", input, scratch / "out.wav"}));
@@ -187,10 +222,10 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
             EXPECT_NE(allowed.err.find("is cut short"), std::string::npos) << allowed.err;
             const std::size_t frames = readAudio(scratch / "out.wav").frames();
             if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
-                EXPECT_EQ(frames, 71997u);
+                EXPECT_EQ(frames, c.kept);
             }
             EXPECT_GT(frames, 0u);
-            EXPECT_LT(frames, 144000u);
+            EXPECT_LT(frames, c.frames);
             std::filesystem::remove(scratch.path("out.wav"));
         }
     }

@@ -24,6 +24,11 @@ std::string soundFileError(SNDFILE* file) {
 
 namespace {
 
+// What is read of a pipe before libsndfile sees it: a stream this short is
+// read as the same bytes in a file are, to the last quirk (about 20 s of
+// 16-bit stereo at 48 kHz; a longer stream starts rendering after as much).
+constexpr std::size_t kReadAhead = std::size_t{4} << 20;
+
 int subtypeOf(const RawInput& raw) {
     switch (raw.encoding) {
         case RawEncoding::SignedInteger:
@@ -94,6 +99,7 @@ void InputFile::open(const std::string& what, bool pipe) {
     };
     if (pipe) {
         pipe_ = std::make_unique<PipeReader>(fd_);
+        pipe_->readAhead(kReadAhead);
         file_ = sf_open_virtual(pipe_->io(), SFM_READ, &info_, pipe_.get());
         pipe_->headerRead();
         known_ = false;
@@ -112,7 +118,7 @@ void InputFile::open(const std::string& what, bool pipe) {
         fail(what + " has " + std::to_string(info_.channels) + " channels: only mono and stereo files can be rendered");
     if (info_.samplerate <= 0) fail(what + " has no valid sample rate");
     readDeclaredLength(what, pipe);
-    if (present_ >= 0 && !allowTruncated_) fail(shortBy("the file holds") + " (--allow-truncated renders them)");
+    if (present_ >= 0 && !allowTruncated_) fail(shortBy() + " (--allow-truncated renders them)");
 }
 
 void InputFile::readDeclaredLength(const std::string&, bool pipe) {
@@ -134,21 +140,20 @@ void InputFile::readDeclaredLength(const std::string&, bool pipe) {
     if (!audio) return;
     declared_ = static_cast<std::int64_t>(audio->bytes / static_cast<std::uint64_t>(bytes));
     // libsndfile reads a file as far as it goes, and says how far that is.
-    if (!pipe && info_.frames < *declared_) present_ = info_.frames;
+    if ((!pipe || pipe_->lengthKnown()) && info_.frames < *declared_) present_ = info_.frames;
 }
 
-std::string InputFile::shortBy(const std::string& holds) const {
-    return what_ + " is cut short: its header gives " + std::to_string(*declared_) + " frames, " + holds + " " +
-           std::to_string(present_ >= 0 ? present_ : done_);
+std::string InputFile::shortBy() const {
+    return what_ + " is cut short: its header gives " + std::to_string(*declared_) + " frames, only " +
+           std::to_string(present_ >= 0 ? present_ : done_) + " are there";
 }
 
 void InputFile::reachedEnd() {
     if (ended_) return;
     ended_ = true;
     if (!declared_ || done_ >= *declared_) return;
-    const std::string holds = pipe_ ? "the stream held" : "the file holds";
-    if (!allowTruncated_) throw RenderError(shortBy(holds) + " (--allow-truncated renders them)");
-    std::fprintf(stderr, "ferrowind-render: warning: %s; rendered those\n", shortBy(holds).c_str());
+    if (!allowTruncated_) throw RenderError(shortBy() + " (--allow-truncated renders them)");
+    std::fprintf(stderr, "ferrowind-render: warning: %s; rendered those\n", shortBy().c_str());
 }
 
 InputFile::~InputFile() {

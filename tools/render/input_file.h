@@ -41,7 +41,7 @@ private:
     void readDeclaredLength(const std::string& what, bool pipe);
     // At the end of the audio: fails or warns when it came short.
     void reachedEnd();
-    std::string shortBy(const std::string& holds) const;
+    std::string shortBy() const;
 
     std::string path_;
     int fd_ = -1;

@@ -35,7 +35,10 @@ bool seeksFromStart(int fd) {
 
 SF_VIRTUAL_IO* PipeReader::io() {
     static SF_VIRTUAL_IO io = {
-        [](void*) { return kUnknownLength; },
+        [](void* user) {
+            const auto& self = streamOf<PipeReader>(user);
+            return self.lengthKnown() ? static_cast<sf_count_t>(self.kept_.size()) : kUnknownLength;
+        },
         [](sf_count_t offset, int whence, void* user) { return streamOf<PipeReader>(user).seek(offset, whence); },
         [](void* to, sf_count_t size, void* user) { return streamOf<PipeReader>(user).read(to, size); },
         [](const void*, sf_count_t, void*) { return sf_count_t{0}; },
@@ -91,6 +94,12 @@ sf_count_t PipeReader::read(void* to, sf_count_t size) {
     return static_cast<sf_count_t>(done);
 }
 
+void PipeReader::readAhead(std::size_t bytes) {
+    const std::size_t before = kept_.size();
+    kept_.resize(before + bytes);
+    kept_.resize(before + fill(kept_.data() + before, bytes));
+}
+
 std::size_t PipeReader::peek(std::uint64_t offset, void* to, std::size_t size) const {
     const auto from = static_cast<std::uint64_t>(keptFrom_);
     if (offset < from || offset >= from + kept_.size()) return 0;
@@ -112,6 +121,12 @@ sf_count_t PipeReader::seek(sf_count_t offset, int whence) {
             kept_.resize(before + std::max(wanted, kReadSize));
             kept_.resize(before + fill(kept_.data() + before, kept_.size() - before));
         }
+    }
+    // Past the end of a stream of known length, as past the end of a file:
+    // reading there gives nothing.
+    if (lengthKnown() && target >= 0) {
+        position_ = target;
+        return position_;
     }
     // Back into what was kept, or forward to where reading has reached; a
     // seek past it fails, as the end of a file does, and reading goes on.

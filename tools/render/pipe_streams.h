@@ -28,6 +28,11 @@ public:
     PipeReader& operator=(const PipeReader&) = delete;
 
     SF_VIRTUAL_IO* io();
+    // Reads up to 'bytes' of the stream before libsndfile looks at it: a
+    // stream that ends within them has a known length, and reads as the
+    // same bytes in a file do, seeks past its end included.
+    void readAhead(std::size_t bytes);
+    bool lengthKnown() const { return ended_ && keptFrom_ == 0; }
     // Called once libsndfile has read the header: what was kept for it to
     // look back at is let go as it is read, and the stream goes straight on.
     void headerRead() { keeping_ = false; }

@@ -51,6 +51,7 @@ void write(const Result& result, const Context& context, const AnalyzeOptions& o
         drawFigure(figureOf(result, context), options.kind, file);
     }
     file.commit();
+    warnUnsettled(result, stderr);
     if (!options.quiet) printSummary(result, stdout);
 }
 

@@ -73,10 +73,19 @@ Distortion distortionOf(const ToneReading& r) {
 
 double degrees(std::complex<double> z) { return std::arg(z) * 180.0 / std::numbers::pi; }
 
-std::vector<std::complex<double>> gainsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
-    std::vector<std::complex<double>> gains;
+struct Gains {
+    std::vector<std::complex<double>> gain;
+    std::vector<bool> settled;
+};
+
+Gains gainsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
+    Gains gains;
     const double amplitude = amplitudeOf(level);
-    for (const ToneWindow& tone : tones) gains.push_back(meter.measure(tone, amplitude, false).gain);
+    for (const ToneWindow& tone : tones) {
+        const ToneReading r = meter.measure(tone, amplitude, false);
+        gains.gain.push_back(r.gain);
+        gains.settled.push_back(r.settled);
+    }
     return gains;
 }
 
@@ -107,10 +116,12 @@ Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& 
     for (double level : levels) {
         ResponseCurve curve;
         curve.level = level;
-        for (const auto& g : gainsAt(meter, tones, level)) {
+        const Gains gains = gainsAt(meter, tones, level);
+        for (const auto& g : gains.gain) {
             curve.gain.push_back(decibels(std::abs(g)));
             curve.phase.push_back(degrees(g));
         }
+        curve.settled = gains.settled;
         response.curves.push_back(std::move(curve));
     }
     return response;
@@ -127,10 +138,13 @@ Harmonics measureHarmonics(ToneMeter& meter, int rate, double frequency, double 
     h.harmonics = d.harmonics;
     h.thd = d.thd;
     h.thdPlusNoise = d.thdPlusNoise;
+    h.settled = r.settled;
 
     // The spectrum thinned for the plot: in each log-spaced slot the largest bin.
-    const double fundamentalPower = binPower(r, tone.cycles);
-    const double binWidth = static_cast<double>(rate) / static_cast<double>(tone.length);
+    // The reading's window: the tone's own, or a longer one where it took
+    // longer to settle.
+    const double fundamentalPower = binPower(r, r.window.cycles);
+    const double binWidth = static_cast<double>(rate) / static_cast<double>(r.window.length);
     const double lowest = std::log(kLowestResponseFrequency);
     const double span = std::log(rate / 2.0) - lowest;
     int slot = -1;
@@ -165,6 +179,7 @@ Transfer measureTransfer(ToneMeter& meter, int rate, double frequency) {
         p.outputLevel = decibels(d.fundamental);
         p.gain = decibels(std::abs(r.gain));
         p.thd = d.thd;
+        p.settled = r.settled;
         t.points.push_back(p);
     }
     return t;
@@ -217,8 +232,11 @@ Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<f
             curve.name = plugin.parameterName(p);
             curve.value = value;
             plugin.setParameter(p, value);
-            const auto gains = gainsAt(meter, tones, level);
-            for (std::size_t i = 0; i < gains.size(); ++i) curve.relative.push_back(decibels(std::abs(gains[i] / base[i])));
+            const Gains gains = gainsAt(meter, tones, level);
+            for (std::size_t i = 0; i < gains.gain.size(); ++i) {
+                curve.relative.push_back(decibels(std::abs(gains.gain[i] / base.gain[i])));
+                curve.settled.push_back(gains.settled[i] && base.settled[i]);
+            }
             const int direction = value > bands.base[p] ? 1 : value < bands.base[p] ? -1 : 0;
             const Peak peak = findPeak(bands.frequencies, curve.relative, direction);
             curve.peakFrequency = peak.frequency;

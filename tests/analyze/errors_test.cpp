@@ -129,7 +129,7 @@ TEST(AnalyzerErrors, AFileSizeLimitFailsCleanly) {
     const RunResult run = runRenderer(setup, {"--plugin", kKnown, scratch / "out.png"});
     EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal << "; " << run.err;
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "ferrowind-analyze: cannot write '" + scratch / "out.png" + "': File too large\n");
     EXPECT_EQ(scratch.entries(), before) << "files left behind";
 }
 

@@ -103,6 +103,15 @@ TEST(RendererErrors, Parameters) {
     });
 }
 
+// A value too small for a 32-bit float is a value from 0 to 1 all the same:
+// the plug-in gets the float nearest to it, 0.
+TEST(RendererErrors, ValuesBelowTheSmallestFloatAreZero) {
+    const RunResult run = runRenderer({"--plugin", kProbe, "--set", "Gain=1e-50", "--set", "Swap=1e-300", "--list"});
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_NE(run.out.find("    0  Gain      0             0.000000"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("    1  Swap      0             0.000000"), std::string::npos) << run.out;
+}
+
 TEST(RendererErrors, CommandLine) {
     expectErrors({
         {"unknown option", {"--plugin", kProbe, "--volume", "2", "@in.wav", "@out.wav"}, 2,

@@ -357,6 +357,30 @@ TEST(RendererPipes, FullStandardOutputFails) {
     }
 }
 
+// A standard output the caller closed (>&-) is named so, whether audio or
+// text was to go there.
+TEST(RendererPipes, ClosedStandardOutputSaysSo) {
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 1000, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"audio", {"--type", "wav", scratch / "in.wav", "-"}, "cannot write standard output: it is closed"},
+        {"the listing", {"--list"}, "cannot write to standard output: Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"-c", "\"$0\" \"$@\" >&-; echo \"status $?\" >&2", FERROWIND_RENDER_EXE,
+                                         "--plugin", kProbe};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult run = runRenderer(args, "/bin/sh");
+        EXPECT_EQ(run.err, "ferrowind-render: " + c.message + "\nstatus 1\n");
+    }
+}
+
 // A reader that stops early (head) closes the pipe: the write fails with
 // one line and exit code 1, not a silent end by SIGPIPE, and neither the
 // unprocessed signal nor the preset of the failed run is left, finished or not.

@@ -118,10 +118,12 @@ ParameterSetting parseSetting(std::string_view text) {
         throw UsageError("--set takes NAME=VALUE, not " + inQuotes(std::string(text)));
     ParameterSetting setting;
     setting.name = std::string(text.substr(0, equals));
-    const auto value = numberIn<float>(text.substr(equals + 1));
-    if (!value || !(*value >= 0.0f && *value <= 1.0f))
+    // Read as a double: a value too small for a float (1e-50) is still one
+    // from 0 to 1, and the plug-in gets the float nearest to it.
+    const auto value = numberIn<double>(text.substr(equals + 1));
+    if (!value || !(*value >= 0.0 && *value <= 1.0))
         throw UsageError("--set " + std::string(text) + ": the value must be a number from 0 to 1");
-    setting.value = *value;
+    setting.value = static_cast<float>(*value);
     return setting;
 }
 

@@ -106,13 +106,14 @@ void endingSignals(sigset_t* set) {
 void guardProcess(const char* program, const char* tool) {
     programName = program;
     toolName = tool;
-    // A descriptor the caller closed is reopened on /dev/null, so that the
-    // files opened below never take its number (and text for standard
-    // output never lands in one of them).
+    // A descriptor the caller closed is taken by /dev/null, so that the files
+    // opened below never take its number (and text for standard output never
+    // lands in one of them); opened the other way round, it still fails every
+    // read or write as a closed one does (EBADF).
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         if (fd == STDOUT_FILENO) outputWasClosed = true;
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
         if (opened >= 0 && opened != fd) {
             dup2(opened, fd);
             close(opened);

@@ -22,8 +22,9 @@ namespace ferrowind::render {
 
 // [main thread] Installs all of the above; first thing in main. 'program'
 // starts each line ("ferrowind-render"), 'tool' names it in them ("the
-// renderer"). Also gives a closed standard descriptor /dev/null, so that no
-// file the run opens takes its number; standardOutputWasClosed() tells.
+// renderer"). Also gives a closed standard descriptor to /dev/null, opened
+// so that it still fails as a closed one, and no file the run opens takes
+// its number; standardOutputWasClosed() tells.
 void guardProcess(const char* program, const char* tool);
 
 // [main thread] The plug-in the lines name: first the library's path, then

@@ -160,8 +160,10 @@ TEST(RendererPipes, MutatedHeadersAreTreatedAlikeByFileAndByPipe) {
 }
 
 // A file that ends before the audio its header gives (a copy cut short) is
-// refused, by path or by pipe, in every format, unless --allow-truncated:
-// then what is there renders, with a warning.
+// refused in every format, unless --allow-truncated: then what is there
+// renders, with a warning. A pipe gets the warning and renders (a stream's
+// writer often cannot know its length), but a FLAC stream cut mid-frame
+// fails in its decoder as the file does.
 TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
     struct Case {
         const char* what;
@@ -203,16 +205,22 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
             RunSetup setup;
             if (pipe) setup.input = bytes;
             const std::string input = pipe ? "-" : scratch / "cut";
-            const RunResult refused = runRenderer(setup, withProbe({input, scratch / "out.wav"}));
-            EXPECT_EQ(refused.exitCode, 1) << refused.err;
-            EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
-            // A FLAC stream says so from its decoder, where the samples stop.
-            const std::string what = pipe ? "standard input" : "input '" + scratch / "cut" + "'";
             const bool flac = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
-            EXPECT_NE(refused.err.find(flac ? "cannot read " + what + ": " : what + " is cut short: "),
-                      std::string::npos)
-                << refused.err;
+            const RunResult refused = runRenderer(setup, withProbe({input, scratch / "out.wav"}));
+            EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
+            const std::string what = pipe ? "standard input" : "input '" + scratch / "cut" + "'";
             EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+            if (pipe && !flac) {
+                ASSERT_TRUE(succeeded(refused));
+                EXPECT_NE(refused.err.find("ferrowind-render: warning: " + what + " is cut short: "), std::string::npos)
+                    << refused.err;
+                std::filesystem::remove(scratch.path("out.wav"));
+            } else {
+                EXPECT_EQ(refused.exitCode, 1) << refused.err;
+                EXPECT_NE(refused.err.find(flac ? "cannot read " + what + ": " : what + " is cut short: "),
+                          std::string::npos)
+                    << refused.err;
+            }
             EXPECT_EQ(scratch.entries(), before);
 
             const RunResult allowed = runRenderer(setup, withProbe({"--allow-truncated", input, scratch / "out.wav"}));
@@ -228,6 +236,34 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
             EXPECT_LT(frames, c.frames);
             std::filesystem::remove(scratch.path("out.wav"));
         }
+    }
+}
+
+// The lengths stream writers put in a header they cannot come back to
+// (0xFFFFFFFF, sox's 0x7FFFF000) say nothing: such a file or stream renders
+// whole, with no warning.
+TEST(RendererPipes, StreamLengthsOfUnknownSizeAreNoTruncation) {
+    for (std::uint32_t size : {0xffffffffu, 0x7ffff000u}) {
+        SCOPED_TRACE(size);
+        Scratch scratch;
+        writeAudio(scratch / "whole.wav", makeNoise(2, 30000, 48000, 4, 16), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        auto bytes = readBytes(scratch / "whole.wav");
+        const std::size_t data = std::string(bytes.begin(), bytes.end()).find("data");
+        for (int i = 0; i < 4; ++i) {
+            bytes[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+            bytes[data + 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        }
+        writeBytes(scratch / "stream.wav", bytes);
+        const RunResult byPath = runRenderer(withProbe({scratch / "stream.wav", scratch / "file.wav"}));
+        ASSERT_TRUE(succeeded(byPath));
+        EXPECT_EQ(byPath.err, "");
+        RunSetup setup;
+        setup.input = bytes;
+        const RunResult byPipe = runRenderer(setup, withProbe({"-", scratch / "pipe.wav"}));
+        ASSERT_TRUE(succeeded(byPipe));
+        EXPECT_EQ(byPipe.err, "");
+        EXPECT_EQ(readAudio(scratch / "pipe.wav").frames(), 30000u);
+        EXPECT_TRUE(readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
     }
 }
 

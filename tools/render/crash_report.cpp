@@ -128,10 +128,13 @@ void guardProcess(const char* program, const char* tool) {
     for (const auto& crash : kCrashes) sigaction(crash.number, &action, nullptr);
     std::vector<int> stops(std::begin(kStops), std::end(kStops));
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) stops.push_back(s);
+    // Only where the signal would end the process as it is: one the caller
+    // ignores (nohup) stays ignored, and one a library has a handler for
+    // (a profiler's SIGPROF) keeps it.
     for (int s : stops) {
         struct sigaction old {};
         sigaction(s, nullptr, &old);
-        if (old.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
+        if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) sigaction(s, &action, nullptr);
     }
     on_exit(endByExit, nullptr);
     reportCrashesOf("");

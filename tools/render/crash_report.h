@@ -7,7 +7,7 @@
 // - any other signal whose default is to end the process (SIGINT, SIGTERM,
 //   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals, ...)
 //   ends it with that signal, saying nothing; one the caller ignores (nohup)
-//   stays ignored;
+//   stays ignored, and one that already has a handler keeps it;
 // - exit() called before the program has finished (a plug-in ending the
 //   process from inside its processing) prints one line and ends with exit
 //   code 1: the work was not done.

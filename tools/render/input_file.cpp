@@ -118,7 +118,7 @@ void InputFile::open(const std::string& what, bool pipe) {
         fail(what + " has " + std::to_string(info_.channels) + " channels: only mono and stereo files can be rendered");
     if (info_.samplerate <= 0) fail(what + " has no valid sample rate");
     readDeclaredLength(what, pipe);
-    if (present_ >= 0 && !allowTruncated_) fail(shortBy() + " (--allow-truncated renders them)");
+    if (present_ >= 0 && !pipe_ && !allowTruncated_) fail(shortBy() + " (--allow-truncated renders them)");
 }
 
 void InputFile::readDeclaredLength(const std::string&, bool pipe) {
@@ -152,7 +152,11 @@ void InputFile::reachedEnd() {
     if (ended_) return;
     ended_ = true;
     if (!declared_ || done_ >= *declared_) return;
-    if (!allowTruncated_) throw RenderError(shortBy() + " (--allow-truncated renders them)");
+    // A stream's writer often cannot know its length when it writes the
+    // header (sox gives 0x7ffff000 bytes, others an estimate): a pipe that
+    // ends early is rendered, with the warning. A file cannot have that
+    // excuse: it is refused unless allowed.
+    if (!allowTruncated_ && !pipe_) throw RenderError(shortBy() + " (--allow-truncated renders them)");
     std::fprintf(stderr, "ferrowind-render: warning: %s; rendered those\n", shortBy().c_str());
 }
 

@@ -456,16 +456,20 @@ TEST(RendererFileSafety, CrashingPluginLeavesNoPartialFile) {
     }
 }
 
-// A plug-in that calls exit(0) midway has not rendered the file: the run
-// fails with one line naming it and leaves nothing unfinished behind.
+// A plug-in that calls exit(0) (or quick_exit) midway has not rendered the
+// file: the run fails with one line naming it and leaves nothing
+// unfinished behind.
 TEST(RendererFileSafety, PluginThatExitsMidwayFails) {
-    Files files;
-    writeAudio(files.scratch / "long.wav", makeNoise(2, 512 * 10, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const auto before = snapshot(files.scratch);
-    const RunResult run = runRenderer({"--plugin", EXIT_PLUGIN, "--block", "512", "--save-preset",
-                                       files.scratch / "p.fxp", files.scratch / "long.wav", files.scratch / "out.wav"});
-    expectRefusal(files.scratch, before, run,
-                  {"plug-in 'Probe' ended the process (it called exit) before the renderer had finished"});
+    for (const char* plugin : {EXIT_PLUGIN, QUICK_EXIT_PLUGIN}) {
+        SCOPED_TRACE(plugin);
+        Files files;
+        writeAudio(files.scratch / "long.wav", makeNoise(2, 512 * 10, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        const auto before = snapshot(files.scratch);
+        const RunResult run = runRenderer({"--plugin", plugin, "--block", "512", "--save-preset", files.scratch / "p.fxp",
+                                           files.scratch / "long.wav", files.scratch / "out.wav"});
+        expectRefusal(files.scratch, before, run,
+                      {"plug-in 'Probe' ended the process (it called exit) before the renderer had finished"});
+    }
 }
 
 // The chunk names of an IFF-style file (RIFF little-endian, FORM big-endian)

@@ -19,7 +19,8 @@
 //
 // Variants: PROBE_CRASH=N ends the process with signal N in its third
 // processing call, as a plug-in with a fault does; PROBE_EXIT=N calls
-// exit(N) there, as a plug-in that gives up does; PROBE_LATENCY=N reports
+// exit(N) there (quick_exit(N) with PROBE_QUICK), as a plug-in that gives
+// up does; PROBE_LATENCY=N reports
 // a latency of N frames (initialDelay) and delays its output by as much.
 #include <chrono>
 #include <csignal>
@@ -167,7 +168,9 @@ void process(AEffect* effect, T** inputs, T** outputs, VstInt32 frames) {
 #ifdef PROBE_CRASH
     if (++p.calls == 3) crash();
 #endif
-#ifdef PROBE_EXIT
+#if defined(PROBE_EXIT) && defined(PROBE_QUICK)
+    if (++p.calls == 3) std::quick_exit(PROBE_EXIT);
+#elif defined(PROBE_EXIT)
     if (++p.calls == 3) std::exit(PROBE_EXIT);
 #endif
     if (p.values[3] >= 0.5f) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -81,6 +81,8 @@ extern "C" void endByExit(int, void*) {
     _exit(1);
 }
 
+extern "C" void endByQuickExit() { endByExit(0, nullptr); }
+
 void copyText(char* to, std::size_t& length, const std::string& text) {
     length = std::min(text.size(), kLineSize - 1);
     std::memcpy(to, text.data(), length);
@@ -137,6 +139,7 @@ void guardProcess(const char* program, const char* tool) {
         if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) sigaction(s, &action, nullptr);
     }
     on_exit(endByExit, nullptr);
+    std::at_quick_exit(endByQuickExit);
     reportCrashesOf("");
 }
 

@@ -8,9 +8,9 @@
 //   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals, ...)
 //   ends it with that signal, saying nothing; one the caller ignores (nohup)
 //   stays ignored, and one that already has a handler keeps it;
-// - exit() called before the program has finished (a plug-in ending the
-//   process from inside its processing) prints one line and ends with exit
-//   code 1: the work was not done.
+// - exit() or quick_exit() called before the program has finished (a plug-in
+//   ending the process from inside its processing) prints one line and ends
+//   with exit code 1: the work was not done. (_exit cannot be caught.)
 // SIGPIPE and SIGXFSZ do not end it: the write to a closed pipe, or past a
 // file size limit, fails and is reported as every failed write is.
 #pragma once

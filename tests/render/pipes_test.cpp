@@ -267,6 +267,30 @@ TEST(RendererPipes, StreamLengthsOfUnknownSizeAreNoTruncation) {
     }
 }
 
+// Standard output opened for writing only ('> out.aiff') cannot be read
+// back, and still carries the same bytes as the file: the float AIFF's PEAK
+// time stamp included, which is set to 0 from what was written.
+TEST(RendererPipes, StandardOutputForWritingOnlyCarriesTheFilesBytes) {
+    const std::vector<std::string> cases[] = {{"--type", "aiff"}, {"--type", "aiff", "--bits", "64f"},
+                                              {"--type", "aiff", "--bits", "16"}, {"--type", "wav"},
+                                              {"--type", "flac"}};
+    for (const auto& options : cases) {
+        SCOPED_TRACE(options[1] + (options.size() > 2 ? " " + options[3] : ""));
+        Scratch scratch;
+        writeAudio(scratch / "in.wav", makeNoise(2, 30000, 44100, 8), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        auto toFile = withProbe({scratch / "in.wav", scratch / ("out." + options[1])});
+        toFile.insert(toFile.end(), options.begin(), options.end());
+        ASSERT_TRUE(succeeded(runRenderer(toFile)));
+        writeBytes(scratch / "streamed", {});
+        RunSetup setup;
+        setup.outputPath = scratch / "streamed";
+        auto toOutput = withProbe({scratch / "in.wav", "-"});
+        toOutput.insert(toOutput.end(), options.begin(), options.end());
+        ASSERT_TRUE(succeeded(runRenderer(setup, toOutput)));
+        EXPECT_TRUE(readBytes(scratch / "streamed") == readBytes(scratch / ("out." + options[1])));
+    }
+}
+
 TEST(RendererPipes, StandardOutputCarriesWhatTheFileWould) {
     struct Case {
         const char* what;

@@ -180,12 +180,13 @@ int OutputFile::ioError() const {
 int OutputFile::descriptor() const { return file_ ? file_->descriptor() : STDOUT_FILENO; }
 
 // The PEAK chunk's time stamp: 4 bytes after its version, 8 after its header.
+// The header is found in what was written (standard output may be open for
+// writing only).
 void OutputFile::clearPeakTime() {
-    constexpr std::size_t kHeaderBytes = 4096;
-    std::uint8_t header[kHeaderBytes];
-    const ssize_t got = pread(descriptor(), header, sizeof header, 0);
-    if (got < 12) return;
-    const auto size = static_cast<std::size_t>(got);
+    if (!writer_) return;
+    const std::uint8_t* header = writer_->head().data();
+    const std::size_t size = writer_->head().size();
+    if (size < 12) return;
     for (std::size_t at = 12; at + 16 <= size;) {
         const std::uint32_t length = (std::uint32_t(header[at + 4]) << 24) | (std::uint32_t(header[at + 5]) << 16) |
                                      (std::uint32_t(header[at + 6]) << 8) | header[at + 7];

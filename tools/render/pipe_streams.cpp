@@ -201,14 +201,14 @@ SF_VIRTUAL_IO* FileWriter::io() {
             while (done < size) {
                 const ssize_t n = ::read(self.fd_, static_cast<char*>(to) + done, static_cast<std::size_t>(size - done));
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return done > 0 ? done : (self.failed(), 0);
-                if (n == 0) break;
+                if (n <= 0) break;  // a short read, not a failed write
                 done += n;
             }
             return done;
         },
         [](const void* from, sf_count_t size, void* user) -> sf_count_t {
             auto& self = streamOf<FileWriter>(user);
+            const off_t at = lseek(self.fd_, 0, SEEK_CUR);
             sf_count_t done = 0;
             while (done < size) {
                 const ssize_t n =
@@ -220,6 +220,12 @@ SF_VIRTUAL_IO* FileWriter::io() {
                     break;
                 }
                 done += n;
+            }
+            if (at >= 0 && static_cast<std::size_t>(at) < kHeadBytes) {
+                const auto start = static_cast<std::size_t>(at);
+                const std::size_t n = std::min(static_cast<std::size_t>(done), kHeadBytes - start);
+                if (self.head_.size() < start + n) self.head_.resize(start + n);
+                std::memcpy(self.head_.data() + start, from, n);
             }
             return done;
         },

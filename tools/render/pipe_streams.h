@@ -83,13 +83,18 @@ public:
     FileWriter& operator=(const FileWriter&) = delete;
 
     SF_VIRTUAL_IO* io();
-    int error() const { return error_; }  // errno of the first failed call, else 0
+    int error() const { return error_; }  // errno of the first failed write or seek, else 0
+    // A copy of what was last written to the file's first kHeadBytes bytes
+    // (its header), which a descriptor opened only for writing cannot read back.
+    static constexpr std::size_t kHeadBytes = 4096;
+    const std::vector<std::uint8_t>& head() const { return head_; }
 
 private:
     sf_count_t failed();
 
     int fd_;
     int error_ = 0;
+    std::vector<std::uint8_t> head_;
 };
 
 }  // namespace ferrowind::render

@@ -15,6 +15,7 @@
 
 #include "tools/render/atomic_file.h"
 #include "tools/render/command_line.h"
+#include "tools/render/file_writer.h"
 #include "tools/render/pipe_streams.h"
 
 namespace ferrowind::render {

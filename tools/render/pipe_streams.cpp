@@ -1,7 +1,6 @@
 #include "tools/render/pipe_streams.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,66 +175,6 @@ sf_count_t PipeWriter::seek(sf_count_t offset, int whence) {
     if (target < 0 || target > written_) return -1;
     position_ = target;
     return position_;
-}
-
-sf_count_t FileWriter::failed() {
-    if (error_ == 0) error_ = errno;
-    return -1;
-}
-
-SF_VIRTUAL_IO* FileWriter::io() {
-    static SF_VIRTUAL_IO io = {
-        [](void* user) -> sf_count_t {
-            struct stat info {};
-            auto& self = streamOf<FileWriter>(user);
-            return fstat(self.fd_, &info) == 0 ? info.st_size : self.failed();
-        },
-        [](sf_count_t offset, int whence, void* user) -> sf_count_t {
-            auto& self = streamOf<FileWriter>(user);
-            const off_t at = lseek(self.fd_, offset, whence);
-            return at >= 0 ? at : self.failed();
-        },
-        [](void* to, sf_count_t size, void* user) -> sf_count_t {
-            auto& self = streamOf<FileWriter>(user);
-            sf_count_t done = 0;
-            while (done < size) {
-                const ssize_t n = ::read(self.fd_, static_cast<char*>(to) + done, static_cast<std::size_t>(size - done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;  // a short read, not a failed write
-                done += n;
-            }
-            return done;
-        },
-        [](const void* from, sf_count_t size, void* user) -> sf_count_t {
-            auto& self = streamOf<FileWriter>(user);
-            const off_t at = lseek(self.fd_, 0, SEEK_CUR);
-            sf_count_t done = 0;
-            while (done < size) {
-                const ssize_t n =
-                    ::write(self.fd_, static_cast<const char*>(from) + done, static_cast<std::size_t>(size - done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    if (n == 0) errno = ENOSPC;
-                    self.failed();
-                    break;
-                }
-                done += n;
-            }
-            if (at >= 0 && static_cast<std::size_t>(at) < kHeadBytes) {
-                const auto start = static_cast<std::size_t>(at);
-                const std::size_t n = std::min(static_cast<std::size_t>(done), kHeadBytes - start);
-                if (self.head_.size() < start + n) self.head_.resize(start + n);
-                std::memcpy(self.head_.data() + start, from, n);
-            }
-            return done;
-        },
-        [](void* user) -> sf_count_t {
-            auto& self = streamOf<FileWriter>(user);
-            const off_t at = lseek(self.fd_, 0, SEEK_CUR);
-            return at >= 0 ? at : self.failed();
-        },
-    };
-    return &io;
 }
 
 }  // namespace ferrowind::render

@@ -3,10 +3,7 @@
 // it reads, and appends the header fields it fails to rewrite to a FLAC
 // stream it writes; through these it sees a stream it may look back into
 // while it reads the header, and whose rewrites of earlier bytes are
-// dropped (a pipe cannot take them back). A file (or a device that seeks) is
-// written through FileWriter, which keeps the system's own error of a
-// failed write for the message, where libsndfile's FLAC encoder would only
-// name its own state.
+// dropped (a pipe cannot take them back).
 #pragma once
 
 #include <sndfile.h>
@@ -73,28 +70,6 @@ private:
     sf_count_t written_ = 0;   // bytes gone into the pipe
     sf_count_t position_ = 0;  // where libsndfile believes it writes
     int error_ = 0;
-};
-
-// [one thread at a time]
-class FileWriter {
-public:
-    explicit FileWriter(int fd) : fd_(fd) {}
-    FileWriter(const FileWriter&) = delete;
-    FileWriter& operator=(const FileWriter&) = delete;
-
-    SF_VIRTUAL_IO* io();
-    int error() const { return error_; }  // errno of the first failed write or seek, else 0
-    // A copy of what was last written to the file's first kHeadBytes bytes
-    // (its header), which a descriptor opened only for writing cannot read back.
-    static constexpr std::size_t kHeadBytes = 4096;
-    const std::vector<std::uint8_t>& head() const { return head_; }
-
-private:
-    sf_count_t failed();
-
-    int fd_;
-    int error_ = 0;
-    std::vector<std::uint8_t> head_;
 };
 
 }  // namespace ferrowind::render

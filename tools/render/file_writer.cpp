@@ -58,7 +58,7 @@ SF_VIRTUAL_IO* FileWriter::io() {
                 }
                 done += n;
             }
-            if (at >= 0 && static_cast<std::size_t>(at) < kHeadBytes) {
+            if (done > 0 && at >= 0 && static_cast<std::size_t>(at) < kHeadBytes) {
                 const auto start = static_cast<std::size_t>(at);
                 const std::size_t n = std::min(static_cast<std::size_t>(done), kHeadBytes - start);
                 if (self.head_.size() < start + n) self.head_.resize(start + n);

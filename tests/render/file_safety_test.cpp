@@ -108,12 +108,15 @@ TEST(RendererFileSafety, PresetNeverReplacesAnAudioFileOfTheRun) {
         {"the demo's output", {"--save-preset", "@./demo.wav", "--demo", "@demo.wav"}, "output"},
         {"the demo's dry signal", {"--save-preset", "@sub/../dry.wav", "--demo", "@demo.wav", "--dry", "@dry.wav"},
          "output"},
+        {"an output not there yet, through a dangling link", {"--save-preset", "@dangling.fxp", "@in.wav", "@sub/new.wav"},
+         "output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Files files;
         fs::create_symlink("out.wav", files.scratch.path("link-to-out.fxp"));
         fs::create_hard_link(files.scratch.path("in.wav"), files.scratch.path("hard-in.fxp"));
+        fs::create_symlink("sub/new.wav", files.scratch.path("dangling.fxp"));
         const auto before = snapshot(files.scratch);
         const RunResult run = runRenderer(files.args(c.args));
         expectRefusal(files.scratch, before, run, {"--save-preset", std::string("the ") + c.role + " file"});

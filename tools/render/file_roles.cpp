@@ -38,9 +38,16 @@ FileIdentity identify(const std::string& path) {
         identity.inode = info.st_ino;
         return identity;
     }
+    // Not there (yet): where it would be created, a dangling link followed.
+    std::string target = path;
+    try {
+        target = linkTarget(path);
+    } catch (const RenderError&) {
+        // A link that names no file: checked where it is written.
+    }
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    const fs::path resolved = error ? fs::path(path) : fs::weakly_canonical(absolute, error);
+    const fs::path absolute = fs::absolute(target, error);
+    const fs::path resolved = error ? fs::path(target) : fs::weakly_canonical(absolute, error);
     identity.path = (error ? absolute : resolved).lexically_normal().string();
     return identity;
 }

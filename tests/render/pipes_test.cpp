@@ -144,10 +144,10 @@ TEST(RendererPipes, MutatedHeadersAreTreatedAlikeByFileAndByPipe) {
         for (std::uint32_t k = next(4) + 1; k > 0; --k) bytes[next(128)] = static_cast<std::uint8_t>(next(256));
         writeBytes(scratch / "in.audio", bytes);
         const RunResult byPath =
-            runRenderer(withProbe({"--allow-truncated", scratch / "in.audio", scratch / "file.wav"}));
+            runRenderer(withProbe({scratch / "in.audio", scratch / "file.wav"}));
         RunSetup setup;
         setup.input = bytes;
-        const RunResult byPipe = runRenderer(setup, withProbe({"--allow-truncated", "-", scratch / "pipe.wav"}));
+        const RunResult byPipe = runRenderer(setup, withProbe({"-", scratch / "pipe.wav"}));
         const bool same = byPath.exitCode == byPipe.exitCode &&
                           (byPath.exitCode != 0 || readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
         if (!same && ++differ <= 3)
@@ -161,9 +161,10 @@ TEST(RendererPipes, MutatedHeadersAreTreatedAlikeByFileAndByPipe) {
 
 // A file that ends before the audio its header gives (a copy cut short) is
 // refused in every format, unless --allow-truncated: then what is there
-// renders, with a warning. A pipe gets the warning and renders (a stream's
-// writer often cannot know its length), but a FLAC stream cut mid-frame
-// fails in its decoder as the file does.
+// renders, with a warning. So is the same file through a pipe; a stream too
+// long to be read whole first gets the warning and renders (its writer may
+// not have known its length), but a FLAC stream cut mid-frame fails in its
+// decoder as the file does.
 TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
     struct Case {
         const char* what;
@@ -176,9 +177,6 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
         {"16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 144000, 71997, given},
         {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 144000, 71997, given},
         {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 144000, 71997, given},
-        // Longer than the pipe reader looks ahead: found out at its end.
-        {"long 16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1500000, 1300000,
-         "its header gives 1500000 frames, only 1300000 are there"},
         {"16-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 144000, 0,
          "frames its header gives (--allow-truncated renders them)"},
     };
@@ -210,17 +208,10 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
             EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
             const std::string what = pipe ? "standard input" : "input '" + scratch / "cut" + "'";
             EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
-            if (pipe && !flac) {
-                ASSERT_TRUE(succeeded(refused));
-                EXPECT_NE(refused.err.find("ferrowind-render: warning: " + what + " is cut short: "), std::string::npos)
-                    << refused.err;
-                std::filesystem::remove(scratch.path("out.wav"));
-            } else {
-                EXPECT_EQ(refused.exitCode, 1) << refused.err;
-                EXPECT_NE(refused.err.find(flac ? "cannot read " + what + ": " : what + " is cut short: "),
-                          std::string::npos)
-                    << refused.err;
-            }
+            EXPECT_EQ(refused.exitCode, 1) << refused.err;
+            EXPECT_NE(refused.err.find(flac ? "cannot read " + what + ": " : what + " is cut short: "),
+                      std::string::npos)
+                << refused.err;
             EXPECT_EQ(scratch.entries(), before);
 
             const RunResult allowed = runRenderer(setup, withProbe({"--allow-truncated", input, scratch / "out.wav"}));
@@ -239,11 +230,34 @@ TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
     }
 }
 
+// A stream longer than the reader takes in before it starts (64 MiB), cut
+// short of its header's length, is rendered with a warning: its writer may
+// not have known the length (an estimate, a recording stopped by hand).
+TEST(RendererPipes, ALongStreamThatEndsEarlyRendersWithAWarning) {
+    const std::uint32_t given = 80u << 20, sent = 70u << 20;  // bytes of 16-bit stereo
+    std::vector<std::uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                       16, 0, 0, 0, 1, 0, 2, 0, 0x80, 0xbb, 0, 0, 0, 0xee, 2, 0, 4, 0, 16, 0,
+                                       'd', 'a', 't', 'a', 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + i] = static_cast<std::uint8_t>((given + 36) >> (8 * i));
+        bytes[40 + i] = static_cast<std::uint8_t>(given >> (8 * i));
+    }
+    bytes.resize(bytes.size() + sent, 0);
+    RunSetup setup;
+    setup.input = bytes;
+    setup.outputPath = "/dev/null";
+    const RunResult run = runRenderer(setup, withProbe({"--type", "raw", "-", "-"}));
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_EQ(run.err, "ferrowind-render: warning: standard input is cut short: its header gives " +
+                           std::to_string(given / 4) + " frames, only " + std::to_string(sent / 4) +
+                           " are there; rendered those\n");
+}
+
 // The lengths stream writers put in a header they cannot come back to
-// (0xFFFFFFFF, sox's 0x7FFFF000) say nothing: such a file or stream renders
+// (0xFFFFFFFF, 0x7FFFFFFF, sox's 0x7FFFF000) say nothing: such a file or stream renders
 // whole, with no warning.
 TEST(RendererPipes, StreamLengthsOfUnknownSizeAreNoTruncation) {
-    for (std::uint32_t size : {0xffffffffu, 0x7ffff000u}) {
+    for (std::uint32_t size : {0xffffffffu, 0x7fffffffu, 0x7ffff000u}) {
         SCOPED_TRACE(size);
         Scratch scratch;
         writeAudio(scratch / "whole.wav", makeNoise(2, 30000, 48000, 4, 16), SF_FORMAT_WAV | SF_FORMAT_PCM_16);

@@ -8,7 +8,8 @@ namespace {
 
 // Far more chunks than any header holds before its audio.
 constexpr int kMostChunks = 4096;
-// The length sox gives the audio of a stream it cannot seek back into.
+// The length sox gives the audio of a stream it cannot seek back into (arecord
+// and others give 0x7fffffff or 0xffffffff).
 constexpr std::uint32_t kSoxUnknown = 0x7ffff000u;
 
 std::uint32_t wordAt(const std::uint8_t* bytes, bool bigEndian) {
@@ -41,7 +42,7 @@ std::optional<DeclaredAudio> declaredAudio(const ReadAt& read) {
         if (read(at, chunk, 8) != 8) return std::nullopt;
         const std::uint32_t size = wordAt(chunk + 4, bigEndian);
         if (std::memcmp(chunk, audio, 4) == 0) {
-            if (size == 0 || size == 0xffffffffu || size == kSoxUnknown) return std::nullopt;
+            if (size == 0 || size == 0xffffffffu || size == 0x7fffffffu || size == kSoxUnknown) return std::nullopt;
             if (audio[0] == 'd') return DeclaredAudio{at + 8, size};
             // SSND: an offset to the first sample and a block size come first.
             if (size < 8 || read(at + 8, chunk + 8, 4) != 4) return std::nullopt;

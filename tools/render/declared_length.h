@@ -22,7 +22,7 @@ using ReadAt = std::function<std::size_t(std::uint64_t offset, void* to, std::si
 
 // The audio chunk ('data' of RIFF/RIFX WAVE, 'SSND' of FORM AIFF/AIFC) of
 // the file 'read' gives. Unset for another format, for a length written as
-// unknown (0, 0xFFFFFFFF, or sox's 0x7FFFF000, as stream writers leave it;
+// unknown (0, 0xFFFFFFFF, 0x7FFFFFFF, or sox's 0x7FFFF000, as stream writers leave it;
 // RF64 gives it elsewhere) and where the chunks cannot be walked.
 std::optional<DeclaredAudio> declaredAudio(const ReadAt& read);
 

@@ -118,7 +118,7 @@ void InputFile::open(const std::string& what, bool pipe) {
         fail(what + " has " + std::to_string(info_.channels) + " channels: only mono and stereo files can be rendered");
     if (info_.samplerate <= 0) fail(what + " has no valid sample rate");
     readDeclaredLength(what, pipe);
-    if (present_ >= 0 && !pipe_ && !allowTruncated_) fail(shortBy() + " (--allow-truncated renders them)");
+    if (present_ >= 0 && !allowTruncated_) fail(shortBy() + " (--allow-truncated renders them)");
 }
 
 void InputFile::readDeclaredLength(const std::string&, bool pipe) {
@@ -139,8 +139,19 @@ void InputFile::readDeclaredLength(const std::string&, bool pipe) {
     const auto audio = declaredAudio(read);
     if (!audio) return;
     declared_ = static_cast<std::int64_t>(audio->bytes / static_cast<std::uint64_t>(bytes));
-    // libsndfile reads a file as far as it goes, and says how far that is.
-    if ((!pipe || pipe_->lengthKnown()) && info_.frames < *declared_) present_ = info_.frames;
+    // The whole frames there are, from the file's length (or a stream's,
+    // read whole), the same reckoning by path and by pipe.
+    std::uint64_t length = 0;
+    if (pipe) {
+        if (!pipe_->lengthKnown()) return;
+        length = pipe_->keptBytes();
+    } else {
+        struct stat status {};
+        if (fstat(fd_, &status) != 0) return;
+        length = static_cast<std::uint64_t>(status.st_size);
+    }
+    const std::uint64_t there = length > audio->offset ? (length - audio->offset) / static_cast<std::uint64_t>(bytes) : 0;
+    if (there < static_cast<std::uint64_t>(*declared_)) present_ = static_cast<std::int64_t>(there);
 }
 
 std::string InputFile::shortBy() const {
@@ -152,11 +163,12 @@ void InputFile::reachedEnd() {
     if (ended_) return;
     ended_ = true;
     if (!declared_ || done_ >= *declared_) return;
-    // A stream's writer often cannot know its length when it writes the
-    // header (sox gives 0x7ffff000 bytes, others an estimate): a pipe that
-    // ends early is rendered, with the warning. A file cannot have that
-    // excuse: it is refused unless allowed.
-    if (!allowTruncated_ && !pipe_) throw RenderError(shortBy() + " (--allow-truncated renders them)");
+    // A long stream's writer may not have known its length when it wrote the
+    // header (an estimate, a recording stopped by hand): a pipe that ends
+    // early past what was read of it at first is rendered, with the warning.
+    // A file, or a stream read whole at first, is refused unless allowed.
+    if (!allowTruncated_ && (!pipe_ || pipe_->lengthKnown()))
+        throw RenderError(shortBy() + " (--allow-truncated renders them)");
     std::fprintf(stderr, "ferrowind-render: warning: %s; rendered those\n", shortBy().c_str());
 }
 

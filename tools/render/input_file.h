@@ -18,9 +18,11 @@ namespace ferrowind::render {
 // A file that holds less audio than its header gives (WAV, AIFF, FLAC) is
 // cut short: it fails when it is opened, unless 'allowTruncated', when it is
 // read as far as it goes and a warning says so on standard error once the
-// end is reached. A pipe that ends early gets the warning and renders: a
-// stream's writer often cannot know the length it puts in the header. (A
-// FLAC stream cut mid-frame fails in its decoder either way, unless allowed.)
+// end is reached. A pipe short enough to be read whole before libsndfile
+// sees it is a file in this; a longer one that ends early gets the warning
+// and renders, since a stream's writer may not know the length it puts in
+// the header. (A FLAC stream cut mid-frame fails in its decoder either way,
+// unless allowed.)
 class InputFile final : public SampleSource {
 public:
     // Throws RenderError for a file that is missing, unreadable, not audio,

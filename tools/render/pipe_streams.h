@@ -30,6 +30,7 @@ public:
     // same bytes in a file do, seeks past its end included.
     void readAhead(std::size_t bytes);
     bool lengthKnown() const { return ended_ && keptFrom_ == 0; }
+    std::size_t keptBytes() const { return kept_.size(); }  // the stream's length, when known
     // Called once libsndfile has read the header: what was kept for it to
     // look back at is let go as it is read, and the stream goes straight on.
     void headerRead() { keeping_ = false; }

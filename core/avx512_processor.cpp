@@ -27,6 +27,7 @@ struct Avx512 {
     using Mask = __mmask8;  // one bit a lane
     static constexpr int kWidth = 8;
     static constexpr int kGroup = 4;  // vectors whose cascades run interleaved: 15 stereo stages
+    static constexpr bool kPairedSteps = true;  // two steps at a time (core/wavefront/paired_pipeline.h)
 
     static V load(const double* p) { return _mm512_loadu_pd(p); }
     static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
@@ -45,6 +46,14 @@ struct Avx512 {
     static V shiftIn(V prev, V cur) { return alignRight<7>(prev, cur); }
     // {prev[6], prev[7], cur[0], ..., cur[5]}
     static V shiftInPair(V prev, V cur) { return alignRight<6>(prev, cur); }
+
+    static V mergeAdd(V src, Mask mask, V a, V b) { return _mm512_mask_add_pd(src, mask, a, b); }
+    static V mergeSub(V src, Mask mask, V a, V b) { return _mm512_mask_sub_pd(src, mask, a, b); }
+    static Mask allLanesBut(int first, int count) {
+        const unsigned run = (1u << count) - 1u;
+        const unsigned cleared = first >= kWidth || first + count <= 0 ? 0u : first >= 0 ? run << first : run >> -first;
+        return static_cast<Mask>(~cleared);
+    }
 
     // The word less 2^31 as a signed integer, converted: exact.
     static V centredWords(const NoiseWord* w) {

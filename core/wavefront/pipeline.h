@@ -28,6 +28,7 @@ struct Pipeline {
     static constexpr int P = W / C;  // stage slots per vector
     static constexpr int kLanes = kStageSlots * C;
     static constexpr int kVectors = kLanes / W;
+    static constexpr int kSkew = 1;  // steps from a stage's sample to the next stage's
     static_assert(W % C == 0 && kLanes % W == 0);
 
     // [field][lane]; a vector j covers lanes j*W .. j*W+W-1.
@@ -42,6 +43,9 @@ struct Pipeline {
         double c[kLanes + X87Series<A>::kAtOnce - 1];
         double s[kLanes + X87Series<A>::kAtOnce - 1];
     };
+
+    // The stages' inputs (the step after's: one step at a time).
+    static double* inputs(Lanes& lanes, int) { return lanes.x; }
 
     static void copyIn(Lanes& lanes, ChannelState* const* channels, int stage) {
         for (int ch = 0; ch < C; ++ch) {

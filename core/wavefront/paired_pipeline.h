@@ -180,6 +180,7 @@ private:
             suma[g] = A::zero();
             sumb[g] = A::zero();
         }
+#pragma GCC unroll 12
         for (int i = 0; i < kSectionCount; ++i, level += kLanes, w += W) {
             const V wi = A::load(w);
             const V ui = A::load(w + kU);

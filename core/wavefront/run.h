@@ -1,6 +1,7 @@
-// The diagonal run of one block: step t runs stage s on sample t - s, so the
-// pipeline fills during the first stages - 1 steps and drains after the last
-// input. The steps go in chunks of kChunk; for each chunk three windows say
+// The diagonal run of one block: step t runs stage s on sample t - s (or
+// t - 2s, two steps at a time: paired_pipeline.h), so the pipeline fills
+// during the first stages - 1 steps (twice as many) and drains after the
+// last input. The steps go in chunks of kChunk; for each chunk three windows say
 // which samples and stages it touches:
 //
 //   input window   the samples entering the first stage during the chunk's

@@ -49,10 +49,9 @@ struct Avx512 {
 
     static V mergeAdd(V src, Mask mask, V a, V b) { return _mm512_mask_add_pd(src, mask, a, b); }
     static V mergeSub(V src, Mask mask, V a, V b) { return _mm512_mask_sub_pd(src, mask, a, b); }
-    static Mask allLanesBut(int first, int count) {
-        const unsigned run = (1u << count) - 1u;
-        const unsigned cleared = first >= kWidth || first + count <= 0 ? 0u : first >= 0 ? run << first : run >> -first;
-        return static_cast<Mask>(~cleared);
+    static Mask laneRange(int first, int count) {
+        const int from = first < 0 ? 0 : first, to = first + count > kWidth ? kWidth : first + count;
+        return from >= to ? Mask{0} : static_cast<Mask>(((1u << (to - from)) - 1u) << from);
     }
 
     // The word less 2^31 as a signed integer, converted: exact.

@@ -12,9 +12,11 @@
 // vector is loaded and stored once for two samples.
 //
 // Stage s takes its first sample at step 2s (the first of a pair: its state
-// is copied in before the pair) and its last at step frames - 1 + 2s. Where
-// that is the first of a pair, the second step keeps the stage's state as the
-// first left it (a merge mask), so that it is copied out after the pair.
+// is copied in before the pair) and its last at step frames - 1 + 2s. Each
+// step changes only the state of its working stages: the last operation of
+// every state update is merged under the step's mask of working lanes. So
+// every stage's state is copied out once, after the block's last step, and
+// the other lanes' work is thrown away.
 //
 // Lanes are laid out as in pipeline.h (lane = stage * C + channel).
 //
@@ -33,15 +35,14 @@
 namespace ferrowind::wavefront {
 
 // Merge masks: src where a lane's mask bit is clear, else the sum or
-// difference; and the mask of every lane of a vector but those of lanes
-// first .. first + count - 1 (counted from the vector's first lane, any of
-// them outside it).
+// difference; and the mask of lanes first .. first + count - 1 of a vector
+// (counted from the vector's first lane, any of them outside it).
 template <class A>
 concept MergesMasks =
     InstructionSet<A> && requires(typename A::V a, typename A::Mask mask, int first, int count) {
         { A::mergeAdd(a, mask, a, a) } -> std::same_as<typename A::V>;
         { A::mergeSub(a, mask, a, a) } -> std::same_as<typename A::V>;
-        { A::allLanesBut(first, count) } -> std::same_as<typename A::Mask>;
+        { A::laneRange(first, count) } -> std::same_as<typename A::Mask>;
     };
 
 template <MergesMasks A, int C, bool Extended>
@@ -53,6 +54,7 @@ struct PairedPipeline {
     static constexpr int kLanes = kStageSlots * C;
     static constexpr int kVectors = kLanes / W;
     static constexpr int kSkew = 2;  // steps from a stage's sample to the next stage's
+    static constexpr bool kCopiesOutAfterBlock = true;  // copyOut once, after the block
     static constexpr int kGroup = A::kGroup < kVectors ? A::kGroup : kVectors;  // vectors a cascade interleaves
     static_assert(W % C == 0 && kLanes % W == 0 && C < W);
 
@@ -102,20 +104,22 @@ struct PairedPipeline {
         }
     }
 
-    // Steps t (even) and t + 1 over the stages first..last (all lanes of the
-    // vectors holding them); heldStage, when not negative, is a stage that
-    // took its last sample at step t and keeps that state through step t + 1.
+    // Steps t (even) and t + 1: stages firstA..last work in the first, and
+    // firstB..last (firstB is firstA or the stage after) in the second.
     // feed[k], when not null, holds the first stage's next inputs for x[k]
     // (one per channel) in its last C of W doubles.
-    static void pairStep(Lanes& lanes, const SpreadCoefficients<A>& spread, int first, int last, int heldStage,
+    static void pairStep(Lanes& lanes, const SpreadCoefficients<A>& spread, int firstA, int firstB, int last,
                          const double* const (&feed)[2]) {
+        const int first = firstA;
         const int jlo = first / P, jhi = last / P;
-        Mask keep[kVectors];
-        for (int j = 0; j < kVectors; ++j)
-            keep[j] = heldStage < 0 ? A::allLanesBut(0, 0) : A::allLanesBut(heldStage * C - j * W, C);
+        Mask working[2][kVectors];
+        for (int j = 0; j < kVectors; ++j) {
+            working[0][j] = A::laneRange(firstA * C - j * W, (last + 1 - firstA) * C);
+            working[1][j] = A::laneRange(firstB * C - j * W, (last + 1 - firstB) * C);
+        }
         int j = jlo;
-        for (; j + kGroup <= jhi + 1; j += kGroup) cascade<kGroup>(lanes, spread, j, keep + j);
-        cascadeRest<kGroup - 1>(lanes, spread, j, jhi + 1 - j, keep + j);
+        for (; j + kGroup <= jhi + 1; j += kGroup) cascade<kGroup>(lanes, spread, j, working[0] + j, working[1] + j);
+        cascadeRest<kGroup - 1>(lanes, spread, j, jhi + 1 - j, working[0] + j, working[1] + j);
         if constexpr (Extended) {
             for (int k = 0; k < 2; ++k) {
                 for (j = jlo; j <= jhi; ++j)
@@ -138,12 +142,15 @@ struct PairedPipeline {
             }
             // The first step's slew from the stored history, the second's
             // from the first's.
-            const V ra = va - sa;
-            const V d1a = A::load(lanes.residue + o) - ra;
-            const V d2a = A::load(lanes.delta1 + o) - d1a;
-            const V d3a = A::load(lanes.delta2 + o) - d2a;
-            const V outA = sa * slewMultiplier<A>(d2a, d3a, A::load(lanes.delta3 + o));
-            const Mask m = keep[j];
+            const V r0 = A::load(lanes.residue + o), d10 = A::load(lanes.delta1 + o);
+            const V d20 = A::load(lanes.delta2 + o), d30 = A::load(lanes.delta3 + o);
+            const Mask ma = working[0][j];
+            const V ra = A::mergeSub(r0, ma, va, sa);
+            const V d1a = A::mergeSub(d10, ma, r0, ra);
+            const V d2a = A::mergeSub(d20, ma, d10, d1a);
+            const V d3a = A::mergeSub(d30, ma, d20, d2a);
+            const V outA = sa * slewMultiplier<A>(d2a, d3a, d30);
+            const Mask m = working[1][j];
             const V rb = A::mergeSub(ra, m, vb, sb);
             const V d1b = A::mergeSub(d1a, m, ra, rb);
             const V d2b = A::mergeSub(d2a, m, d1a, d1b);
@@ -165,9 +172,11 @@ private:
     // The cascades and band sums of both steps over G consecutive vectors
     // from j0, section by section: 2G chains in flight. The second step's
     // state comes from the first's in registers; each section's state is
-    // loaded and stored once.
+    // loaded and stored once. workingA and workingB are the two steps'
+    // masks of the vectors.
     template <int G>
-    static void cascade(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0, const Mask* keep) {
+    static void cascade(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0, const Mask* workingA,
+                        const Mask* workingB) {
         double* level = lanes.level[0] + j0 * W;
         const double* w = spread.w[0];
         constexpr int kDiff = offsetof(Lanes, diff) / sizeof(double) - offsetof(Lanes, level) / sizeof(double);
@@ -187,14 +196,15 @@ private:
             const V gain = A::load(w + kGain);
             for (int g = 0; g < G; ++g) {
                 double* const l = level + g * W;
-                const V old = A::load(l);
-                const V diffA = (xa[g] - old) * wi + ui * A::load(l + kDiff);
+                const V old = A::load(l), oldDiff = A::load(l + kDiff);
+                const Mask ma = workingA[g];
+                const V diffA = A::mergeAdd(oldDiff, ma, (xa[g] - old) * wi, ui * oldDiff);
                 const V ca = (diffA * wi + old) * ui;
                 const V ya = xa[g] * wi + ca;
-                const V levelA = ya * wi + ca;
+                const V levelA = A::mergeAdd(old, ma, ya * wi, ca);
                 suma[g] = suma[g] + (xa[g] - ya) * gain;
                 xa[g] = ya;
-                const Mask m = keep[g];
+                const Mask m = workingB[g];
                 const V diffB = A::mergeAdd(diffA, m, (xb[g] - levelA) * wi, ui * diffA);
                 const V cb = (diffB * wi + levelA) * ui;
                 const V yb = xb[g] * wi + cb;
@@ -213,12 +223,12 @@ private:
 
     template <int G>
     static void cascadeRest(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0, int count,
-                            const Mask* keep) {
+                            const Mask* workingA, const Mask* workingB) {
         if constexpr (G > 0) {
             if (count == G)
-                cascade<G>(lanes, spread, j0, keep);
+                cascade<G>(lanes, spread, j0, workingA, workingB);
             else
-                cascadeRest<G - 1>(lanes, spread, j0, count, keep);
+                cascadeRest<G - 1>(lanes, spread, j0, count, workingA, workingB);
         }
     }
 

@@ -54,6 +54,9 @@ struct Run {
     // Step t runs stage s on sample t - kSkew * s; the steps go kSkew at a time.
     static constexpr int kSkew = Stages::kSkew;
     static_assert(kChunk % kSkew == 0);
+    // The stages' states go out of their lanes after the block, or each as
+    // its stage takes its last sample.
+    static constexpr bool kCopiesOutAfterBlock = requires { requires Stages::kCopiesOutAfterBlock; };
 
     template <class Io>
     static void block(ChannelState* const (&channels)[C], const DerivedCoefficients& coefficients, const Io& io,
@@ -136,8 +139,11 @@ struct Run {
                 if constexpr (kSkew == 1) {
                     Stages::step(lanes, spread, firstWorking, lastWorking, feeds[0]);
                 } else {
-                    const bool holds = leaving >= 0 && leaving % kSkew == 0 && leaving / kSkew < stages;
-                    Stages::pairStep(lanes, spread, firstWorking, lastWorking, holds ? firstWorking : -1, feeds);
+                    // The second step's first working stage: the one after
+                    // where the first's takes its last sample.
+                    const bool leaves = leaving >= 0 && leaving % kSkew == 0;
+                    Stages::pairStep(lanes, spread, firstWorking, leaves ? firstWorking + 1 : firstWorking,
+                                     lastWorking, feeds);
                 }
                 for (int k = 0; k < kSkew; ++k) {
                     const std::int64_t u = t + k;
@@ -147,7 +153,7 @@ struct Run {
                             y[ch][u - latency - outputBegin] = Stages::inputs(lanes, k)[stages * C + ch];
                     // A stage has just taken the block's last sample.
                     const std::int64_t left = u - frames + 1;
-                    if (left >= 0 && left % kSkew == 0 && left / kSkew < stages)
+                    if (!kCopiesOutAfterBlock && left >= 0 && left % kSkew == 0 && left / kSkew < stages)
                         Stages::copyOut(lanes, channels, static_cast<int>(left / kSkew));
                 }
             }
@@ -164,6 +170,8 @@ struct Run {
                 std::memmove(post[ch], post[ch] + writes, sizeof(NoiseWord) * static_cast<std::size_t>(pending));
             t0 = t1;
         }
+        if constexpr (kCopiesOutAfterBlock)
+            for (int s = 0; s < stages; ++s) Stages::copyOut(lanes, channels, s);
         for (int ch = 0; ch < C; ++ch) channels[ch]->noise = word[ch];
     }
 };

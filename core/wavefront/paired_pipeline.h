@@ -29,6 +29,7 @@
 #include "core/channel.h"
 #include "core/stage.h"
 #include "core/wavefront/instruction_set.h"
+#include "core/wavefront/pipeline.h"
 #include "core/wavefront/spread_coefficients.h"
 #include "core/wavefront/x87_series.h"
 
@@ -76,32 +77,10 @@ struct PairedPipeline {
     static double* inputs(Lanes& lanes, int k) { return lanes.x[k]; }
 
     static void copyIn(Lanes& lanes, ChannelState* const* channels, int stage) {
-        for (int ch = 0; ch < C; ++ch) {
-            const ChannelState& from = *channels[ch];
-            const int lane = stage * C + ch;
-            for (int i = 0; i < kSectionCount; ++i) {
-                lanes.level[i][lane] = from.sections[stage][i].level;
-                lanes.diff[i][lane] = from.sections[stage][i].diff;
-            }
-            const ResidueHistory& h = from.stageHistory[stage];
-            lanes.residue[lane] = h.residue;
-            lanes.delta1[lane] = h.delta1;
-            lanes.delta2[lane] = h.delta2;
-            lanes.delta3[lane] = h.delta3;
-        }
+        copyStateIn<C>(lanes, channels, stage);
     }
-
     static void copyOut(const Lanes& lanes, ChannelState* const* channels, int stage) {
-        for (int ch = 0; ch < C; ++ch) {
-            ChannelState& to = *channels[ch];
-            const int lane = stage * C + ch;
-            for (int i = 0; i < kSectionCount; ++i) {
-                to.sections[stage][i].level = lanes.level[i][lane];
-                to.sections[stage][i].diff = lanes.diff[i][lane];
-            }
-            to.stageHistory[stage] =
-                ResidueHistory{lanes.residue[lane], lanes.delta1[lane], lanes.delta2[lane], lanes.delta3[lane]};
-        }
+        copyStateOut<C>(lanes, channels, stage);
     }
 
     // Steps t (even) and t + 1: stages firstA..last work in the first, and

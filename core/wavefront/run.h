@@ -1,13 +1,13 @@
 // The diagonal run of one block: step t runs stage s on sample t - s (or
 // t - 2s, two steps at a time: paired_pipeline.h), so the pipeline fills
 // during the first stages - 1 steps (twice as many) and drains after the
-// last input. The steps go in chunks of kChunk; for each chunk three windows say
-// which samples and stages it touches:
+// last input. The steps go in chunks of kChunk; for each chunk three windows
+// say which samples and stages it touches:
 //
 //   input window   the samples entering the first stage during the chunk's
 //                  steps: read, guarded (with their noise words formed) first;
 //   step window    at each step t, the working stages: those whose sample
-//                  t - s is one of the block's (0..frames-1);
+//                  t - s (t - 2s) is one of the block's (0..frames-1);
 //   output window  the samples leaving the last stage during the chunk's
 //                  steps: shaped, dithered and written last.
 //

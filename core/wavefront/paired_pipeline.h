@@ -89,6 +89,35 @@ struct PairedPipeline {
     // (one per channel) in its last C of W doubles.
     static void pairStep(Lanes& lanes, const SpreadCoefficients<A>& spread, int firstA, int firstB, int last,
                          const double* const (&feed)[2]) {
+        // Until the first stage takes its last sample every stage from the
+        // first works in both steps: no masks, whose merges would add a cycle
+        // to each section's chain.
+        if (firstB == 0)
+            pairStepWith<false>(lanes, spread, firstA, firstB, last, feed);
+        else
+            pairStepWith<true>(lanes, spread, firstA, firstB, last, feed);
+    }
+
+private:
+    // a + b or a - b, or src where the lane's mask bit is clear when Masked.
+    template <bool Masked>
+    static V add(V src, Mask mask, V a, V b) {
+        if constexpr (Masked)
+            return A::mergeAdd(src, mask, a, b);
+        else
+            return a + b;
+    }
+    template <bool Masked>
+    static V sub(V src, Mask mask, V a, V b) {
+        if constexpr (Masked)
+            return A::mergeSub(src, mask, a, b);
+        else
+            return a - b;
+    }
+
+    template <bool Masked>
+    static void pairStepWith(Lanes& lanes, const SpreadCoefficients<A>& spread, int firstA, int firstB, int last,
+                             const double* const (&feed)[2]) {
         const int first = firstA;
         const int jlo = first / P, jhi = last / P;
         Mask working[2][kVectors];
@@ -97,8 +126,9 @@ struct PairedPipeline {
             working[1][j] = A::laneRange(firstB * C - j * W, (last + 1 - firstB) * C);
         }
         int j = jlo;
-        for (; j + kGroup <= jhi + 1; j += kGroup) cascade<kGroup>(lanes, spread, j, working[0] + j, working[1] + j);
-        cascadeRest<kGroup - 1>(lanes, spread, j, jhi + 1 - j, working[0] + j, working[1] + j);
+        for (; j + kGroup <= jhi + 1; j += kGroup)
+            cascade<kGroup, Masked>(lanes, spread, j, working[0] + j, working[1] + j);
+        cascadeRest<kGroup - 1, Masked>(lanes, spread, j, jhi + 1 - j, working[0] + j, working[1] + j);
         if constexpr (Extended) {
             for (int k = 0; k < 2; ++k) {
                 for (j = jlo; j <= jhi; ++j)
@@ -124,16 +154,16 @@ struct PairedPipeline {
             const V r0 = A::load(lanes.residue + o), d10 = A::load(lanes.delta1 + o);
             const V d20 = A::load(lanes.delta2 + o), d30 = A::load(lanes.delta3 + o);
             const Mask ma = working[0][j];
-            const V ra = A::mergeSub(r0, ma, va, sa);
-            const V d1a = A::mergeSub(d10, ma, r0, ra);
-            const V d2a = A::mergeSub(d20, ma, d10, d1a);
-            const V d3a = A::mergeSub(d30, ma, d20, d2a);
+            const V ra = sub<Masked>(r0, ma, va, sa);
+            const V d1a = sub<Masked>(d10, ma, r0, ra);
+            const V d2a = sub<Masked>(d20, ma, d10, d1a);
+            const V d3a = sub<Masked>(d30, ma, d20, d2a);
             const V outA = sa * slewMultiplier<A>(d2a, d3a, d30);
             const Mask m = working[1][j];
-            const V rb = A::mergeSub(ra, m, vb, sb);
-            const V d1b = A::mergeSub(d1a, m, ra, rb);
-            const V d2b = A::mergeSub(d2a, m, d1a, d1b);
-            const V d3b = A::mergeSub(d3a, m, d2a, d2b);
+            const V rb = sub<Masked>(ra, m, vb, sb);
+            const V d1b = sub<Masked>(d1a, m, ra, rb);
+            const V d2b = sub<Masked>(d2a, m, d1a, d1b);
+            const V d3b = sub<Masked>(d3a, m, d2a, d2b);
             const V outB = sb * slewMultiplier<A>(d2b, d3b, d3a);
             A::store(lanes.residue + o, rb);
             A::store(lanes.delta1 + o, d1b);
@@ -147,13 +177,12 @@ struct PairedPipeline {
         for (int k = 0; k < 2; ++k) A::store(lanes.x[k] + (jhi + 1) * W, nextInputs(previous[k], A::zero()));
     }
 
-private:
     // The cascades and band sums of both steps over G consecutive vectors
     // from j0, section by section: 2G chains in flight. The second step's
     // state comes from the first's in registers; each section's state is
     // loaded and stored once. workingA and workingB are the two steps'
     // masks of the vectors.
-    template <int G>
+    template <int G, bool Masked>
     static void cascade(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0, const Mask* workingA,
                         const Mask* workingB) {
         double* level = lanes.level[0] + j0 * W;
@@ -177,17 +206,17 @@ private:
                 double* const l = level + g * W;
                 const V old = A::load(l), oldDiff = A::load(l + kDiff);
                 const Mask ma = workingA[g];
-                const V diffA = A::mergeAdd(oldDiff, ma, (xa[g] - old) * wi, ui * oldDiff);
+                const V diffA = add<Masked>(oldDiff, ma, (xa[g] - old) * wi, ui * oldDiff);
                 const V ca = (diffA * wi + old) * ui;
                 const V ya = xa[g] * wi + ca;
-                const V levelA = A::mergeAdd(old, ma, ya * wi, ca);
+                const V levelA = add<Masked>(old, ma, ya * wi, ca);
                 suma[g] = suma[g] + (xa[g] - ya) * gain;
                 xa[g] = ya;
                 const Mask m = workingB[g];
-                const V diffB = A::mergeAdd(diffA, m, (xb[g] - levelA) * wi, ui * diffA);
+                const V diffB = add<Masked>(diffA, m, (xb[g] - levelA) * wi, ui * diffA);
                 const V cb = (diffB * wi + levelA) * ui;
                 const V yb = xb[g] * wi + cb;
-                A::store(l, A::mergeAdd(levelA, m, yb * wi, cb));
+                A::store(l, add<Masked>(levelA, m, yb * wi, cb));
                 A::store(l + kDiff, diffB);
                 sumb[g] = sumb[g] + (xb[g] - yb) * gain;
                 xb[g] = yb;
@@ -200,14 +229,14 @@ private:
         }
     }
 
-    template <int G>
+    template <int G, bool Masked>
     static void cascadeRest(Lanes& lanes, const SpreadCoefficients<A>& spread, int j0, int count,
                             const Mask* workingA, const Mask* workingB) {
         if constexpr (G > 0) {
             if (count == G)
-                cascade<G>(lanes, spread, j0, workingA, workingB);
+                cascade<G, Masked>(lanes, spread, j0, workingA, workingB);
             else
-                cascadeRest<G - 1>(lanes, spread, j0, count, workingA, workingB);
+                cascadeRest<G - 1, Masked>(lanes, spread, j0, count, workingA, workingB);
         }
     }
 

@@ -11,7 +11,7 @@ void Ferrowind::FerrowindKernel::Reset() {
 
 void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
                                          UInt32 inStride, bool&) {
-    // The rate and the ten values are read once per call, also for zero frames.
+    // The rate and the values are read once per call, also for zero frames.
     const Float64 sampleRate = GetSampleRate();
     ferrowind::ParameterValues values;
     for (AudioUnitParameterID id = 0; id < ferrowind::kParameterCount; ++id) values[id] = GetParameter(id);

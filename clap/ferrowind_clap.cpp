@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "clap/descriptor.h"
-#include "core/channel.h"
+#include "core/adapter.h"
 #include "core/parameter_state.h"
 #include "core/parameter_text.h"
 #include "core/parameters.h"
@@ -20,17 +20,8 @@ namespace {
 
 constexpr std::uint32_t kLargestBlock = INT32_MAX;  // what the core's frame count holds
 
-bool validId(clap_id id) { return id < static_cast<clap_id>(kParameterCount); }
-
-// A plain value as the parameter store keeps it: limited to 0..1 (a NaN as
-// 0) before it is narrowed, so that no value beyond a float's range is ever
-// converted. Values within 0..1 become their nearest float, as a VST host's
-// would be.
-float storedValue(double value) {
-    if (!(value >= 0.0)) return 0.0f;
-    if (value >= 1.0) return 1.0f;
-    return static_cast<float>(value);
-}
+// The band parameter of an ID, or -1.
+int parameterOf(clap_id id) { return bandParameterOf(id, kClap); }
 
 // The parameter value event this is, or null: the core space, the type and
 // a size that holds the whole record (so nothing past the host's event is read).
@@ -39,18 +30,11 @@ const clap_event_param_value* parameterChange(const clap_event_header* event) {
         event->size < sizeof(clap_event_param_value))
         return nullptr;
     const auto* change = reinterpret_cast<const clap_event_param_value*>(event);
-    return validId(change->param_id) ? change : nullptr;
+    return parameterOf(change->param_id) >= 0 ? change : nullptr;
 }
 
 std::uint32_t eventCount(const clap_input_events* events) {
     return events != nullptr && events->size != nullptr && events->get != nullptr ? events->size(events) : 0;
-}
-
-// Copies at most capacity - 1 bytes and terminates.
-void copyText(char* out, std::size_t capacity, const char* text) {
-    const std::size_t length = std::min(std::strlen(text), capacity - 1);
-    std::memcpy(out, text, length);
-    out[length] = '\0';
 }
 
 // The main ports' two channels of one sample size, or nulls when the host's
@@ -105,16 +89,13 @@ void Ferrowind::deactivate() { active_ = false; }
 
 bool Ferrowind::startProcessing() const { return active_; }
 
-void Ferrowind::reset() {
-    clearState(core_.left);
-    clearState(core_.right);
-}
+void Ferrowind::reset() { core_.clearChannels(); }
 
 // ---- processing
 
 void Ferrowind::apply(const clap_event_header* event) {
     if (const clap_event_param_value* change = parameterChange(event))
-        core_.parameters.set(static_cast<int>(change->param_id), storedValue(change->value));
+        core_.parameters.set(parameterOf(change->param_id), parameterValueOf(change->value));
 }
 
 // Events arrive sorted by time; one that is not (or lies past the block's
@@ -184,30 +165,35 @@ clap_process_status Ferrowind::process(const clap_process& process) {
 // ---- parameters
 
 bool Ferrowind::parameterInfo(std::uint32_t index, clap_param_info& info) {
-    if (!validId(index)) return false;
+    const int row = parameterRowIn(kClap, index);
+    if (row < 0) return false;
+    const ParameterDefinition& p = kParameterTable[row];
     std::memset(&info, 0, sizeof info);
-    info.id = index;
-    info.flags = CLAP_PARAM_IS_AUTOMATABLE;
+    info.id = p.id;
+    info.flags = ((p.flags & kAutomatable) != 0 ? CLAP_PARAM_IS_AUTOMATABLE : 0u) |
+                 ((p.flags & kStepped) != 0 ? CLAP_PARAM_IS_STEPPED : 0u) |
+                 ((p.flags & kBypass) != 0 ? CLAP_PARAM_IS_BYPASS : 0u);
     info.cookie = nullptr;
-    copyText(info.name, sizeof info.name, kParameterNames[index]);
+    copyText(info.name, p.name);
     info.module[0] = '\0';
-    info.min_value = 0.0;
-    info.max_value = 1.0;
-    info.default_value = kParameterDefault;
+    info.min_value = p.minimum;
+    info.max_value = p.maximum;
+    info.default_value = p.defaultValue;
     return true;
 }
 
 bool Ferrowind::parameterValue(clap_id id, double& value) const {
-    if (!validId(id)) return false;
-    value = core_.parameters.get(static_cast<int>(id));
+    const int row = parameterOf(id);
+    if (row < 0) return false;
+    value = core_.parameters.get(row);
     return true;
 }
 
 // The text of the value as it would be stored, in the VST plug-in's digits.
 bool Ferrowind::valueToText(clap_id id, double value, char* text, std::uint32_t capacity) {
-    if (!validId(id) || text == nullptr || capacity == 0) return false;
+    if (parameterOf(id) < 0 || text == nullptr || capacity == 0) return false;
     char digits[kParameterTextSize];
-    formatParameterValue(storedValue(value), digits);
+    formatParameterValue(parameterValueOf(value), digits);
     copyText(text, capacity, digits);
     return true;
 }
@@ -215,7 +201,7 @@ bool Ferrowind::valueToText(clap_id id, double value, char* text, std::uint32_t 
 // The smallest float at or above the text's number, which shows the same
 // digits again; limited to 0..1.
 bool Ferrowind::textToValue(clap_id id, const char* text, double& value) {
-    if (!validId(id) || text == nullptr) return false;
+    if (parameterOf(id) < 0 || text == nullptr) return false;
     float parsed = 0.0f;
     if (!parameterValueOfText(text, parsed)) return false;
     value = parsed;
@@ -231,11 +217,11 @@ void Ferrowind::flush(const clap_input_events* events) {
 
 bool Ferrowind::saveState(const clap_ostream& stream) const {
     if (stream.write == nullptr) return false;
-    unsigned char bytes[kStateSize];
-    writeState(core_.parameters, bytes);
+    unsigned char bytes[kMaxStateSize];
+    const std::size_t size = ferrowind::saveState(stateValuesOf(core_.parameters), bytes);
     std::size_t written = 0;
-    while (written < kStateSize) {
-        const std::uint64_t left = kStateSize - written;
+    while (written < size) {
+        const std::uint64_t left = size - written;
         const std::int64_t n = stream.write(&stream, bytes + written, left);
         // No progress counts as a failure too, or a stuck stream would hold the host here.
         if (n <= 0 || static_cast<std::uint64_t>(n) > left) return false;
@@ -244,24 +230,31 @@ bool Ferrowind::saveState(const clap_ostream& stream) const {
     return true;
 }
 
-// Exactly 40 bytes and then the stream's end: a shorter stream, a longer one
-// (not a state of this plug-in), a read error or a stream claiming more bytes
-// than asked for are refused, and nothing changes. Values are limited to
-// 0..1 (a NaN as 0), as the VST chunk's are.
+// The state rule of core/parameter_state.h on the stream's bytes, read up to
+// the state's extent and no further; a read error or a stream claiming more
+// bytes than asked for is refused too, and nothing changes.
 bool Ferrowind::loadState(const clap_istream& stream) {
     if (stream.read == nullptr) return false;
-    unsigned char bytes[kStateSize + 1];
+    unsigned char bytes[kStateReadLimit];
     std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const std::uint64_t room = sizeof bytes - got;
-        const std::int64_t n = stream.read(&stream, bytes + got, room);
-        if (n == 0) break;
-        if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got != kStateSize) return false;
-    const auto& state = *reinterpret_cast<const unsigned char(*)[kStateSize]>(bytes);
-    storeValues(core_.parameters, readState(state));
+    // Reads until `want` bytes are in or the stream ends; false on an error.
+    auto readTo = [&](std::size_t want) {
+        while (got < want) {
+            const std::uint64_t room = want - got;
+            const std::int64_t n = stream.read(&stream, bytes + got, room);
+            if (n == 0) break;
+            if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    // The band values, then room for the extension's head, then the rest of it.
+    if (!readTo(kStateSize) || !readTo(kStateHeadSize)) return false;
+    const std::size_t extent = stateExtent(std::span(bytes, got));
+    if (extent <= kStateReadLimit && !readTo(extent)) return false;
+    StateValues values;
+    if (ferrowind::loadState(std::span(bytes, std::min(got, extent)), values) != StateLoad::loaded) return false;
+    storeBandValues(core_.parameters, values);
     return true;
 }
 
@@ -292,7 +285,7 @@ bool CLAP_ABI portGet(const clap_plugin*, std::uint32_t index, bool isInput, cla
     if (index != 0 || info == nullptr) return false;
     std::memset(info, 0, sizeof *info);
     info->id = 0;
-    copyText(info->name, sizeof info->name, isInput ? "Input" : "Output");
+    copyText(info->name, isInput ? "Input" : "Output");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS | CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE;
     info->channel_count = 2;
     info->port_type = CLAP_PORT_STEREO;
@@ -301,7 +294,7 @@ bool CLAP_ABI portGet(const clap_plugin*, std::uint32_t index, bool isInput, cla
 }
 constexpr clap_plugin_audio_ports kAudioPorts = {portCount, portGet};
 
-std::uint32_t CLAP_ABI parameterCount(const clap_plugin*) { return kParameterCount; }
+std::uint32_t CLAP_ABI parameterCount(const clap_plugin*) { return parameterCountIn(kClap); }
 bool CLAP_ABI parameterInfo(const clap_plugin*, std::uint32_t index, clap_param_info* info) {
     return info != nullptr && Ferrowind::parameterInfo(index, *info);
 }

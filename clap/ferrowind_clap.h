@@ -51,7 +51,7 @@ public:
     // [active ? audio thread : main thread] Applies every parameter value event of the list.
     void flush(const clap_input_events* events);
 
-    // [main thread] The state extension: exactly the 40 bytes of the VST chunk.
+    // [main thread] The state extension: the bytes of the VST chunk.
     bool saveState(const clap_ostream& stream) const;
     bool loadState(const clap_istream& stream);
 

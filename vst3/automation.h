@@ -9,18 +9,11 @@
 
 #include <cstdint>
 
+#include "core/adapter.h"
 #include "core/parameters.h"
 #include "platform/vst3/parameter_changes.h"
 
 namespace ferrowind::vst3 {
-
-// The value a normalized value stands for: limited into 0..1 in double
-// first (a double beyond the float range has no float to convert to), a NaN
-// as 0, then the nearest float, as a VST 2.4 host would store it.
-constexpr float parameterValueOf(ParamValue normalized) {
-    if (!(normalized >= 0.0)) return 0.0f;
-    return normalized <= 1.0 ? static_cast<float>(normalized) : 1.0f;
-}
 
 class ParameterTimeline {
 public:

@@ -2,6 +2,7 @@
 // parameters and their texts, and the state.
 #include "vst3/ferrowind_vst3.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/parameter_state.h"
@@ -13,9 +14,33 @@
 namespace ferrowind::vst3 {
 namespace {
 
-constexpr int32 kStateBytes = static_cast<int32>(kStateSize);
+bool validParameter(ParamID id) { return bandParameterOf(id, kVst3) >= 0; }
 
-bool validParameter(ParamID id) { return id < ParamID(kParameterCount); }
+// The state rule of core/parameter_state.h on the stream's bytes from its
+// position: false when they are refused. The host may keep bytes of its own
+// after the state; what was read of them is given back by a seek.
+bool readState(IBStream* stream, StateValues& values) {
+    // Zeroed: a stream that claims bytes it never wrote gives zeros, not
+    // whatever the stack held.
+    unsigned char bytes[kStateReadLimit] = {};
+    // The band values, then room for the extension's head: each read asks
+    // for exactly its part, so a stream over-reporting either is caught.
+    int32 got = readBytes(stream, bytes, static_cast<int32>(kStateSize));
+    if (got != static_cast<int32>(kStateSize)) return false;
+    const int32 head = readBytes(stream, bytes + got, static_cast<int32>(kStateHeadSize - kStateSize));
+    if (head < 0) return false;
+    got += head;
+    const auto extent = static_cast<std::size_t>(stateExtent(std::span(bytes, static_cast<std::size_t>(got))));
+    if (extent < static_cast<std::size_t>(got)) {
+        stream->seek(static_cast<int64>(extent) - got, IBStream::kIBSeekCur, nullptr);
+    } else if (extent <= kStateReadLimit) {
+        const int32 more = readBytes(stream, bytes + got, static_cast<int32>(extent) - got);
+        if (more < 0) return false;
+        got += more;
+    }
+    const std::size_t size = std::min(static_cast<std::size_t>(got), extent);
+    return loadState(std::span(bytes, size), values) == StateLoad::loaded;
+}
 
 bool isMainAudioBus(MediaType type, BusDirection dir, int32 index) {
     return type == kAudio && (dir == kInput || dir == kOutput) && index == 0;
@@ -103,19 +128,17 @@ tresult PLUGIN_API Ferrowind::setActive(TBool) { return kResultOk; }
 
 tresult Ferrowind::setProcessorState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    // Zeroed: a stream that claims bytes it never wrote gives zeros, not
-    // whatever the stack held.
-    unsigned char bytes[kStateSize] = {};
-    if (readBytes(state, bytes, kStateBytes) != kStateBytes) return kResultFalse;
-    storeValues(core_.parameters, readState(bytes));
+    StateValues values;
+    if (!readState(state, values)) return kResultFalse;
+    storeBandValues(core_.parameters, values);
     return kResultOk;
 }
 
 tresult Ferrowind::getProcessorState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    unsigned char bytes[kStateSize];
-    writeState(core_.parameters, bytes);
-    return writeBytes(state, bytes, kStateBytes) == kStateBytes ? kResultOk : kResultFalse;
+    unsigned char bytes[kMaxStateSize];
+    const auto size = static_cast<int32>(saveState(stateValuesOf(core_.parameters), bytes));
+    return writeBytes(state, bytes, size) == size ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API Ferrowind::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
@@ -235,9 +258,9 @@ uint32 PLUGIN_API Ferrowind::getTailSamples() { return kNoTail; }
 
 tresult PLUGIN_API Ferrowind::setComponentState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    unsigned char bytes[kStateSize] = {};
-    if (readBytes(state, bytes, kStateBytes) != kStateBytes) return kResultFalse;
-    storeValues(controllerValues_, readState(bytes));
+    StateValues values;
+    if (!readState(state, values)) return kResultFalse;
+    storeBandValues(controllerValues_, values);
     return kResultOk;
 }
 
@@ -245,18 +268,21 @@ tresult Ferrowind::setControllerState(IBStream*) { return kResultOk; }
 
 tresult Ferrowind::getControllerState(IBStream*) { return kResultOk; }
 
-int32 PLUGIN_API Ferrowind::getParameterCount() { return kParameterCount; }
+int32 PLUGIN_API Ferrowind::getParameterCount() { return parameterCountIn(kVst3); }
 
 tresult PLUGIN_API Ferrowind::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
-    if (info == nullptr || !validParameter(static_cast<ParamID>(paramIndex))) return kInvalidArgument;
-    info->id = static_cast<ParamID>(paramIndex);
-    copyText(info->title, kParameterNames[std::size_t(paramIndex)]);
-    copyText(info->shortTitle, kParameterNames[std::size_t(paramIndex)]);
-    copyText(info->units, "");
-    info->stepCount = 0;
-    info->defaultNormalizedValue = kParameterDefault;
+    const int row = parameterRowIn(kVst3, paramIndex);
+    if (info == nullptr || row < 0) return kInvalidArgument;
+    const ferrowind::ParameterDefinition& p = kParameterTable[row];
+    info->id = p.id;
+    copyText(info->title, p.name);
+    copyText(info->shortTitle, p.name);
+    copyText(info->units, unitText(p.unit));
+    info->stepCount = (p.flags & kStepped) != 0 ? static_cast<int32>(p.maximum - p.minimum) : 0;
+    info->defaultNormalizedValue = (p.defaultValue - p.minimum) / (p.maximum - p.minimum);
     info->unitId = kRootUnitId;
-    info->flags = ParameterInfo::kCanAutomate;
+    info->flags = ((p.flags & kAutomatable) != 0 ? ParameterInfo::kCanAutomate : 0) |
+                  ((p.flags & kBypass) != 0 ? ParameterInfo::kIsBypass : 0);
     return kResultOk;
 }
 

@@ -4,7 +4,7 @@
 // component for IEditController, so getControllerClassId answers
 // kNotImplemented.
 //
-// Two stores of the ten values, as a VST 3 host expects: the processor's
+// Two stores of the band values, as a VST 3 host expects: the processor's
 // (the core's ParameterSet, changed by the process call's queues and by the
 // component state) and the controller's (changed by setParamNormalized and
 // the component state the host passes on). The host keeps them in step.
@@ -69,8 +69,8 @@ public:
     tresult PLUGIN_API getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) override;
     tresult PLUGIN_API activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override;
     tresult PLUGIN_API setActive(TBool state) override;
-    // [control thread, also while processing] Exactly the 40-byte state at
-    // the stream's position; a stream that gives fewer bytes changes nothing.
+    // [control thread, also while processing] The state rule of
+    // core/parameter_state.h on the stream's bytes from its position.
     tresult setProcessorState(IBStream* state);
     tresult getProcessorState(IBStream* state);
 

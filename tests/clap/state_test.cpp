@@ -8,8 +8,10 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "clap_test_host.h"
+#include "core/parameters.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -142,6 +144,44 @@ TEST(ClapState, StreamsThatCutTheBytes) {
     }
 }
 
+// The band values and the head of an extension that claims `count` pairs but
+// carries `pairs` of them.
+Bytes extended(const Bytes& band, std::uint32_t count, std::uint32_t pairs) {
+    Bytes bytes = band;
+    bytes.insert(bytes.end(), {'F', 'w', 'x', 1});
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(count >> (8 * b)));
+    bytes.resize(bytes.size() + 8 * pairs, 0);
+    return bytes;
+}
+
+// Bytes after the band values that are not this plug-in's are left unread or
+// ignored, as a VST 2.4 chunk's are: the state loads, and the stream is read
+// no further than the band values and an extension's head.
+TEST(ClapState, BytesAfterTheStateAreIgnored) {
+    std::mt19937 rng(17);
+    Bytes random(1 << 20);
+    for (auto& b : random) b = static_cast<unsigned char>(rng());
+    random[40] = 'x';  // not the extension's tag
+    for (const auto& [name, size, perCall] : {std::tuple<const char*, std::size_t, std::size_t>{"41 bytes", 41, 0},
+                                              {"80 bytes in pieces", 80, 17},
+                                              {"1 MiB of noise", random.size(), 0},
+                                              {"1 MiB of noise in pieces", random.size(), 23}}) {
+        SCOPED_TRACE(name);
+        ClapInstance plugin;
+        MemoryStream stream(Bytes(random.begin(), random.begin() + std::ptrdiff_t(size)));
+        if (perCall != 0) stream.perCall = perCall;
+        const clap_istream is = stream.input();
+        ASSERT_TRUE(plugin.state->load(plugin.plugin, &is));
+        EXPECT_LE(stream.position, 48u) << "read further than the band values and an extension's head";
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
+            float stored;
+            std::memcpy(&stored, random.data() + 4 * id, 4);
+            EXPECT_EQ(bitsOf(float(plugin.value(id))), bitsOf(ferrowind::limitParameter(stored))) << "parameter " << id;
+        }
+        EXPECT_EQ(plugin.save().size(), 40u) << "saved as the band values alone";
+    }
+}
+
 // Streams that are not a state: refused, and the values, the next save and
 // the next block are as if nothing had happened.
 TEST(ClapState, RefusedStreamsChangeNothing) {
@@ -149,6 +189,8 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
     Bytes random(1 << 20);
     for (auto& b : random) b = static_cast<unsigned char>(rng());
     const Bytes good(random.begin(), random.begin() + 40);
+    Bytes tagOnly = extended(good, 0, 0);
+    tagOnly.resize(44);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -161,13 +203,12 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
         {"one byte", Bytes(1, 0), never, never, false},
         {"39 bytes", Bytes(good.begin(), good.end() - 1), never, never, false},
         {"39 bytes in pieces", Bytes(good.begin(), good.end() - 1), 7, never, false},
-        {"41 bytes", Bytes(random.begin(), random.begin() + 41), never, never, false},
-        {"80 bytes in pieces", Bytes(random.begin(), random.begin() + 80), 17, never, false},
-        {"1 MiB of noise", random, never, never, false},
-        {"1 MiB of noise in pieces", random, 23, never, false},
         {"a read error at once", good, never, 0, false},
         {"a read error halfway", good, 8, 20, false},
         {"a read error after the 40 bytes", good, never, 40, false},
+        {"an extension cut short", extended(good, 3, 2), never, never, false},
+        {"an extension cut short in pieces", extended(good, 2, 1), 5, never, false},
+        {"an extension's tag without its count", tagOnly, never, never, false},
         {"a stream claiming more than it was asked", good, never, never, true},
     };
     for (const Case& c : cases) {
@@ -187,7 +228,7 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
         stream.overclaim = c.overclaim;
         const clap_istream is = stream.input();
         EXPECT_FALSE(plugin.state->load(plugin.plugin, &is));
-        EXPECT_LE(stream.position, 41u) << "read further than a state and one byte";
+        EXPECT_LE(stream.position, c.bytes.size());
         EXPECT_EQ(plugin.save(), before);
         auto a = StereoBuffer<float>::noise(128, 5);
         auto b = a;

@@ -682,11 +682,11 @@ private:
         clap_istream input = stream.input();
         if (b.noFunction) input.read = nullptr;
         const bool answer = plugin_->state->load(p(), b.noStream ? nullptr : &input);
-        const bool expected =
-            !b.noFunction && !b.noStream && b.perCall > 0 && content.size() == 40 && b.failAt > 40 && !b.overclaim;
+        const StateOutcome outcome = stateOutcome(content, b.failAt, b.overclaim);
+        const bool expected = !b.noFunction && !b.noStream && b.perCall > 0 && outcome.loads;
         check(answer == expected, expected ? "a sound state was refused" : "a malformed stream was loaded",
               double(content.size()));
-        check(stream.position <= 41, "the load read past a state and one byte", double(stream.position));
+        check(stream.position <= outcome.reach, "the load read past the state", double(stream.position));
         if (!answer) return;
         for (int i = 0; i < kParameters; ++i) {
             float v;

@@ -8,15 +8,6 @@
 namespace ferrowind {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 // One cascade section's response at z, from its update (level L, diff D,
 // coefficient w, u = 1 - w):
 //   D' = (x - L) w + u D;  c = (D' w + L) u;  y = x w + c;  L' = y w + c.
@@ -57,19 +48,11 @@ double bandMagnitude(const BandRange& band, const DerivedCoefficients& d, double
 
 }  // namespace
 
-int findParameter(std::string_view text) {
-    for (int i = 0; i < kParameterTableSize; ++i)
-        if (sameIgnoringCase(text, kParameterTable[i].name) || sameIgnoringCase(text, kParameterTable[i].symbol))
-            return i;
-    return -1;
-}
-
 double bandCentreHz(int row, double sampleRate) {
     if (row < 0 || row >= kParameterTableSize || !kParameterTable[row].movesBand()) return 0.0;
-    // The rate the derivation uses, with every parameter at its default
-    // (the section coefficients depend on the rate alone).
-    const ParameterValues defaults{};
-    const DerivedCoefficients d = deriveCoefficients(defaults, sampleRate);
+    // The rate the derivation uses; the section coefficients depend on the
+    // rate alone, whatever the values.
+    const DerivedCoefficients d = deriveCoefficients(ParameterValues{}, sampleRate);
     const double rate = d.overallScale / 0.000022675736961451248;
     const BandRange band = kParameterTable[row].band;
     // A log-spaced search from 1 Hz to half the rate, then a golden-section

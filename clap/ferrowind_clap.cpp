@@ -11,6 +11,7 @@
 
 #include "clap/descriptor.h"
 #include "core/adapter.h"
+#include "core/block_splitter.h"
 #include "core/parameter_state.h"
 #include "core/parameter_text.h"
 #include "core/parameters.h"
@@ -98,46 +99,59 @@ void Ferrowind::apply(const clap_event_header* event) {
         core_.parameters.set(parameterOf(change->param_id), parameterValueOf(change->value));
 }
 
-// Events arrive sorted by time; one that is not (or lies past the block's
-// end) is applied as soon as the block reaches it, or after the block, for
-// the next one: a value the host sent is never lost. Only parameter value
-// events split the block, so the core derives its coefficients exactly where
-// the values change and nowhere else.
+namespace {
+
+// The input events' parameter value changes in list order, a source for the
+// block splitter (core/block_splitter.h). Events arrive sorted by time; one
+// that is not is taken where the walk is. Only parameter value events split
+// the block, so the core derives its coefficients exactly where the values
+// change and nowhere else.
+class EventChanges {
+public:
+    explicit EventChanges(const clap_input_events* events) : events_(events), count_(eventCount(events)) { load(); }
+
+    std::int64_t nextOffset() const { return pending_ != nullptr ? pending_->header.time : kNoChange; }
+
+    bool next(std::int64_t position, ParameterChange& change) {
+        if (pending_ == nullptr || pending_->header.time > position) return false;
+        change = {pending_->header.time, parameterOf(pending_->param_id), pending_->value};
+        load();
+        return true;
+    }
+
+private:
+    void load() {
+        pending_ = nullptr;
+        while (pending_ == nullptr && next_ < count_) pending_ = parameterChange(events_->get(events_, next_++));
+    }
+
+    const clap_input_events* events_;
+    std::uint32_t count_;
+    std::uint32_t next_ = 0;
+    const clap_event_param_value* pending_ = nullptr;
+};
+
+}  // namespace
+
 template <class T>
 clap_process_status Ferrowind::processBlock(const clap_process& process, T* const* inputs, T* const* outputs) {
-    const clap_input_events* events = process.in_events;
-    const std::uint32_t count = eventCount(events);
-    const std::uint32_t frames = process.frames_count;
-    std::uint32_t next = 0;
-    const clap_event_param_value* pending = nullptr;
-    std::uint32_t position = 0;
-    while (position < frames) {
-        std::uint32_t end = frames;
-        for (;;) {
-            if (pending == nullptr) {
-                if (next == count) break;
-                pending = parameterChange(events->get(events, next++));
-                if (pending == nullptr) continue;
+    EventChanges changes(process.in_events);
+    splitBlock(
+        changes, process.frames_count,
+        [this](const ParameterChange& change) { core_.parameters.set(change.row, parameterValueOf(change.value)); },
+        [&](std::int64_t offset, std::int64_t frames) {
+            // In pieces the core's frame count holds.
+            for (std::int64_t done = 0; done < frames;) {
+                const auto length = static_cast<std::int32_t>(std::min<std::int64_t>(frames - done, kLargestBlock));
+                const T* in[2] = {inputs[0] + offset + done, inputs[1] + offset + done};
+                T* out[2] = {outputs[0] + offset + done, outputs[1] + offset + done};
+                if constexpr (sizeof(T) == 4)
+                    core_.processFloatBlock(in, out, length, sampleRate_);
+                else
+                    core_.processDoubleBlock(in, out, length, sampleRate_);
+                done += length;
             }
-            if (pending->header.time > position) {
-                end = std::min(pending->header.time, frames);
-                break;
-            }
-            apply(&pending->header);
-            pending = nullptr;
-        }
-        end = std::min(end, position + std::min(frames - position, kLargestBlock));
-        const T* in[2] = {inputs[0] + position, inputs[1] + position};
-        T* out[2] = {outputs[0] + position, outputs[1] + position};
-        const auto length = static_cast<std::int32_t>(end - position);
-        if constexpr (sizeof(T) == 4)
-            core_.processFloatBlock(in, out, length, sampleRate_);
-        else
-            core_.processDoubleBlock(in, out, length, sampleRate_);
-        position = end;
-    }
-    if (pending != nullptr) apply(&pending->header);
-    while (next < count) apply(events->get(events, next++));
+        });
     return CLAP_PROCESS_CONTINUE;
 }
 

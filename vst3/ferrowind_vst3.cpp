@@ -199,9 +199,13 @@ void Ferrowind::processAudio(ProcessData& data, int32 channels, double rate) {
     const int32 frames = out != nullptr && data.numSamples > 0 ? data.numSamples : 0;
     // An input bus without samples (inactive) is silence.
     Sample* const* in = channelsOf<Sample>(data.inputs, data.numInputs, channels);
-    ParameterTimeline::run(data.inputParameterChanges, frames, core_.parameters, [&](int32 offset, int32 part) {
-        processPart<Sample>(in, out, channels, offset, part, rate);
-    });
+    QueueChanges changes(data.inputParameterChanges);
+    splitBlock(
+        changes, frames,
+        [this](const ParameterChange& change) { core_.parameters.set(change.row, parameterValueOf(change.value)); },
+        [&](std::int64_t offset, std::int64_t part) {
+            processPart<Sample>(in, out, channels, static_cast<int32>(offset), static_cast<int32>(part), rate);
+        });
     if (frames > 0) data.outputs[0].silenceFlags = 0;
 }
 

@@ -82,8 +82,8 @@ public:
     uint32 PLUGIN_API getLatencySamples() override;
     tresult PLUGIN_API setupProcessing(ProcessSetup* setup) override;
     tresult PLUGIN_API setProcessing(TBool state) override;
-    // [audio thread] Real-time: the parameter changes first split the block
-    // (ParameterTimeline), then each part goes to the core's float or double
+    // [audio thread] Real-time: the parameter changes split the block
+    // (QueueChanges, splitBlock), and each part goes to the core's float or double
     // block operation.
     tresult PLUGIN_API process(ProcessData* data) override;
     uint32 PLUGIN_API getTailSamples() override;

@@ -51,7 +51,7 @@ public:
                      bool& ioSilence) override;
 
     private:
-        ferrowind::ChannelState mState;
+        ferrowind::ChannelState state_;
     };
 };
 

@@ -5,8 +5,8 @@
 namespace ferrowind::au {
 
 void Ferrowind::FerrowindKernel::Reset() {
-    ferrowind::clearState(mState);
-    ferrowind::seed(mState.noise);
+    ferrowind::clearState(state_);
+    ferrowind::seed(state_.noise);
 }
 
 void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
@@ -16,7 +16,7 @@ void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDe
     ferrowind::ParameterValues values;
     for (AudioUnitParameterID id = 0; id < ferrowind::kParameterCount; ++id) values[id] = GetParameter(id);
     // Values outside 0..1 and unusable rates are limited by the core.
-    ferrowind::processMonoExtendedBlock(mState, values, sampleRate, inSourceP, inDestP, inFramesToProcess, inStride);
+    ferrowind::processMonoExtendedBlock(state_, values, sampleRate, inSourceP, inDestP, inFramesToProcess, inStride);
 }
 
 }  // namespace ferrowind::au

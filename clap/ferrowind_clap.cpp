@@ -73,11 +73,11 @@ Channels<T> stereoChannels(const clap_process& process) {
 
 // ---- life cycle
 
-Ferrowind::Ferrowind() : plugin_(), core_() {}
+Instance::Instance() : plugin_(), core_() {}
 
-void Ferrowind::destroy() { delete this; }
+void Instance::destroy() { delete this; }
 
-bool Ferrowind::activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames) {
+bool Instance::activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames) {
     if (active_ || !std::isfinite(sampleRate) || !(sampleRate > 0.0) || minFrames < 1 || maxFrames < minFrames ||
         maxFrames > kLargestBlock)
         return false;
@@ -86,15 +86,15 @@ bool Ferrowind::activate(double sampleRate, std::uint32_t minFrames, std::uint32
     return true;
 }
 
-void Ferrowind::deactivate() { active_ = false; }
+void Instance::deactivate() { active_ = false; }
 
-bool Ferrowind::startProcessing() const { return active_; }
+bool Instance::startProcessing() const { return active_; }
 
-void Ferrowind::reset() { core_.clearChannels(); }
+void Instance::reset() { core_.clearChannels(); }
 
 // ---- processing
 
-void Ferrowind::apply(const clap_event_header* event) {
+void Instance::apply(const clap_event_header* event) {
     if (const clap_event_param_value* change = parameterChange(event))
         core_.parameters.set(parameterOf(change->param_id), parameterValueOf(change->value));
 }
@@ -134,7 +134,7 @@ private:
 }  // namespace
 
 template <class T>
-clap_process_status Ferrowind::processBlock(const clap_process& process, T* const* inputs, T* const* outputs) {
+clap_process_status Instance::processBlock(const clap_process& process, T* const* inputs, T* const* outputs) {
     EventChanges changes(process.in_events);
     splitBlock(
         changes, process.frames_count,
@@ -155,7 +155,7 @@ clap_process_status Ferrowind::processBlock(const clap_process& process, T* cons
     return CLAP_PROCESS_CONTINUE;
 }
 
-clap_process_status Ferrowind::process(const clap_process& process) {
+clap_process_status Instance::process(const clap_process& process) {
     if (!active_) return CLAP_PROCESS_ERROR;
     if (process.frames_count == 0) {
         flush(process.in_events);
@@ -178,7 +178,7 @@ clap_process_status Ferrowind::process(const clap_process& process) {
 
 // ---- parameters
 
-bool Ferrowind::parameterInfo(std::uint32_t index, clap_param_info& info) {
+bool Instance::parameterInfo(std::uint32_t index, clap_param_info& info) {
     const int row = parameterRowIn(kClap, index);
     if (row < 0) return false;
     const ParameterDefinition& p = kParameterTable[row];
@@ -196,7 +196,7 @@ bool Ferrowind::parameterInfo(std::uint32_t index, clap_param_info& info) {
     return true;
 }
 
-bool Ferrowind::parameterValue(clap_id id, double& value) const {
+bool Instance::parameterValue(clap_id id, double& value) const {
     const int row = parameterOf(id);
     if (row < 0) return false;
     value = core_.parameters.get(row);
@@ -204,7 +204,7 @@ bool Ferrowind::parameterValue(clap_id id, double& value) const {
 }
 
 // The text of the value as it would be stored, in the VST plug-in's digits.
-bool Ferrowind::valueToText(clap_id id, double value, char* text, std::uint32_t capacity) {
+bool Instance::valueToText(clap_id id, double value, char* text, std::uint32_t capacity) {
     if (parameterOf(id) < 0 || text == nullptr || capacity == 0) return false;
     char digits[kParameterTextSize];
     formatParameterValue(parameterValueOf(value), digits);
@@ -214,7 +214,7 @@ bool Ferrowind::valueToText(clap_id id, double value, char* text, std::uint32_t 
 
 // The smallest float at or above the text's number, which shows the same
 // digits again; limited to 0..1.
-bool Ferrowind::textToValue(clap_id id, const char* text, double& value) {
+bool Instance::textToValue(clap_id id, const char* text, double& value) {
     if (parameterOf(id) < 0 || text == nullptr) return false;
     float parsed = 0.0f;
     if (!parameterValueOfText(text, parsed)) return false;
@@ -222,14 +222,14 @@ bool Ferrowind::textToValue(clap_id id, const char* text, double& value) {
     return true;
 }
 
-void Ferrowind::flush(const clap_input_events* events) {
+void Instance::flush(const clap_input_events* events) {
     const std::uint32_t count = eventCount(events);
     for (std::uint32_t i = 0; i < count; ++i) apply(events->get(events, i));
 }
 
 // ---- state
 
-bool Ferrowind::saveState(const clap_ostream& stream) const {
+bool Instance::saveState(const clap_ostream& stream) const {
     if (stream.write == nullptr) return false;
     unsigned char bytes[kMaxStateSize];
     const std::size_t size = ferrowind::saveState(stateValuesOf(core_.parameters), bytes);
@@ -247,7 +247,7 @@ bool Ferrowind::saveState(const clap_ostream& stream) const {
 // The state rule of core/parameter_state.h on the stream's bytes, read up to
 // the state's extent and no further; a read error or a stream claiming more
 // bytes than asked for is refused too, and nothing changes.
-bool Ferrowind::loadState(const clap_istream& stream) {
+bool Instance::loadState(const clap_istream& stream) {
     if (stream.read == nullptr) return false;
     unsigned char bytes[kStateReadLimit];
     std::size_t got = 0;
@@ -277,17 +277,17 @@ bool Ferrowind::loadState(const clap_istream& stream) {
 namespace {
 
 bool CLAP_ABI pluginInit(const clap_plugin*) { return true; }
-void CLAP_ABI pluginDestroy(const clap_plugin* plugin) { Ferrowind::of(plugin).destroy(); }
+void CLAP_ABI pluginDestroy(const clap_plugin* plugin) { Instance::of(plugin).destroy(); }
 bool CLAP_ABI pluginActivate(const clap_plugin* plugin, double sampleRate, std::uint32_t minFrames,
                              std::uint32_t maxFrames) {
-    return Ferrowind::of(plugin).activate(sampleRate, minFrames, maxFrames);
+    return Instance::of(plugin).activate(sampleRate, minFrames, maxFrames);
 }
-void CLAP_ABI pluginDeactivate(const clap_plugin* plugin) { Ferrowind::of(plugin).deactivate(); }
-bool CLAP_ABI pluginStartProcessing(const clap_plugin* plugin) { return Ferrowind::of(plugin).startProcessing(); }
+void CLAP_ABI pluginDeactivate(const clap_plugin* plugin) { Instance::of(plugin).deactivate(); }
+bool CLAP_ABI pluginStartProcessing(const clap_plugin* plugin) { return Instance::of(plugin).startProcessing(); }
 void CLAP_ABI pluginStopProcessing(const clap_plugin*) {}
-void CLAP_ABI pluginReset(const clap_plugin* plugin) { Ferrowind::of(plugin).reset(); }
+void CLAP_ABI pluginReset(const clap_plugin* plugin) { Instance::of(plugin).reset(); }
 clap_process_status CLAP_ABI pluginProcess(const clap_plugin* plugin, const clap_process* process) {
-    return process != nullptr ? Ferrowind::of(plugin).process(*process) : CLAP_PROCESS_ERROR;
+    return process != nullptr ? Instance::of(plugin).process(*process) : CLAP_PROCESS_ERROR;
 }
 const void* CLAP_ABI pluginExtension(const clap_plugin*, const char* id) { return extension(id); }
 void CLAP_ABI pluginOnMainThread(const clap_plugin*) {}
@@ -310,28 +310,28 @@ constexpr clap_plugin_audio_ports kAudioPorts = {portCount, portGet};
 
 std::uint32_t CLAP_ABI parameterCount(const clap_plugin*) { return parameterCountIn(kClap); }
 bool CLAP_ABI parameterInfo(const clap_plugin*, std::uint32_t index, clap_param_info* info) {
-    return info != nullptr && Ferrowind::parameterInfo(index, *info);
+    return info != nullptr && Instance::parameterInfo(index, *info);
 }
 bool CLAP_ABI parameterValue(const clap_plugin* plugin, clap_id id, double* value) {
-    return value != nullptr && Ferrowind::of(plugin).parameterValue(id, *value);
+    return value != nullptr && Instance::of(plugin).parameterValue(id, *value);
 }
 bool CLAP_ABI valueToText(const clap_plugin*, clap_id id, double value, char* text, std::uint32_t capacity) {
-    return Ferrowind::valueToText(id, value, text, capacity);
+    return Instance::valueToText(id, value, text, capacity);
 }
 bool CLAP_ABI textToValue(const clap_plugin*, clap_id id, const char* text, double* value) {
-    return value != nullptr && Ferrowind::textToValue(id, text, *value);
+    return value != nullptr && Instance::textToValue(id, text, *value);
 }
 void CLAP_ABI parameterFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events*) {
-    Ferrowind::of(plugin).flush(in);
+    Instance::of(plugin).flush(in);
 }
 constexpr clap_plugin_params kParams = {parameterCount, parameterInfo, parameterValue,
                                         valueToText,    textToValue,   parameterFlush};
 
 bool CLAP_ABI stateSave(const clap_plugin* plugin, const clap_ostream* stream) {
-    return stream != nullptr && Ferrowind::of(plugin).saveState(*stream);
+    return stream != nullptr && Instance::of(plugin).saveState(*stream);
 }
 bool CLAP_ABI stateLoad(const clap_plugin* plugin, const clap_istream* stream) {
-    return stream != nullptr && Ferrowind::of(plugin).loadState(*stream);
+    return stream != nullptr && Instance::of(plugin).loadState(*stream);
 }
 constexpr clap_plugin_state kState = {stateSave, stateLoad};
 
@@ -343,8 +343,8 @@ constexpr clap_plugin_tail kTail = {noSamples};
 
 }  // namespace
 
-const clap_plugin* Ferrowind::create() {
-    auto* instance = new (std::nothrow) Ferrowind();
+const clap_plugin* Instance::create() {
+    auto* instance = new (std::nothrow) Instance();
     if (instance == nullptr) return nullptr;
     instance->plugin_ = {&kDescriptor,       instance,          pluginInit,           pluginDestroy,
                          pluginActivate,     pluginDeactivate,  pluginStartProcessing, pluginStopProcessing,

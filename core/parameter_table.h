@@ -6,14 +6,14 @@
 //   ParameterDefinition             one row (fields below).
 //   kParameterTable           the rows, in the order hosts list them. The
 //                             first kParameterCount rows are the signal
-//                             core's band parameters, indices 0..9, the
-//                             values of ParameterSet; rows after them are
+//                             core's band parameters, whose index is their
+//                             ID and their place in ParameterSet; rows after them are
 //                             added controls, each with its own inclusion
 //                             in the formats.
 //   kParameterTableSize       rows in the table.
 //   kParameterCount           rows that move a band: the values the core,
-//                             the 40-byte state, VST 2.4 and the Audio Unit
-//                             carry (parameters.h).
+//                             the state's first kStateSize bytes, VST 2.4
+//                             and the Audio Unit carry.
 //   Format, FormatSet         the formats a row appears in (kEveryFormat,
 //                             kModernFormats = VST 3, CLAP and LV2).
 //   parameterCountIn(format)  rows a format lists; VST 2.4 and the Audio Unit
@@ -136,7 +136,7 @@ constexpr bool lowerCase(char c) { return c >= 'a' && c <= 'z'; }
 // stored sessions refer to. IDs are unique; band rows lead the table, are
 // listed everywhere, have their index as ID (the Audio Unit's indexed
 // parameters, the store's index), range 0..1 and start at 0.5: the values
-// the core and the 40-byte state hold.
+// the core and the state's band part hold.
 constexpr bool wellFormed() {
     for (int i = 0; i < kParameterTableSize; ++i) {
         const ParameterDefinition& p = kParameterTable[i];

@@ -20,8 +20,8 @@ cd "$(dirname "$0")/.."
 # more line; a file reached by several fuzzers is reported once, with the
 # coverage of all of them together.
 table='
-vst_chunk_fuzzer       vst/ferrowind_vst.cpp core/parameter_state.cpp
-vst_dispatcher_fuzzer  vst/ferrowind_vst.cpp platform/vst2/audioeffect.cpp platform/vst2/audioeffectx.cpp platform/vst2/vst_strings.h core/parameter_state.cpp
+vst_chunk_fuzzer       vst2/ferrowind_vst.cpp core/parameter_state.cpp
+vst_dispatcher_fuzzer  vst2/ferrowind_vst.cpp platform/vst2/audioeffect.cpp platform/vst2/audioeffectx.cpp platform/vst2/vst_strings.h core/parameter_state.cpp
 au_class_info_fuzzer   platform/coreaudio/au_state.cpp platform/coreaudio/core_foundation.cpp
 info_plist_fuzzer      platform/coreaudio/property_list_reader.cpp platform/coreaudio/component_bundle.cpp
 fxp_fuzzer             tools/render/preset_file.cpp

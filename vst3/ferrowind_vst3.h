@@ -40,14 +40,14 @@ public:
     tresult PLUGIN_API getState(IBStream* state) final { return static_cast<Plugin*>(this)->getControllerState(state); }
 };
 
-class Ferrowind final : public ComponentSlots<Ferrowind>,
+class Component final : public ComponentSlots<Component>,
                         public IAudioProcessor,
-                        public ControllerSlots<Ferrowind>,
+                        public ControllerSlots<Component>,
                         public IProcessContextRequirements {
 public:
     // [control thread] One reference, the creator's. The core seeds its two
     // noise words from two consecutive rand() draws, left first.
-    Ferrowind();
+    Component();
 
     // FUnknown. [any thread] Answers FUnknown, IPluginBase, IComponent,
     // IAudioProcessor, IEditController and IProcessContextRequirements.
@@ -110,7 +110,7 @@ public:
     uint32 PLUGIN_API getProcessContextRequirements() override;
 
 private:
-    ~Ferrowind() = default;  // through release only
+    ~Component() = default;  // through release only
 
     // Frames of a mono block processed per core call: the right channel
     // runs on a copy of the input in scratch storage of this size.

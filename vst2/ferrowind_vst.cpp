@@ -1,6 +1,6 @@
 // Ferrowind's answers to the host: construction, processing, parameters and
 // their texts, the state chunk and the identity.
-#include "vst/ferrowind_vst.h"
+#include "vst2/ferrowind_vst.h"
 
 #include <string_view>
 
@@ -20,7 +20,7 @@ bool validIndex(VstInt32 index) { return static_cast<std::uint32_t>(index) < kPa
 }  // namespace
 
 Ferrowind::Ferrowind(audioMasterCallback host)
-    : AudioEffectX(host, 0, kParameterCount), canDoSet(), core() {
+    : AudioEffectX(host, 0, kParameterCount), canDoSet(), core_() {
     canDoSet.insert("plugAsChannelInsert");
     canDoSet.insert("plugAsSend");
     canDoSet.insert("x2in2out");
@@ -37,18 +37,18 @@ Ferrowind::Ferrowind(audioMasterCallback host)
 Ferrowind::~Ferrowind() = default;
 
 void Ferrowind::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    core.processFloatBlock(inputs, outputs, sampleFrames, static_cast<double>(getSampleRate()));
+    core_.processFloatBlock(inputs, outputs, sampleFrames, static_cast<double>(getSampleRate()));
 }
 
 void Ferrowind::processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {
-    core.processDoubleBlock(inputs, outputs, sampleFrames, static_cast<double>(getSampleRate()));
+    core_.processDoubleBlock(inputs, outputs, sampleFrames, static_cast<double>(getSampleRate()));
 }
 
 void Ferrowind::setParameter(VstInt32 index, float value) {
-    if (validIndex(index)) core.parameters.set(index, ferrowind::limitParameter(value));
+    if (validIndex(index)) core_.parameters.set(index, ferrowind::limitParameter(value));
 }
 
-float Ferrowind::getParameter(VstInt32 index) { return validIndex(index) ? core.parameters.get(index) : 0.0f; }
+float Ferrowind::getParameter(VstInt32 index) { return validIndex(index) ? core_.parameters.get(index) : 0.0f; }
 
 void Ferrowind::setProgramName(char* name) {
     if (name != nullptr) vst_strncpy(programName, name, kVstMaxProgNameLen);
@@ -61,7 +61,7 @@ void Ferrowind::getParameterLabel(VstInt32 index, char* label) {
 }
 
 void Ferrowind::getParameterDisplay(VstInt32 index, char* text) {
-    if (validIndex(index)) float2string(core.parameters.get(index), text, kVstMaxParamStrLen);
+    if (validIndex(index)) float2string(core_.parameters.get(index), text, kVstMaxParamStrLen);
 }
 
 void Ferrowind::getParameterName(VstInt32 index, char* text) {
@@ -71,8 +71,8 @@ void Ferrowind::getParameterName(VstInt32 index, char* text) {
 // The chunk is the state every format saves (core/parameter_state.h).
 VstInt32 Ferrowind::getChunk(void** data, bool) {
     if (data == nullptr) return 0;
-    const std::size_t size = ferrowind::saveState(ferrowind::stateValuesOf(core.parameters), chunk);
-    *data = chunk;
+    const std::size_t size = ferrowind::saveState(ferrowind::stateValuesOf(core_.parameters), chunk_);
+    *data = chunk_;
     return static_cast<VstInt32>(size);
 }
 
@@ -83,7 +83,7 @@ VstInt32 Ferrowind::setChunk(void* data, VstInt32 byteSize, bool) {
     ferrowind::StateValues values;
     const std::span bytes(static_cast<const unsigned char*>(data), static_cast<std::size_t>(byteSize));
     if (ferrowind::loadState(bytes, values) == ferrowind::StateLoad::loaded)
-        ferrowind::storeBandValues(core.parameters, values);
+        ferrowind::storeBandValues(core_.parameters, values);
     return 0;
 }
 

@@ -59,8 +59,8 @@ private:
     // Transparent comparison: a lookup takes the host's text as a view, so it
     // cannot allocate or throw; the order is still byte-wise.
     std::set<std::string, std::less<>> canDoSet;
-    ferrowind::SignalCore core;
-    unsigned char chunk[ferrowind::kMaxStateSize];
+    ferrowind::SignalCore core_;
+    unsigned char chunk_[ferrowind::kMaxStateSize];
 };
 
 }  // namespace ferrowind::vst2

@@ -34,7 +34,7 @@ Bytes vstChunk(Instance& vst) {
 
 std::string valuesText(ClapInstance& plugin) {
     std::string text;
-    for (clap_id id = 0; id < 10; ++id) text += std::to_string(plugin.value(id)) + (id < 9 ? " " : "");
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) text += std::to_string(plugin.value(id)) + (id < 9 ? " " : "");
     return text;
 }
 
@@ -51,7 +51,7 @@ TEST(ClapState, IsTheVstChunk) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int round = 0; round < 20; ++round) {
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) {
             const float v = round == 0 ? float(i % 2) : unit(rng);
             vst.set(i, v);
             plugin.set(static_cast<clap_id>(i), v);
@@ -72,15 +72,15 @@ TEST(ClapState, MeansTheSameInTheVstPlugin) {
     Instance vst;
     Bytes copy = chunk;
     vst.dispatch(effSetChunk, 0, 40, copy.data());
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         EXPECT_EQ(bitsOf(float(plugin.value(static_cast<clap_id>(i)))), bitsOf(vst.get(i))) << "parameter " << i;
     EXPECT_EQ(plugin.save(), vstChunk(vst));
 
     Instance source;
-    for (int i = 0; i < 10; ++i) source.set(i, 0.05f * float(i + 1));
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) source.set(i, 0.05f * float(i + 1));
     ClapInstance restored;
     ASSERT_TRUE(restored.load(vstChunk(source)));
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         EXPECT_EQ(bitsOf(float(restored.value(static_cast<clap_id>(i)))), bitsOf(source.get(i))) << "parameter " << i;
 }
 
@@ -90,14 +90,14 @@ TEST(ClapState, MeansTheSameInTheVstPlugin) {
 TEST(ClapState, RoundTripRestoresValuesOnly) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < ferrowind::kParameterCount; ++round) {
         std::srand(500u + unsigned(round));
         ClapInstance plugin;
         std::srand(500u + unsigned(round));
         ClapInstance twin;
         ASSERT_TRUE(plugin.activate(44100));
         ASSERT_TRUE(twin.activate(44100));
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             const double v = unit(rng);
             plugin.set(id, v);
             twin.set(id, v);
@@ -109,7 +109,7 @@ TEST(ClapState, RoundTripRestoresValuesOnly) {
         }
         const Bytes saved = plugin.save();
         ASSERT_EQ(saved.size(), 40u);
-        for (clap_id id = 0; id < 10; ++id) plugin.set(id, unit(rng));
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) plugin.set(id, unit(rng));
         ASSERT_TRUE(plugin.load(saved));
         EXPECT_EQ(valuesText(plugin), valuesText(twin)) << "round " << round;
         EXPECT_EQ(plugin.save(), saved) << "round " << round;
@@ -125,7 +125,7 @@ TEST(ClapState, RoundTripRestoresValuesOnly) {
 // Streams that move a few bytes a call, as some hosts' do.
 TEST(ClapState, StreamsThatCutTheBytes) {
     ClapInstance plugin;
-    for (clap_id id = 0; id < 10; ++id) plugin.set(id, 0.1 * id);
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) plugin.set(id, 0.1 * id);
     const Bytes expected = plugin.save();
     for (std::size_t perCall : {1u, 3u, 17u, 23u, 39u, 40u, 41u}) {
         SCOPED_TRACE(::testing::Message() << perCall << " bytes a call");
@@ -218,7 +218,7 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
         std::srand(99);
         ClapInstance twin;
         for (ClapInstance* p : {&plugin, &twin}) {
-            for (clap_id id = 0; id < 10; ++id) p->set(id, 0.05 * (id + 3));
+            for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) p->set(id, 0.05 * (id + 3));
             ASSERT_TRUE(p->activate(48000));
         }
         const Bytes before = plugin.save();

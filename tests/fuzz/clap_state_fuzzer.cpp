@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) return 0;
     ClapInstance plugin(clapFactory());
     check(plugin.plugin != nullptr && plugin.initialised && plugin.state != nullptr, "no instance with state");
-    for (ferrowind::clap::clap_id id = 0; id < 10; ++id) plugin.set(id, 0.0625 * (id + 1));
+    for (ferrowind::clap::clap_id id = 0; id < ferrowind::clap::clap_id(ferrowind::kParameterCount); ++id) plugin.set(id, 0.0625 * (id + 1));
     const std::vector<unsigned char> before = plugin.save();
     check(before.size() == 40, "the state saved is not 40 bytes", double(before.size()));
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<unsigned char> after = plugin.save();
     check(after.size() == 40, "the state saved is not 40 bytes", double(after.size()));
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         float now, then, given;
         std::memcpy(&now, &after[4 * i], 4);
         std::memcpy(&then, &before[4 * i], 4);

@@ -42,7 +42,7 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 std::vector<float> valuesOf(Plugin& plugin, bool controller) {
     std::vector<float> v(10);
     if (controller) {
-        for (ParamID id = 0; id < 10; ++id) v[id] = float(plugin.controller->getParamNormalized(id));
+        for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id) v[id] = float(plugin.controller->getParamNormalized(id));
         return v;
     }
     MemoryStream out;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(lying || stream.position <= std::max(extent, ferrowind::kStateSize), "read past the state",
           double(stream.position));
     if (whole) check(stream.position == extent, "not left just past the state", double(stream.position));
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         if (lying && answer == kResultOk) {
             // Whatever the stream claimed; only the limits hold.
         } else if (whole) {

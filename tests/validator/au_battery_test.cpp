@@ -12,6 +12,7 @@
 
 #include "au_host.h"
 #include "battery.h"
+#include "core/parameter_table.h"
 #include "effect_component.h"
 #include "support/signals.h"
 #if FERROWIND_COUNT_HEAP
@@ -162,7 +163,7 @@ void hostileSession(InputKind kind, unsigned seed) {
     ASSERT_NO_FATAL_FAILURE(prepare(host, rate));
     CFPropertyListRef saved = saveState(host);
     std::array<float, 10> savedValues;
-    for (AudioUnitParameterID id = 0; id < 10; ++id) savedValues[id] = host.parameter(id);
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) savedValues[id] = host.parameter(id);
 #if FERROWIND_COUNT_HEAP
     long renderAllocations = 0;
 #endif
@@ -189,11 +190,11 @@ void hostileSession(InputKind kind, unsigned seed) {
         if (rng() % 8 == 0) {
             CFRelease(saved);
             saved = saveState(host);
-            for (AudioUnitParameterID id = 0; id < 10; ++id) savedValues[id] = host.parameter(id);
+            for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) savedValues[id] = host.parameter(id);
         }
         if (rng() % 8 == 0) {
             ASSERT_EQ(host.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
-            for (AudioUnitParameterID id = 0; id < 10; ++id)
+            for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id)
                 ASSERT_EQ(bitsOf(host.parameter(id)), bitsOf(savedValues[id])) << where << ", parameter " << id;
         }
         if (rng() % 10 == 0) {

@@ -13,6 +13,7 @@
 
 #include "battery.h"
 #include "clap_test_host.h"
+#include "core/parameter_table.h"
 #include "support/signals.h"
 #if FERROWIND_COUNT_HEAP
 #include "support/heap_counter.h"
@@ -56,7 +57,7 @@ void processChecked(ClapInstance& plugin, Channels<T>& buffer, std::uint32_t fra
 using Values = std::array<double, 10>;
 Values valuesOf(ClapInstance& plugin) {
     Values v;
-    for (clap_id id = 0; id < 10; ++id) v[id] = plugin.value(id);
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) v[id] = plugin.value(id);
     return v;
 }
 
@@ -101,17 +102,17 @@ TEST(ClapBattery, StateGetRandomiseSetCompare) {
         ClapInstance plugin;
         std::srand(1000u + unsigned(round));
         ClapInstance twin;
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             const double v = unit(rng);
             plugin.set(id, v);
             twin.set(id, v);
         }
         const std::vector<unsigned char> stateA = plugin.save();
         const Values a = valuesOf(plugin);
-        for (clap_id id = 0; id < 10; ++id) plugin.set(id, unit(rng));
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) plugin.set(id, unit(rng));
         ASSERT_TRUE(plugin.load(stateA)) << "round " << round;
         const Values back = valuesOf(plugin);
-        for (int i = 0; i < 10; ++i) ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << "round " << round << ", parameter " << i;
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << "round " << round << ", parameter " << i;
         EXPECT_EQ(plugin.save(), stateA) << "round " << round;
 
         ASSERT_TRUE(plugin.activate(44100));
@@ -187,7 +188,7 @@ void hostileSession(InputKind kind, unsigned seed) {
 #if FERROWIND_COUNT_HEAP
         processingAllocations += window.allocations();
 #endif
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             const double v = plugin.value(id);
             ASSERT_TRUE(v >= 0.0 && v <= 1.0) << where << ": parameter " << id << " holds " << v;
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battery.h"
+#include "core/parameter_table.h"
 #include "support/signals.h"
 #include "vst3_host.h"
 #if FERROWIND_COUNT_HEAP
@@ -144,7 +145,7 @@ TEST(Vst3Battery, SubBlocksWithParameterChanges) {
             }
         processChecked(plugin, buffer, 32, 2, InputKind::Noise, rng, &changes, "sub-block " + std::to_string(sub));
         const Values now = valuesOf(saveState(plugin));
-        for (int i = 0; i < 10; ++i) ASSERT_EQ(bitsOf(now[i]), bitsOf(last[i])) << "sub-block " << sub << ", parameter " << i;
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) ASSERT_EQ(bitsOf(now[i]), bitsOf(last[i])) << "sub-block " << sub << ", parameter " << i;
     }
 }
 
@@ -160,16 +161,16 @@ TEST(Vst3Battery, StateGetRandomiseSetCompare) {
         std::srand(1000u + unsigned(round));
         Plugin twin;
         ParameterChanges changes;
-        for (ParamID id = 0; id < 10; ++id) changes.add(id, 0, unit(rng));
+        for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id) changes.add(id, 0, unit(rng));
         ASSERT_EQ(plugin.flush(&changes), kResultOk);
         const std::vector<unsigned char> stateA = saveState(plugin);
         changes.clear();
-        for (ParamID id = 0; id < 10; ++id) changes.add(id, 0, unit(rng));
+        for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id) changes.add(id, 0, unit(rng));
         ASSERT_EQ(plugin.flush(&changes), kResultOk);
         restoreState(plugin, stateA);
         restoreState(twin, stateA);
         ASSERT_EQ(saveState(plugin), stateA) << "round " << round;
-        for (ParamID id = 0; id < 10; ++id)
+        for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id)
             ASSERT_EQ(float(plugin.controller->getParamNormalized(id)), valuesOf(stateA)[id]) << "round " << round;
 
         Buffers<float> a(256), b(256);

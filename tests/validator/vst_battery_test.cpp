@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battery.h"
+#include "core/parameter_table.h"
 #include "support/vst_test_host.h"
 #if FERROWIND_COUNT_HEAP
 #include "support/heap_counter.h"
@@ -116,17 +117,17 @@ TEST(VstBattery, StateGetRandomiseSetCompare) {
         Instance plugin;
         std::srand(1000u + unsigned(round));
         Instance twin;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) {
             const float v = unit(rng);
             plugin.set(i, v);
             twin.set(i, v);
         }
         const std::vector<unsigned char> stateA = saveChunk(plugin);
-        for (int i = 0; i < 10; ++i) plugin.set(i, unit(rng));
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) plugin.set(i, unit(rng));
         plugin.setChunk(stateA);
         const Values a = chunkValues(stateA);
         const Values back = plugin.values();
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < ferrowind::kParameterCount; ++i)
             ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << "round " << round << ", parameter " << i;
         EXPECT_EQ(saveChunk(plugin), stateA) << "round " << round;
 
@@ -177,7 +178,7 @@ void hostileSession(InputKind kind, unsigned seed) {
         if (rng() % 8 == 0) {
             plugin.setChunk(saved);
             const Values a = chunkValues(saved), back = plugin.values();
-            for (int i = 0; i < 10; ++i) ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << where << ", parameter " << i;
+            for (int i = 0; i < ferrowind::kParameterCount; ++i) ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << where << ", parameter " << i;
         }
         if (rng() % 10 == 0) {
             plugin.dispatch(effMainsChanged, 0, 0);

@@ -27,11 +27,11 @@ info_plist_fuzzer      platform/coreaudio/property_list_reader.cpp platform/core
 fxp_fuzzer             tools/render/preset_file.cpp
 preset_restore_fuzzer  tools/render/preset_file.cpp tools/render/plugin_state.cpp
 clap_state_fuzzer      clap/ferrowind_clap.cpp core/parameter_state.cpp
-clap_events_fuzzer     clap/ferrowind_clap.cpp
+clap_events_fuzzer     clap/ferrowind_clap.cpp core/block_splitter.h
 vst3_state_fuzzer      vst3/state_stream.cpp vst3/ferrowind_vst3.cpp core/parameter_state.cpp
-vst3_parameter_changes_fuzzer vst3/ferrowind_vst3.cpp vst3/automation.h
-clap_plugin_fuzzer     clap/ferrowind_clap.cpp clap/ferrowind_entry.cpp core/parameter_text.cpp core/parameter_state.cpp
-vst3_plugin_fuzzer     vst3/ferrowind_vst3.cpp vst3/automation.h vst3/state_stream.cpp vst3/text.h vst3/factory.cpp vst3/module_entry.cpp core/parameter_text.cpp core/parameter_state.cpp
+vst3_parameter_changes_fuzzer vst3/ferrowind_vst3.cpp vst3/automation.h core/block_splitter.h
+clap_plugin_fuzzer     clap/ferrowind_clap.cpp clap/ferrowind_entry.cpp core/parameter_text.cpp core/parameter_state.cpp core/block_splitter.h
+vst3_plugin_fuzzer     vst3/ferrowind_vst3.cpp vst3/automation.h vst3/state_stream.cpp vst3/text.h vst3/factory.cpp vst3/module_entry.cpp core/parameter_text.cpp core/parameter_state.cpp core/block_splitter.h
 lv2_plugin_fuzzer      lv2/ferrowind_lv2.cpp
 '
 

@@ -23,10 +23,7 @@ namespace {
 
 class AuDriver {
 public:
-    static constexpr const char* kName = "Au";
-    static constexpr bool kDoublePath = false;
-    static constexpr unsigned kHostileSeeds[2] = {30u, 30u};
-    static constexpr const char* kWhileProcessing = "while rendering";
+    static constexpr DriverFacts kFacts = {"Au", false, {30u, 30u}, "while rendering"};
 
     AuDriver(Thousandth, int i) : side_(host_.unit) { open(kRates[i % 10]); }
     void closeThousandth(int i) { ASSERT_EQ(host_.uninitialize(), noErr) << "instance " << i; }

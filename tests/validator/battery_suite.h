@@ -8,9 +8,7 @@
 //
 // A driver is one instance of its format, opened for one of the suite's
 // scenarios, and offers:
-//   static constexpr const char* kName            the format, for test names
-//   static constexpr bool kDoublePath             whether it takes 64-bit blocks
-//   static constexpr unsigned kHostileSeeds[2]    the float and double sessions' seeds
+//   static constexpr DriverFacts kFacts           its name, paths, seeds (below)
 //   Driver(Thousandth, int i)                     the i-th of a thousand instances, at kRates[i % 10]
 //   void closeThousandth(int i)                   its end, checked
 //   void expectOpen()                             fails unless the instance is there
@@ -24,7 +22,6 @@
 //                                                 says where the block is, for messages
 //   template <class T> void processHostile(int frames, InputKind, std::mt19937&, const std::string& where)
 //                                                 the block, with what must not allocate
-//   static constexpr const char* kWhileProcessing what processHostile covers, for messages
 //   void finish()                                 the session's end, checked
 #pragma once
 
@@ -32,17 +29,70 @@
 
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "battery.h"
 #include "core/parameter_table.h"
+#include "support/output_check.h"
 #include "support/signals.h"
 #if FERROWIND_COUNT_HEAP
 #include "support/heap_counter.h"
 #endif
 
 namespace ferrowind::testing {
+
+// What the suite needs to know of a driver.
+struct DriverFacts {
+    const char* name;             // the format
+    bool doublePath;              // whether it takes 64-bit blocks
+    unsigned hostileSeeds[2];     // the float and double hostile sessions' seeds
+    const char* whileProcessing;  // what processHostile covers, for messages
+};
+
+// Two channels of one width with room for the largest block, and their
+// pointers, refilled for every block without allocating.
+template <class T>
+struct BatteryChannels {
+    std::vector<T> channel[2];
+    T* pointers[2] = {};
+
+    BatteryChannels() {
+        for (auto& c : channel) c.reserve(8192);
+    }
+    // The first `count` channels as `frames` of fresh input.
+    void fill(int frames, InputKind kind, std::mt19937& rng, int count = 2) {
+        for (int c = 0; c < count; ++c) {
+            channel[c].resize(static_cast<std::size_t>(frames));
+            fillInput(channel[c], kind, rng);
+        }
+        pointers[0] = channel[0].data();
+        pointers[1] = channel[1].data();
+    }
+    // The first bad sample of the first `count` channels' `frames`, or nothing.
+    std::string bad(int frames, int count = 2) const {
+        for (int c = 0; c < count; ++c) {
+            const std::string b = badSample(std::span<const T>(channel[c].data(), static_cast<std::size_t>(frames)),
+                                            c == 0 ? "left" : "right");
+            if (!b.empty()) return b;
+        }
+        return {};
+    }
+};
+
+// Both widths.
+struct BatteryBuffers {
+    BatteryChannels<float> f;
+    BatteryChannels<double> d;
+    template <class T>
+    BatteryChannels<T>& of() {
+        if constexpr (sizeof(T) == 4)
+            return f;
+        else
+            return d;
+    }
+};
 
 struct Thousandth {};
 struct WhiteNoise {};
@@ -74,7 +124,7 @@ void hostileSession(InputKind kind, unsigned seed) {
 #endif
     }
 #if FERROWIND_COUNT_HEAP
-    EXPECT_EQ(processingAllocations, 0) << "blocks allocated " << Driver::kWhileProcessing;
+    EXPECT_EQ(processingAllocations, 0) << "blocks allocated " << Driver::kFacts.whileProcessing;
 #endif
     plugin.finish();
 }
@@ -105,7 +155,7 @@ TYPED_TEST_P(Battery, WhiteNoiseAtCommonRatesAndBlockSizes) {
             for (int done = 0; done < int(rate) / 2; done += block) {
                 ASSERT_NO_FATAL_FAILURE(
                     plugin.template process<float>(block, InputKind::Noise, rng, where + " (float)", done));
-                if constexpr (TypeParam::kDoublePath) {
+                if constexpr (TypeParam::kFacts.doublePath) {
                     ASSERT_NO_FATAL_FAILURE(
                         plugin.template process<double>(block, InputKind::Noise, rng, where + " (double)", done));
                 }
@@ -120,7 +170,7 @@ TYPED_TEST_P(Battery, HostileSessionFloatPath) {
     for (InputKind kind : kInputKinds) {
         SCOPED_TRACE(nameOf(kind));
         ASSERT_NO_FATAL_FAILURE(
-            (hostileSession<TypeParam, float>(kind, TypeParam::kHostileSeeds[0] + unsigned(kind))));
+            (hostileSession<TypeParam, float>(kind, TypeParam::kFacts.hostileSeeds[0] + unsigned(kind))));
     }
 }
 
@@ -146,7 +196,7 @@ TYPED_TEST_P(StateAndDoubleBattery, HostileSessionDoublePath) {
     for (InputKind kind : kInputKinds) {
         SCOPED_TRACE(nameOf(kind));
         ASSERT_NO_FATAL_FAILURE(
-            (hostileSession<TypeParam, double>(kind, TypeParam::kHostileSeeds[1] + unsigned(kind))));
+            (hostileSession<TypeParam, double>(kind, TypeParam::kFacts.hostileSeeds[1] + unsigned(kind))));
     }
 }
 

@@ -18,10 +18,7 @@ namespace {
 
 class ClapDriver {
 public:
-    static constexpr const char* kName = "Clap";
-    static constexpr bool kDoublePath = true;
-    static constexpr unsigned kHostileSeeds[2] = {30u, 40u};
-    static constexpr const char* kWhileProcessing = "while processing";
+    static constexpr DriverFacts kFacts = {"Clap", true, {30u, 40u}, "while processing"};
 
     ClapDriver(Thousandth, int i)
         : rate_(kRates[i % 10]), activated_(plugin_.plugin != nullptr && plugin_.activate(rate_, 1, 32)) {}
@@ -43,16 +40,12 @@ public:
     // One block in place from fresh input, with the events, checked.
     template <class T>
     void process(int frames, InputKind kind, std::mt19937& rng, const std::string& where, int = 0) {
-        Channels<T>& buffer = channelsOf<T>();
-        buffer.fill(std::size_t(frames), kind, rng);
+        BatteryChannels<T>& buffer = buffers_.of<T>();
+        buffer.fill(frames, kind, rng);
         ASSERT_EQ(plugin_.process(buffer.pointers, buffer.pointers, std::uint32_t(frames), events_),
                   CLAP_PROCESS_CONTINUE)
             << where;
-        for (int c = 0; c < 2; ++c) {
-            const std::string bad = badSample(std::span<const T>(buffer.channel[c].data(), std::size_t(frames)),
-                                              c == 0 ? "left" : "right");
-            ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
-        }
+        ASSERT_EQ(buffer.bad(frames), "") << where << ", " << nameOf(kind);
     }
 
     static void probe() { ClapInstance probe; }
@@ -155,38 +148,11 @@ public:
     }
 
 private:
-    // Two channels of one width and their pointers, refilled for every block.
-    template <class T>
-    struct Channels {
-        std::vector<T> channel[2];
-        T* pointers[2] = {};
-
-        Channels() {
-            for (auto& c : channel) c.reserve(8192);
-        }
-        void fill(std::size_t frames, InputKind kind, std::mt19937& rng) {
-            for (auto& c : channel) {
-                c.resize(frames);
-                fillInput(c, kind, rng);
-            }
-            pointers[0] = channel[0].data();
-            pointers[1] = channel[1].data();
-        }
-    };
-    template <class T>
-    Channels<T>& channelsOf() {
-        if constexpr (sizeof(T) == 4)
-            return float_;
-        else
-            return double_;
-    }
-
     ClapInstance plugin_;
     double rate_ = 44100.0;
     bool activated_ = false;
     EventList events_;
-    Channels<float> float_;
-    Channels<double> double_;
+    BatteryBuffers buffers_;
     std::vector<unsigned char> saved_;
 };
 

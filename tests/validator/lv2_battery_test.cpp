@@ -19,10 +19,7 @@ namespace {
 
 class Lv2Driver {
 public:
-    static constexpr const char* kName = "Lv2";
-    static constexpr bool kDoublePath = false;
-    static constexpr unsigned kHostileSeeds[2] = {30u, 30u};
-    static constexpr const char* kWhileProcessing = "by connect_port, run, activate or deactivate";
+    static constexpr DriverFacts kFacts = {"Lv2", false, {30u, 30u}, "by connect_port, run, activate or deactivate"};
 
     // Every other instance with no feature list at all, as some hosts give.
     Lv2Driver(Thousandth, int i)

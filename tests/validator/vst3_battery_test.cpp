@@ -19,10 +19,7 @@ namespace {
 
 class Vst3Driver {
 public:
-    static constexpr const char* kName = "Vst3";
-    static constexpr bool kDoublePath = true;
-    static constexpr unsigned kHostileSeeds[2] = {30u, 40u};
-    static constexpr const char* kWhileProcessing = "while processing";
+    static constexpr DriverFacts kFacts = {"Vst3", true, {30u, 40u}, "while processing"};
 
     Vst3Driver(Thousandth, int i) {
         if (plugin_.ready()) plugin_.start(kRates[i % 10]);
@@ -44,17 +41,11 @@ public:
     template <class T>
     void process(int frames, InputKind kind, std::mt19937& rng, const std::string& where, int = 0,
                  vst3::IParameterChanges* changes = nullptr) {
-        Buffers<T>& buffer = buffersOf<T>();
-        for (int c = 0; c < channels_; ++c) {
-            buffer.channel[c].resize(static_cast<std::size_t>(frames));  // within the capacity: no allocation
-            fillInput(buffer.channel[c], kind, rng);
-        }
+        BatteryChannels<T>& buffer = buffers_.of<T>();
+        buffer.fill(frames, kind, rng, channels_);
         ASSERT_EQ(plugin_.process(buffer.pointers, buffer.pointers, frames, channels_, changes), vst3::kResultOk)
             << where;
-        for (int c = 0; c < channels_; ++c) {
-            const std::string bad = badSample(std::span<const T>(buffer.channel[c]), c == 0 ? "left" : "right");
-            ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
-        }
+        ASSERT_EQ(buffer.bad(frames, channels_), "") << where << ", " << nameOf(kind);
     }
 
     static void probe() { Plugin probe; }
@@ -162,25 +153,6 @@ public:
     }
 
 private:
-    // Two channels of one width, sized for the largest block.
-    template <class T>
-    struct Buffers {
-        std::vector<T> channel[2];
-        T* pointers[2] = {};
-        Buffers() {
-            for (auto& c : channel) c.reserve(8192);
-            pointers[0] = channel[0].data();
-            pointers[1] = channel[1].data();
-        }
-    };
-    template <class T>
-    Buffers<T>& buffersOf() {
-        if constexpr (sizeof(T) == 4)
-            return float_;
-        else
-            return double_;
-    }
-
     std::vector<unsigned char> saveState() {
         MemoryStream stream;
         EXPECT_EQ(plugin_.component->getState(&stream), vst3::kResultOk);
@@ -218,8 +190,7 @@ private:
     ParameterChanges changes_;
     std::vector<unsigned char> saved_;
     std::vector<float> last_ = std::vector<float>(std::size_t(ferrowind::kParameterCount), 0.5f);
-    Buffers<float> float_;
-    Buffers<double> double_;
+    BatteryBuffers buffers_;
 };
 
 }  // namespace

@@ -16,10 +16,7 @@ namespace {
 
 class VstDriver {
 public:
-    static constexpr const char* kName = "Vst";
-    static constexpr bool kDoublePath = true;
-    static constexpr unsigned kHostileSeeds[2] = {10u, 20u};
-    static constexpr const char* kWhileProcessing = "while processing";
+    static constexpr DriverFacts kFacts = {"Vst", true, {10u, 20u}, "while processing"};
     using Values = ParameterArray;
 
     VstDriver(Thousandth, int i) {
@@ -54,19 +51,13 @@ public:
     // One block through either path, from freshly filled input, checked.
     template <class T>
     void process(int frames, InputKind kind, std::mt19937& rng, const std::string& where, int = 0) {
-        StereoBuffer<T>& buffer = bufferOf<T>();
-        for (auto& channel : buffer.channel) {
-            channel.resize(static_cast<std::size_t>(frames));
-            fillInput(channel, kind, rng);
-        }
+        BatteryChannels<T>& buffer = buffers_.of<T>();
+        buffer.fill(frames, kind, rng);
         if constexpr (sizeof(T) == 4)
-            plugin_.effect->processReplacing(plugin_.effect, buffer.update(), buffer.update(), frames);
+            plugin_.effect->processReplacing(plugin_.effect, buffer.pointers, buffer.pointers, frames);
         else
-            plugin_.effect->processDoubleReplacing(plugin_.effect, buffer.update(), buffer.update(), frames);
-        for (int c = 0; c < 2; ++c) {
-            const std::string bad = badSample(buffer.channel[c], c == 0 ? "left" : "right");
-            ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
-        }
+            plugin_.effect->processDoubleReplacing(plugin_.effect, buffer.pointers, buffer.pointers, frames);
+        ASSERT_EQ(buffer.bad(frames), "") << where << ", " << nameOf(kind);
     }
 
     static void probe() { Instance probe; }
@@ -101,7 +92,6 @@ public:
             plugin_.dispatch(effSetBlockSize, 0, frames);
             plugin_.dispatch(effMainsChanged, 0, 1);
         }
-        for (auto& channel : bufferOf<T>().channel) channel.reserve(8192);
     }
     template <class T>
     void processHostile(int frames, InputKind kind, std::mt19937& rng, const std::string& where) {
@@ -153,13 +143,6 @@ public:
     }
 
 private:
-    template <class T>
-    StereoBuffer<T>& bufferOf() {
-        if constexpr (sizeof(T) == 4)
-            return float_;
-        else
-            return double_;
-    }
     std::vector<unsigned char> saveChunk() {
         const Instance::Chunk chunk = plugin_.getChunk();
         EXPECT_EQ(chunk.size, 40);
@@ -172,8 +155,7 @@ private:
     }
 
     Instance plugin_;
-    StereoBuffer<float> float_{8192};
-    StereoBuffer<double> double_{8192};
+    BatteryBuffers buffers_;
     std::vector<unsigned char> saved_;
     double rate_ = 44100.0;
 };

@@ -3,13 +3,13 @@
 // anywhere else.
 //
 // API
-//   ParameterDefinition             one row (fields below).
+//   ParameterDefinition       one row (fields below).
 //   kParameterTable           the rows, in the order hosts list them. The
 //                             first kParameterCount rows are the signal
 //                             core's band parameters, whose index is their
-//                             ID and their place in ParameterSet; rows after them are
-//                             added controls, each with its own inclusion
-//                             in the formats.
+//                             ID and their place in ParameterSet; rows
+//                             after them are added controls, each with its
+//                             own inclusion in the formats.
 //   kParameterTableSize       rows in the table.
 //   kParameterCount           rows that move a band: the values the core,
 //                             the state's first kStateSize bytes, VST 2.4
@@ -30,8 +30,15 @@
 // Adding a control: append a row with its own ID (never reused), its plain
 // range and default in its unit, display kind, band {-1, -1}, the formats
 // that list it (never kVst2 or kAudioUnit: hosts of those keep exactly the
-// band parameters) and its flags. Adding or removing a band row changes the
-// band layout, which the coefficient derivation checks at compile time.
+// band parameters) and its flags; its value's storage, its state pair
+// (core/parameter_state.h writes it only when away from the default) and
+// each format's answers follow the row. Adding or removing a band row
+// changes the band layout, which the coefficient derivation checks at
+// compile time: the build fails unless the bands still cover the cascade.
+//
+// Related: core/parameters.h (ParameterSet, kParameterNames, limitParameter),
+// core/parameter_state.h (the state rule), core/adapter.h (host values, ID
+// checks, text copies), core/block_splitter.h (sample-accurate changes).
 #pragma once
 
 #include <array>

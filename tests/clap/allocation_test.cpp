@@ -61,7 +61,7 @@ TEST_F(ClapAllocation, AudioThreadTakesNothing) {
 // Neither do the parameter queries and the state, which hosts call often.
 TEST_F(ClapAllocation, ParametersAndStateTakeNothing) {
     ClapInstance plugin;
-    MemoryStream stream;
+    ClapMemoryStream stream;
     stream.bytes.reserve(64);
     clap_param_info info;
     char text[CLAP_NAME_SIZE];

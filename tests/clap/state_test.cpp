@@ -129,14 +129,14 @@ TEST(ClapState, StreamsThatCutTheBytes) {
     const Bytes expected = plugin.save();
     for (std::size_t perCall : {1u, 3u, 17u, 23u, 39u, 40u, 41u}) {
         SCOPED_TRACE(::testing::Message() << perCall << " bytes a call");
-        MemoryStream out;
+        ClapMemoryStream out;
         out.perCall = perCall;
         const clap_ostream os = out.output();
         ASSERT_TRUE(plugin.state->save(plugin.plugin, &os));
         EXPECT_EQ(out.bytes, expected);
 
         ClapInstance restored;
-        MemoryStream in(expected);
+        ClapMemoryStream in(expected);
         in.perCall = perCall;
         const clap_istream is = in.input();
         ASSERT_TRUE(restored.state->load(restored.plugin, &is));
@@ -168,7 +168,7 @@ TEST(ClapState, BytesAfterTheStateAreIgnored) {
                                               {"1 MiB of noise in pieces", random.size(), 23}}) {
         SCOPED_TRACE(name);
         ClapInstance plugin;
-        MemoryStream stream(Bytes(random.begin(), random.begin() + std::ptrdiff_t(size)));
+        ClapMemoryStream stream(Bytes(random.begin(), random.begin() + std::ptrdiff_t(size)));
         if (perCall != 0) stream.perCall = perCall;
         const clap_istream is = stream.input();
         ASSERT_TRUE(plugin.state->load(plugin.plugin, &is));
@@ -222,7 +222,7 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
             ASSERT_TRUE(p->activate(48000));
         }
         const Bytes before = plugin.save();
-        MemoryStream stream(c.bytes);
+        ClapMemoryStream stream(c.bytes);
         stream.perCall = c.perCall;
         stream.failAt = c.failAt;
         stream.overclaim = c.overclaim;
@@ -259,7 +259,7 @@ TEST(ClapState, SaveReportsAStreamThatFails) {
     };
     for (const Case& c : cases) {
         ClapInstance plugin;
-        MemoryStream stream;
+        ClapMemoryStream stream;
         stream.perCall = c.perCall;
         stream.failAt = c.failAt;
         stream.overclaim = c.overclaim;

@@ -48,7 +48,7 @@
 using namespace ferrowind::fuzzing;
 using namespace ferrowind::clap;
 using ferrowind::testing::ClapInstance;
-using ferrowind::testing::MemoryStream;
+using ferrowind::testing::ClapMemoryStream;
 using ferrowind::testing::OutputEvents;
 
 namespace {
@@ -639,7 +639,7 @@ private:
         std::size_t perCall, failAt;
         bool overclaim, noFunction, noStream;
     };
-    static Behaviour behaviourOf(FuzzInput& in, MemoryStream& stream) {
+    static Behaviour behaviourOf(FuzzInput& in, ClapMemoryStream& stream) {
         const std::uint8_t size = in.byte(), fail = in.byte(), flags = in.byte();
         Behaviour b{(size & 0x40) != 0 ? std::numeric_limits<std::size_t>::max() : std::size_t(size & 0x3F),
                     fail == 0xFF ? std::numeric_limits<std::size_t>::max() : std::size_t(fail), (flags & 1) != 0,
@@ -651,7 +651,7 @@ private:
     }
 
     void save(FuzzInput& in) {
-        MemoryStream stream;
+        ClapMemoryStream stream;
         const Behaviour b = behaviourOf(in, stream);
         clap_ostream out = stream.output();
         if (b.noFunction) out.write = nullptr;
@@ -677,7 +677,7 @@ private:
             const std::vector<std::uint8_t> raw = in.bytes(source - 0x80);
             content.assign(raw.begin(), raw.end());
         }
-        MemoryStream stream(content);
+        ClapMemoryStream stream(content);
         const Behaviour b = behaviourOf(in, stream);
         clap_istream input = stream.input();
         if (b.noFunction) input.read = nullptr;

@@ -24,7 +24,7 @@
 
 using namespace ferrowind::fuzzing;
 using ferrowind::testing::ClapInstance;
-using ferrowind::testing::MemoryStream;
+using ferrowind::testing::ClapMemoryStream;
 using ferrowind::testing::bitsOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<unsigned char> before = plugin.save();
     check(before.size() == 40, "the state saved is not 40 bytes", double(before.size()));
 
-    MemoryStream stream(std::vector<unsigned char>(data + 3, data + size));
+    ClapMemoryStream stream(std::vector<unsigned char>(data + 3, data + size));
     if ((data[0] & 0x40) == 0) stream.perCall = 1 + (data[0] & 0x3F);
     if (data[1] != 0xFF) stream.failAt = data[1];
     stream.overclaim = (data[2] & 1) != 0;

@@ -284,7 +284,7 @@ TEST_F(Lv2Hosts, Lv2applyEqualsTheRenderer) {
         writeWav(in, testSignal(c.rate, 24000, 7));
         std::vector<std::string> argv = {"lv2apply", "-i", in.string(), "-o", out.string()};
         for (const Setting& s : c.settings) {
-            argv.insert(argv.end(), {"-c", lv2::kControlSymbols[s.index], std::to_string(s.value)});
+            argv.insert(argv.end(), {"-c", kParameterTable[s.index].symbol, std::to_string(s.value)});
         }
         argv.push_back(lv2::kPluginUri);
         const RandomUse use = runHost(argv);
@@ -304,7 +304,7 @@ TEST_F(Lv2Hosts, Lv2fileEqualsTheRenderer) {
             writeWav(in, testSignal(c.rate, 24000, 8));
             std::vector<std::string> argv = {"lv2file", "-i", in.string(), "-o", out.string(), "-b", std::to_string(block)};
             for (const Setting& s : c.settings)
-                argv.push_back("--parameters=" + std::string(lv2::kControlSymbols[s.index]) + ":" + std::to_string(s.value));
+                argv.push_back("--parameters=" + std::string(kParameterTable[s.index].symbol) + ":" + std::to_string(s.value));
             argv.push_back(lv2::kPluginUri);
             const RandomUse use = runHost(argv);
             ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,20 +97,40 @@ TEST(ParameterTable, BandCentresFollowTheCascade) {
     EXPECT_EQ(findParameter("nothing"), -1);
 }
 
+// The frequencies a description gives after "about": "about 2 to 2.4 kHz",
+// "about 50 to 80 Hz", "about 7 kHz up" (no upper end), in Hz; false where
+// it gives none.
+bool frequenciesOf(const std::string& text, double& low, double& high) {
+    const auto at = text.find("about ");
+    if (at == std::string::npos) return false;
+    std::istringstream in(text.substr(at + 6));
+    std::string word;
+    auto next = [&] {  // the next word without the punctuation after it
+        if (!(in >> word)) return false;
+        while (!word.empty() && (word.back() == ':' || word.back() == ',' || word.back() == ';')) word.pop_back();
+        return true;
+    };
+    if (!(in >> low) || !next()) return false;
+    high = low;
+    if (word == "to" && (!(in >> high) || !next())) return false;
+    if (word != "kHz" && word != "Hz") return false;
+    const double scale = word == "kHz" ? 1000.0 : 1.0;
+    low *= scale;
+    high *= scale;
+    if (next() && word == "up") high = 1e9;
+    return true;
+}
+
 // Each band row's description names its band's centre as hosts meet it:
 // the frequencies it gives hold bandCentreHz at the common rates, within
 // the "about" of a few per cent, and it says what 0.5 does.
 TEST(ParameterTable, DescriptionsGiveTheBandsCentres) {
-    const std::regex range(R"(about ([0-9.]+)( to ([0-9.]+))? (k?Hz)( up)?)");
     for (int row = 0; row < kParameterCount; ++row) {
         const std::string description = kParameterTable[row].description;
         SCOPED_TRACE(description);
         EXPECT_NE(description.find("0.5 leaves it unchanged"), std::string::npos);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(description, m, range));
-        const double unit = m[4] == "kHz" ? 1000.0 : 1.0;
-        const double low = std::stod(m[1]) * unit;
-        const double high = m[5].matched ? 1e9 : (m[3].matched ? std::stod(m[3]) : std::stod(m[1])) * unit;
+        double low = 0.0, high = 0.0;
+        ASSERT_TRUE(frequenciesOf(description, low, high));
         for (double rate : {44100.0, 48000.0, 88200.0, 96000.0}) {
             const double centre = bandCentreHz(row, rate);
             EXPECT_GE(centre, low * 0.97) << rate << " Hz";

@@ -97,3 +97,6 @@ add_custom_target(package_windows
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   COMMENT "Packing ${FERROWIND_WINDOWS_ARCHIVE}.zip from ${FERROWIND_WINDOWS_BUILDS}/win64 and win32"
   VERBATIM)
+if(TARGET ferrowind_preset_files)
+  add_dependencies(package_windows ferrowind_preset_files)
+endif()

@@ -3,8 +3,9 @@
 # Takes away what `cmake --install` wrote, as its manifest FILE lists it
 # (under $DESTDIR when that is set, as cmake --install wrote there): every
 # file, and then each folder of ours that is left empty, the bundles
-# (ferrowind.lv2, Ferrowind.vst3, Ferrowind.component) and the documentation
-# folder share/doc/ferrowind. An empty bundle left behind is a plug-in
+# (ferrowind.lv2, Ferrowind.vst3, Ferrowind.component), the documentation
+# folder share/doc/ferrowind, the presets' share/ferrowind and the VST 3
+# presets' vendor folder share/vst3/presets/mossbridge. An empty bundle left behind is a plug-in
 # without its library to the hosts, which complain about it at every start;
 # the folders the formats share with other plug-ins (lib/lv2, lib/vst3...)
 # stay. A file already gone is not an error: running it twice is harmless.
@@ -32,7 +33,8 @@ foreach(path IN LISTS installed)
   set(top "")
   while(NOT folder STREQUAL "/" AND NOT folder STREQUAL "${destdir}" AND NOT folder STREQUAL "")
     get_filename_component(name "${folder}" NAME)
-    if(name MATCHES "^(ferrowind\\.lv2|Ferrowind\\.vst3|Ferrowind\\.component)$" OR folder MATCHES "/share/doc/ferrowind$")
+    if(name MATCHES "^(ferrowind\\.lv2|Ferrowind\\.vst3|Ferrowind\\.component)$" OR
+       folder MATCHES "/share/(doc/ferrowind|ferrowind|vst3/presets/mossbridge)$")
       set(top "${folder}")
     endif()
     get_filename_component(folder "${folder}" DIRECTORY)

@@ -3,8 +3,9 @@
 #   ferrowind-render and ferrowind-analyze --list-presets list the bank's
 #   names; --preset NAME (by name or slug, any letter case) renders what
 #   --load-preset NAME.fxp renders, bit for bit, for every preset; --save-preset
-#   names the program after the preset, or --preset-name; an unknown name is
-#   refused with a usage error.
+#   names the program after the preset, or --preset-name; a batch starts
+#   from the preset too; an unknown name, or --preset beside --load-preset,
+#   is refused with a usage error.
 set -euo pipefail
 render=$1 analyze=$2 bank=$3 fxp=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
@@ -32,6 +33,13 @@ slug=$(tr 'A-Z ' 'a-z-' <<<"${names[0]}")
 "$render" --quiet --preset "${slug^^}" --demo "$work/by-slug.wav"
 "$render" --quiet --preset "${names[0]}" --demo "$work/by-name.wav"
 cmp -s "$work/by-slug.wav" "$work/by-name.wav" || fail "--preset ${slug^^} is not '${names[0]}'"
+
+# A batch starts every file from the preset, as a lone render does.
+"$render" --quiet --demo "$work/input.wav"
+"$render" --quiet --preset "${names[2]}" "$work/input.wav" "$work/lone.wav"
+mkdir -p "$work/batch"
+"$render" --quiet --preset "${names[2]}" --out-dir "$work/batch" "$work/input.wav"
+cmp -s "$work/lone.wav" "$work/batch/input.wav" || fail "a batch with --preset '${names[2]}' renders other samples"
 
 # The saved program's name: the preset's, or --preset-name's.
 program_name() { dd if="$1" bs=1 skip=28 count=28 status=none | tr -d '\0'; }

@@ -22,13 +22,14 @@ namespace ferrowind {
 
 // The complex gain of the whole channel chain for a tone of 'frequency' Hz,
 // at the rate the coefficients were derived for ('sampleRate' as given to the
-// derivation; it is limited in the same way).
+// derivation; it is limited in the same way). [any thread]
 std::complex<double> smallSignalResponse(const DerivedCoefficients& coefficients, double sampleRate, double frequency);
 
-// The same as a level, 20 log10 |gain| in dB; minus infinity where the trim is 0.
+// The same as a level, 20 log10 |gain| in dB; minus infinity where the trim
+// is 0. [any thread]
 double smallSignalGainDecibels(const DerivedCoefficients& coefficients, double sampleRate, double frequency);
 
-// Levels in dB for 'count' frequencies at once.
+// Levels in dB for 'count' frequencies at once. [any thread]
 void smallSignalGainsDecibels(const DerivedCoefficients& coefficients, double sampleRate, const double* frequencies,
                               double* decibels, int count);
 
@@ -38,7 +39,8 @@ void smallSignalGainsDecibels(const DerivedCoefficients& coefficients, double sa
 // setting raises most, searched from 20 Hz to the Nyquist frequency, within
 // 0.01 % in frequency; it depends on the rate alone. The first parameter's
 // band, the highest, still rises at the Nyquist frequency at the common rates
-// up to 48 kHz, and then its centre is the Nyquist frequency.
+// up to 48 kHz, and then its centre is the Nyquist frequency. About 140
+// evaluations of the cascade. [any thread]
 double bandCentreFrequency(int parameter, double sampleRate);
 
 }  // namespace ferrowind

@@ -25,9 +25,10 @@ std::string quote(std::string_view text) {
     return quoted;
 }
 
+// A band parameter by the name hosts show, from the parameter table.
 int parameterIndex(std::string_view name) {
     for (int i = 0; i < kParameterCount; ++i)
-        if (name == kParameterNames[i]) return i;
+        if (name == kParameterTable[i].name) return i;
     return -1;
 }
 
@@ -83,7 +84,7 @@ std::vector<BankEntry> parseBank(std::string_view text, const std::string& where
             if (!names.insert(entry.name).second) fail("the name " + quote(entry.name) + " is given twice");
             if (!slugs.insert(slugOf(entry.name)).second)
                 fail("the name " + quote(entry.name) + " gives the same file name as another preset");
-            entry.values.fill(kParameterDefault);
+            for (int i = 0; i < kParameterCount; ++i) entry.values[i] = kParameterTable[i].defaultValue;
             given.assign(kParameterCount, false);
             bank.push_back(std::move(entry));
             continue;

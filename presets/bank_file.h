@@ -21,7 +21,7 @@ struct BankEntry {
     std::string name;
     std::string category;
     std::string description;
-    ParameterValues values{};  // every parameter the entry does not name at its default
+    ParameterValues values{};  // the band parameters; those the entry does not name at their defaults
 };
 
 // A bank file that cannot be read; the message names the line.

@@ -20,10 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "core/identity.h"
 #include "core/parameter_state.h"
-#include "core/parameters.h"
-#include "lv2/identity.h"
-#include "lv2/ports.h"
+#include "core/parameter_table.h"
 #include "presets/bank_file.h"
 #include "presets/vst3_preset_file.h"
 #include "tools/render/preset_file.h"
@@ -37,7 +36,8 @@ using presets::BankEntry;
 
 // The plug-in's VST 2.4 unique ID and the version it reports in its AEffect
 // (the platform's 1, which Ferrowind keeps), as hosts write them into .fxp files.
-constexpr VstInt32 kVst2UniqueId = fourCharCode('f', 'r', 'w', 'd');
+constexpr VstInt32 kVst2UniqueId = fourCharCode(identity::kVst2UniqueId[0], identity::kVst2UniqueId[1],
+                                                identity::kVst2UniqueId[2], identity::kVst2UniqueId[3]);
 constexpr VstInt32 kVst2EffectVersion = 1;
 
 std::string readFile(const fs::path& path) {
@@ -64,12 +64,15 @@ fs::path emptyFolder(const fs::path& path) {
     return path;
 }
 
+// The state rule's bytes for the preset's band values with every added
+// control at its default: the band values alone, as a preset sets nothing else.
 std::vector<std::uint8_t> stateOf(const BankEntry& entry) {
-    ParameterSet parameters;
-    storeValues(parameters, entry.values);
-    unsigned char bytes[kStateSize];
-    writeState(parameters, bytes);
-    return {bytes, bytes + kStateSize};
+    StateValues values = defaultStateValues();
+    std::copy(entry.values.begin(), entry.values.end(), values.begin());
+    unsigned char bytes[kMaxStateSize];
+    const std::size_t size = saveState(values, bytes);
+    if (size != kStateSize) throw std::runtime_error("a preset's state is not the band values alone");
+    return {bytes, bytes + size};
 }
 
 // The shortest decimal that reads back as the same float.
@@ -89,7 +92,7 @@ std::string hexLiteral(float value) {
 }
 
 std::string presetUri(const BankEntry& entry) {
-    return std::string(lv2::kPluginUri) + ":preset:" + presets::slugOf(entry.name);
+    return std::string(identity::kLv2Uri) + ":preset:" + presets::slugOf(entry.name);
 }
 
 void writeHeader(const std::vector<BankEntry>& bank, const fs::path& folder) {
@@ -127,7 +130,7 @@ void writeHeader(const std::vector<BankEntry>& bank, const fs::path& folder) {
 }
 
 void writeLv2(const std::vector<BankEntry>& bank, const fs::path& manifestTemplate, const fs::path& bundle) {
-    const std::string plugin = lv2::kPluginUri;
+    const std::string plugin = identity::kLv2Uri;
     const std::string bankUri = plugin + ":bank:factory";
     std::ostringstream manifest, data;
     manifest << readFile(manifestTemplate) << "\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n";
@@ -144,7 +147,7 @@ void writeLv2(const std::vector<BankEntry>& bank, const fs::path& manifestTempla
              << "    rdfs:comment \"" << entry.category << ": " << entry.description << "\" ;\n"
              << "    pset:bank <" << bankUri << "> ;\n    lv2:port";
         for (int i = 0; i < kParameterCount; ++i)
-            data << (i ? " , " : " ") << "[\n        lv2:symbol \"" << lv2::kControlSymbols[i]
+            data << (i ? " , " : " ") << "[\n        lv2:symbol \"" << kParameterTable[i].symbol
                  << "\" ;\n        pset:value " << decimal(entry.values[i]) << "\n    ]";
         data << " .\n";
     }
@@ -184,7 +187,7 @@ void writeVst2(const std::vector<BankEntry>& bank, const fs::path& folder) {
         program.parameters.assign(entry.values.begin(), entry.values.end());
         programs.programs.push_back(program);
     }
-    writeFile(folder / "Ferrowind.fxb", render::serializeProgramBank(programs));
+    writeFile(folder / (std::string(identity::kName) + ".fxb"), render::serializeProgramBank(programs));
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ _ferrowind_render() {
     local cur prev words cword
     _init_completion -n = || return
 
-    local options="--plugin --set --load-preset --force-preset --preset --list-presets --save-preset --preset-name --list --block --double --bits
-        --type --rate --channels --encoding --input-bits --overwrite-input --out-dir --suffix --jobs --mix
-        --gain --match-loudness --demo --dry --quiet --help --version"
+    local options="--plugin --set --load-preset --force-preset --preset --list-presets --save-preset --preset-name
+        --list --block --double --bits --type --rate --channels --encoding --input-bits --overwrite-input --force
+        --allow-truncated --out-dir --suffix --jobs --mix --gain --match-loudness --demo --dry --quiet --help
+        --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

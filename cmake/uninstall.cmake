@@ -7,7 +7,8 @@
 # (dist-packages/ferrowind, with the bytecode Python compiled from our files),
 # the documentation folders share/doc/ferrowind and
 # share/doc/python3-ferrowind, the presets' share/ferrowind and the VST 3
-# presets' vendor folder share/vst3/presets/mossbridge. An empty bundle left behind is a plug-in
+# presets' vendor folder (share/vst3/presets/VENDOR, of ours when it holds a
+# file we installed). An empty bundle left behind is a plug-in
 # without its library to the hosts, which complain about it at every start;
 # the folders the formats share with other plug-ins (lib/lv2, lib/vst3...)
 # stay. A file already gone is not an error: running it twice is harmless.
@@ -37,7 +38,7 @@ foreach(path IN LISTS installed)
     get_filename_component(name "${folder}" NAME)
     if(name MATCHES "^(ferrowind\\.lv2|Ferrowind\\.vst3|Ferrowind\\.component)$" OR
        folder MATCHES "/share/doc/(python3-)?ferrowind$" OR folder MATCHES "/dist-packages/ferrowind$" OR
-       folder MATCHES "/share/(ferrowind|vst3/presets/mossbridge)$")
+       folder MATCHES "/share/(ferrowind|vst3/presets/[^/]+)$")
       set(top "${folder}")
     endif()
     get_filename_component(folder "${folder}" DIRECTORY)

@@ -68,9 +68,17 @@ uint32 PLUGIN_API Ferrowind::release() {
     return left;
 }
 
-tresult PLUGIN_API Ferrowind::initialize(FUnknown*) { return kResultOk; }
+// The context is kept for an editor whose frame has no run loop.
+tresult PLUGIN_API Ferrowind::initialize(FUnknown* context) {
+    editors_.setHostContext(context);
+    return kResultOk;
+}
 
-tresult PLUGIN_API Ferrowind::terminate() { return kResultOk; }
+tresult PLUGIN_API Ferrowind::terminate() {
+    editors_.setHandler(nullptr);
+    editors_.setHostContext(nullptr);
+    return kResultOk;
+}
 
 tresult PLUGIN_API Ferrowind::getControllerClassId(TUID) { return kNotImplemented; }
 
@@ -176,9 +184,11 @@ void Ferrowind::processAudio(ProcessData& data, int32 channels, double rate) {
     const int32 frames = out != nullptr && data.numSamples > 0 ? data.numSamples : 0;
     // An input bus without samples (inactive) is silence.
     Sample* const* in = channelsOf<Sample>(data.inputs, data.numInputs, channels);
+    if (in != nullptr) editors_.measureInput(in, channels, frames);
     ParameterTimeline::run(data.inputParameterChanges, frames, core_.parameters, [&](int32 offset, int32 part) {
         processPart<Sample>(in, out, channels, offset, part, rate);
     });
+    if (in != nullptr) editors_.measureOutput(out, channels, frames);
     if (frames > 0) data.outputs[0].silenceFlags = 0;
 }
 
@@ -238,6 +248,7 @@ tresult PLUGIN_API Ferrowind::setComponentState(IBStream* state) {
     unsigned char bytes[kStateSize] = {};
     if (readBytes(state, bytes, kStateBytes) != kStateBytes) return kResultFalse;
     storeValues(controllerValues_, readState(bytes));
+    for (int i = 0; i < kParameterCount; ++i) editors_.parameterChanged(ParamID(i), controllerValues_.get(i));
     return kResultOk;
 }
 
@@ -294,14 +305,19 @@ ParamValue PLUGIN_API Ferrowind::getParamNormalized(ParamID id) {
 tresult PLUGIN_API Ferrowind::setParamNormalized(ParamID id, ParamValue value) {
     if (!validParameter(id)) return kInvalidArgument;
     controllerValues_.set(static_cast<int>(id), parameterValueOf(value));
+    editors_.parameterChanged(id, controllerValues_.get(static_cast<int>(id)));
     return kResultOk;
 }
 
-// The plug-in reports no edits of its own (it has no editor), so the
-// handler is never called and not kept.
-tresult PLUGIN_API Ferrowind::setComponentHandler(IComponentHandler*) { return kResultOk; }
+// Kept for the editor's gestures; null lets go of it.
+tresult PLUGIN_API Ferrowind::setComponentHandler(IComponentHandler* handler) {
+    editors_.setHandler(handler);
+    return kResultOk;
+}
 
-IPlugView* PLUGIN_API Ferrowind::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API Ferrowind::createView(FIDString name) {
+    return editors_.createView(*static_cast<IEditController*>(this), name, sampleRate_);
+}
 
 uint32 PLUGIN_API Ferrowind::getProcessContextRequirements() { return 0; }
 

@@ -88,7 +88,7 @@ Channels<T> stereoChannels(const clap_process& process) {
 
 // ---- life cycle
 
-Ferrowind::Ferrowind() : plugin_(), core_() {}
+Ferrowind::Ferrowind(const clap_host* host) : plugin_(), core_(), editor_(host, core_.parameters) {}
 
 void Ferrowind::destroy() { delete this; }
 
@@ -97,13 +97,19 @@ bool Ferrowind::activate(double sampleRate, std::uint32_t minFrames, std::uint32
         maxFrames > kLargestBlock)
         return false;
     sampleRate_ = sampleRate;
+    editor_.setSampleRate(sampleRate);
     active_ = true;
     return true;
 }
 
 void Ferrowind::deactivate() { active_ = false; }
 
-bool Ferrowind::startProcessing() const { return active_; }
+bool Ferrowind::startProcessing() {
+    if (active_) editor_.setProcessing(true);
+    return active_;
+}
+
+void Ferrowind::stopProcessing() { editor_.setProcessing(false); }
 
 void Ferrowind::reset() {
     clearState(core_.left);
@@ -162,22 +168,31 @@ clap_process_status Ferrowind::processBlock(const clap_process& process, T* cons
 
 clap_process_status Ferrowind::process(const clap_process& process) {
     if (!active_) return CLAP_PROCESS_ERROR;
+    // The editor's gestures first: the host's own events of the block come after them.
+    sendEditorEvents(process.out_events);
     if (process.frames_count == 0) {
-        flush(process.in_events);
+        flush(process.in_events, nullptr);
         return CLAP_PROCESS_CONTINUE;
     }
     // The ports ask for one sample size on both sides; 32-bit where a host fills both.
+    const auto frames = static_cast<std::int32_t>(std::min(process.frames_count, kLargestBlock));
     if (const Channels<float> f = stereoChannels<float>(process); f.inputs != nullptr) {
         process.audio_outputs[0].constant_mask = 0;
-        return processBlock(process, f.inputs, f.outputs);
+        editor_.measureInput(f.inputs, 2, frames);
+        const clap_process_status status = processBlock(process, f.inputs, f.outputs);
+        editor_.measureOutput(f.outputs, 2, frames);
+        return status;
     }
     if (const Channels<double> d = stereoChannels<double>(process); d.inputs != nullptr) {
         process.audio_outputs[0].constant_mask = 0;
-        return processBlock(process, d.inputs, d.outputs);
+        editor_.measureInput(d.inputs, 2, frames);
+        const clap_process_status status = processBlock(process, d.inputs, d.outputs);
+        editor_.measureOutput(d.outputs, 2, frames);
+        return status;
     }
     // No stereo pair to process: the host discards the output, but the
     // parameter values it sent still count.
-    flush(process.in_events);
+    flush(process.in_events, nullptr);
     return CLAP_PROCESS_ERROR;
 }
 
@@ -222,9 +237,16 @@ bool Ferrowind::textToValue(clap_id id, const char* text, double& value) {
     return true;
 }
 
-void Ferrowind::flush(const clap_input_events* events) {
-    const std::uint32_t count = eventCount(events);
-    for (std::uint32_t i = 0; i < count; ++i) apply(events->get(events, i));
+void Ferrowind::sendEditorEvents(const clap_output_events* out) {
+    editor_.drain(out, [this](clap_id id, double value) {
+        if (validId(id)) core_.parameters.set(static_cast<int>(id), storedValue(value));
+    });
+}
+
+void Ferrowind::flush(const clap_input_events* in, const clap_output_events* out) {
+    if (out != nullptr) sendEditorEvents(out);
+    const std::uint32_t count = eventCount(in);
+    for (std::uint32_t i = 0; i < count; ++i) apply(in->get(in, i));
 }
 
 // ---- state
@@ -277,7 +299,7 @@ bool CLAP_ABI pluginActivate(const clap_plugin* plugin, double sampleRate, std::
 }
 void CLAP_ABI pluginDeactivate(const clap_plugin* plugin) { Ferrowind::of(plugin).deactivate(); }
 bool CLAP_ABI pluginStartProcessing(const clap_plugin* plugin) { return Ferrowind::of(plugin).startProcessing(); }
-void CLAP_ABI pluginStopProcessing(const clap_plugin*) {}
+void CLAP_ABI pluginStopProcessing(const clap_plugin* plugin) { Ferrowind::of(plugin).stopProcessing(); }
 void CLAP_ABI pluginReset(const clap_plugin* plugin) { Ferrowind::of(plugin).reset(); }
 clap_process_status CLAP_ABI pluginProcess(const clap_plugin* plugin, const clap_process* process) {
     return process != nullptr ? Ferrowind::of(plugin).process(*process) : CLAP_PROCESS_ERROR;
@@ -314,8 +336,8 @@ bool CLAP_ABI valueToText(const clap_plugin*, clap_id id, double value, char* te
 bool CLAP_ABI textToValue(const clap_plugin*, clap_id id, const char* text, double* value) {
     return value != nullptr && Ferrowind::textToValue(id, text, *value);
 }
-void CLAP_ABI parameterFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events*) {
-    Ferrowind::of(plugin).flush(in);
+void CLAP_ABI parameterFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out) {
+    Ferrowind::of(plugin).flush(in, out);
 }
 constexpr clap_plugin_params kParams = {parameterCount, parameterInfo, parameterValue,
                                         valueToText,    textToValue,   parameterFlush};
@@ -336,8 +358,8 @@ constexpr clap_plugin_tail kTail = {noSamples};
 
 }  // namespace
 
-const clap_plugin* Ferrowind::create() {
-    auto* instance = new (std::nothrow) Ferrowind();
+const clap_plugin* Ferrowind::create(const clap_host* host) {
+    auto* instance = new (std::nothrow) Ferrowind(host);
     if (instance == nullptr) return nullptr;
     instance->plugin_ = {&kDescriptor,       instance,          pluginInit,           pluginDestroy,
                          pluginActivate,     pluginDeactivate,  pluginStartProcessing, pluginStopProcessing,
@@ -353,7 +375,7 @@ const void* extension(const char* id) {
     if (name == CLAP_EXT_STATE) return &kState;
     if (name == CLAP_EXT_LATENCY) return &kLatency;
     if (name == CLAP_EXT_TAIL) return &kTail;
-    return nullptr;
+    return editorExtension(id);
 }
 
 }  // namespace ferrowind::clap

@@ -149,10 +149,11 @@ struct Embedded {
     }
     void pump(int ms = 150) { window.pump([this] { frame.tick(); }, ms); }
 
+    // The host's objects outlive the plug-in, which lets go of them last.
     EmbeddingHost window;
-    std::unique_ptr<Plugin> plugin = std::make_unique<Plugin>();
     Handler handler;
     Frame frame;
+    std::unique_ptr<Plugin> plugin = std::make_unique<Plugin>();
     IPlugView* view = nullptr;
     bool attached = false;
 };

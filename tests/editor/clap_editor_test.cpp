@@ -6,8 +6,6 @@
 // from the output events of process and flush. Pointer and keys come from XTest.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "clap_test_host.h"
+#include "editor/clap_gui_host.h"
 #include "core/parameter_text.h"
 #include "editor/embedding_host.h"
 #include "editor/layout.h"
@@ -29,106 +27,6 @@ namespace {
 
 constexpr clap_id kSatan = 3, kPick = 2;
 
-// One output event as the host took it.
-struct Heard {
-    std::uint16_t type;
-    clap_id id;
-    double value;
-};
-
-// The host's side: timers, descriptors, flush requests and the output queue.
-class GuiHost {
-public:
-    GuiHost() {
-        host_ = makeHost();
-        host_.host_data = this;
-        host_.get_extension = &GuiHost::extension;
-    }
-    const clap_host* host() const { return &host_; }
-    static GuiHost& of(const clap_host* host) { return *static_cast<GuiHost*>(host->host_data); }
-
-    // One turn of the host's loop: a readable descriptor, then the timers.
-    void tick(const clap_plugin* plugin) {
-        const auto* fdSupport = extensionOf<clap_plugin_posix_fd_support>(plugin, CLAP_EXT_POSIX_FD_SUPPORT);
-        const auto* timerSupport = extensionOf<clap_plugin_timer_support>(plugin, CLAP_EXT_TIMER_SUPPORT);
-        for (const auto& [fd, flags] : std::map(fds)) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 0) > 0) fdSupport->on_fd(plugin, fd, CLAP_POSIX_FD_READ);
-        }
-        for (const auto& [id, period] : std::map(timers)) timerSupport->on_timer(plugin, id);
-    }
-
-    const clap_output_events* out() const { return &out_; }
-    // The events of the gestures, begin to end, on one parameter; the last value.
-    double oneGesture(clap_id id) const {
-        EXPECT_GE(heard.size(), 3u);
-        if (heard.size() < 3) return -1.0;
-        EXPECT_EQ(heard.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-        EXPECT_EQ(heard.back().type, CLAP_EVENT_PARAM_GESTURE_END);
-        for (std::size_t i = 0; i < heard.size(); ++i) {
-            EXPECT_EQ(heard[i].id, id) << "event " << i;
-            if (i > 0 && i + 1 < heard.size()) {
-                EXPECT_EQ(heard[i].type, CLAP_EVENT_PARAM_VALUE) << "event " << i;
-            }
-        }
-        return heard[heard.size() - 2].value;
-    }
-
-    std::map<clap_id, std::uint32_t> timers;
-    std::map<int, clap_posix_fd_flags_t> fds;
-    int flushRequests = 0;
-    std::vector<Heard> heard;
-    bool offerFds = true;
-    bool offerTimers = true;
-
-private:
-    static const void* CLAP_ABI extension(const clap_host* host, const char* id) {
-        static const clap_host_timer_support timers = {registerTimer, unregisterTimer};
-        static const clap_host_posix_fd_support fds = {registerFd, modifyFd, unregisterFd};
-        static const clap_host_params params = {[](const clap_host*, clap_param_rescan_flags) {},
-                                                [](const clap_host*, clap_id, clap_param_clear_flags) {},
-                                                requestFlush};
-        const std::string_view name(id);
-        if (name == CLAP_EXT_TIMER_SUPPORT && of(host).offerTimers) return &timers;
-        if (name == CLAP_EXT_POSIX_FD_SUPPORT && of(host).offerFds) return &fds;
-        if (name == CLAP_EXT_PARAMS) return &params;
-        return nullptr;
-    }
-    static bool CLAP_ABI registerTimer(const clap_host* host, std::uint32_t period, clap_id* id) {
-        static clap_id next = 100;
-        *id = next++;
-        of(host).timers[*id] = period;
-        return true;
-    }
-    static bool CLAP_ABI unregisterTimer(const clap_host* host, clap_id id) { return of(host).timers.erase(id) == 1; }
-    static bool CLAP_ABI registerFd(const clap_host* host, int fd, clap_posix_fd_flags_t flags) {
-        return of(host).fds.emplace(fd, flags).second;
-    }
-    static bool CLAP_ABI modifyFd(const clap_host* host, int fd, clap_posix_fd_flags_t flags) {
-        of(host).fds[fd] = flags;
-        return true;
-    }
-    static bool CLAP_ABI unregisterFd(const clap_host* host, int fd) { return of(host).fds.erase(fd) == 1; }
-    static void CLAP_ABI requestFlush(const clap_host* host) { ++of(host).flushRequests; }
-    static bool CLAP_ABI push(const clap_output_events* list, const clap_event_header* e) {
-        auto& self = *static_cast<GuiHost*>(list->ctx);
-        EXPECT_EQ(e->space_id, CLAP_CORE_EVENT_SPACE_ID);
-        EXPECT_EQ(e->time, 0u);
-        if (e->type == CLAP_EVENT_PARAM_VALUE) {
-            EXPECT_EQ(e->size, sizeof(clap_event_param_value));
-            const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
-            self.heard.push_back({e->type, v->param_id, v->value});
-        } else {
-            EXPECT_EQ(e->size, sizeof(clap_event_param_gesture));
-            self.heard.push_back({e->type, reinterpret_cast<const clap_event_param_gesture*>(e)->param_id, 0.0});
-        }
-        return true;
-    }
-
-    clap_host host_;
-    clap_output_events out_{this, &GuiHost::push};
-};
-
 const editor::FaderLayout& faderOf(clap_id id) {
     static editor::Layout layout;
     layout = editor::layOut(editor::pluginControls(), editor::kDefaultSize);
@@ -136,6 +34,25 @@ const editor::FaderLayout& faderOf(clap_id id) {
     for (std::size_t i = 0; i < controls.size(); ++i)
         if (controls[i].id == id) return layout.faders[i];
     return layout.faders[0];
+}
+
+// The events of one gesture, begin to end, on one parameter, all at time 0
+// in the core space; the last value.
+double oneGesture(const std::vector<Heard>& heard, clap_id id) {
+    EXPECT_GE(heard.size(), 3u);
+    if (heard.size() < 3) return -1.0;
+    EXPECT_EQ(heard.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(heard.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].id, id) << "event " << i;
+        EXPECT_EQ(heard[i].time, 0u) << "event " << i;
+        EXPECT_EQ(heard[i].space, CLAP_CORE_EVENT_SPACE_ID) << "event " << i;
+        const bool value = i > 0 && i + 1 < heard.size();
+        EXPECT_EQ(heard[i].type, value ? CLAP_EVENT_PARAM_VALUE : heard[i].type) << "event " << i;
+        EXPECT_EQ(heard[i].size, value ? sizeof(clap_event_param_value) : sizeof(clap_event_param_gesture))
+            << "event " << i;
+    }
+    return heard[heard.size() - 2].value;
 }
 
 // One instance with its editor in a window of the host's.
@@ -267,7 +184,7 @@ TEST_F(ClapEditor, GesturesReachTheOutputQueueAndAskForAFlushWhenNotProcessing) 
     EXPECT_TRUE(e.host.heard.empty()) << "events arrived without a flush";
     e.flush();
     const editor::FaderLayout& satan = faderOf(kSatan);
-    const double dragged = e.host.oneGesture(kSatan);
+    const double dragged = oneGesture(e.host.heard, kSatan);
     EXPECT_NEAR(dragged, 0.5 + 40.0 / satan.track.height, 1.5 / satan.track.height);
     EXPECT_EQ(e.instance->value(kSatan), static_cast<double>(static_cast<float>(dragged)))
         << "the instance's own value";
@@ -291,7 +208,7 @@ TEST_F(ClapEditor, GesturesReachTheOutputQueueAndAskForAFlushWhenNotProcessing) 
     ASSERT_EQ(e.process(in, out, 64), CLAP_PROCESS_CONTINUE);
     float typed = 0.0f;
     ASSERT_TRUE(parameterValueOfText("0.7", typed));
-    EXPECT_EQ(e.host.oneGesture(kPick), static_cast<double>(typed));
+    EXPECT_EQ(oneGesture(e.host.heard, kPick), static_cast<double>(typed));
     EXPECT_EQ(e.instance->value(kPick), static_cast<double>(typed));
 
     // Stopped with a gesture still queued: the editor's timer asks for a flush.

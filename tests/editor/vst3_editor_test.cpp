@@ -6,8 +6,6 @@
 // from XTest.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "editor/screenshot_check.h"
 #include "editor/xvfb_display.h"
 #include "platform/vst3/plug_view.h"
+#include "editor/vst3_view_host.h"
 #include "vst3_host.h"
 
 namespace ferrowind::testing {
@@ -33,72 +32,6 @@ using linux_ui::IRunLoop;
 using linux_ui::ITimerHandler;
 
 constexpr ParamID kSatan = 3, kPick = 2;
-
-// What a host's run loop and frame do for a view: timers and descriptors
-// run from the host's own loop (tick), resize requests granted.
-class Frame final : public HostObject<IPlugFrame, IRunLoop> {
-public:
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* size) override {
-        resizes.push_back(*size);
-        return view->onSize(size);
-    }
-    tresult PLUGIN_API registerEventHandler(IEventHandler* handler, linux_ui::FileDescriptor fd) override {
-        handlers.push_back({handler, fd});
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterEventHandler(IEventHandler* handler) override {
-        std::erase_if(handlers, [&](const auto& h) { return h.first == handler; });
-        return kResultOk;
-    }
-    tresult PLUGIN_API registerTimer(ITimerHandler* handler, linux_ui::TimerInterval ms) override {
-        timers.push_back(handler);
-        intervals.push_back(ms);
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterTimer(ITimerHandler* handler) override {
-        std::erase(timers, handler);
-        return kResultOk;
-    }
-
-    // One turn of the host's loop: readable descriptors, then the timers.
-    void tick() {
-        for (const auto& [handler, fd] : std::vector(handlers)) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 0) > 0) handler->onFDIsSet(fd);
-        }
-        for (ITimerHandler* t : std::vector(timers)) t->onTimer();
-    }
-
-    std::vector<std::pair<IEventHandler*, int>> handlers;
-    std::vector<ITimerHandler*> timers;
-    std::vector<linux_ui::TimerInterval> intervals;
-    std::vector<ViewRect> resizes;
-};
-
-// A frame of a host that gives no run loop.
-class PlainFrame final : public HostObject<IPlugFrame> {
-public:
-    tresult PLUGIN_API resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
-};
-
-class Handler final : public HostObject<IComponentHandler> {
-public:
-    tresult PLUGIN_API beginEdit(ParamID id) override {
-        gestures.push_back({Gesture::begin, id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override {
-        gestures.push_back({Gesture::perform, id, value});
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(ParamID id) override {
-        gestures.push_back({Gesture::end, id, 0.0});
-        return kResultOk;
-    }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-
-    std::vector<Gesture> gestures;
-};
 
 // The gestures are whole (begin, performs, end) on one control; the last value.
 double expectOneGesture(const std::vector<Gesture>& gestures, ParamID id) {

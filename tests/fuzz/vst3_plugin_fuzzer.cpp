@@ -800,6 +800,8 @@ private:
         check(controller()->setComponentHandler((b & 8) != 0 ? nullptr : &handler) == kResultOk,
               "setComponentHandler failed");
         check(handler.calls == 0, "the plug-in called its component handler");
+        // The plug-in keeps the handler for its editor: a host lets it go first.
+        controller()->setComponentHandler(nullptr);
         const std::uint8_t v = in.byte();
         const char* name = v == 0xFF ? nullptr : kViewNames[v % std::size(kViewNames)];
         IPlugView* view = controller()->createView(name);

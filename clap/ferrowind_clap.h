@@ -19,7 +19,7 @@
 
 namespace ferrowind::clap {
 
-class Ferrowind {
+class Instance {
 public:
     // [main thread] create_plugin's work: null when the instance cannot be allocated.
     static const clap_plugin* create(const clap_host* host);
@@ -56,16 +56,16 @@ public:
     // [audio thread]
     void stopProcessing();
 
-    // [main thread] The state extension: exactly the 40 bytes of the VST chunk.
+    // [main thread] The state extension: the bytes of the VST chunk.
     bool saveState(const clap_ostream& stream) const;
     bool loadState(const clap_istream& stream);
 
     EditorChannel& editorChannel() { return editor_; }
 
-    static Ferrowind& of(const clap_plugin* plugin) { return *static_cast<Ferrowind*>(plugin->plugin_data); }
+    static Instance& of(const clap_plugin* plugin) { return *static_cast<Instance*>(plugin->plugin_data); }
 
 private:
-    explicit Ferrowind(const clap_host* host);
+    explicit Instance(const clap_host* host);
     void sendEditorEvents(const clap_output_events* out);
     void apply(const clap_event_header* event);
     template <class T>

@@ -137,7 +137,7 @@ bool Gui::readLevels(LevelReading& levels) {
 
 namespace {
 
-Gui* guiOf(const clap_plugin* plugin) { return Ferrowind::of(plugin).editorChannel().gui(); }
+Gui* guiOf(const clap_plugin* plugin) { return Instance::of(plugin).editorChannel().gui(); }
 
 bool isX11Embedded(const char* api, bool floating) {
     return api != nullptr && !floating && std::strcmp(api, CLAP_WINDOW_API_X11) == 0;
@@ -153,13 +153,13 @@ bool CLAP_ABI guiPreferredApi(const clap_plugin*, const char** api, bool* floati
     return true;
 }
 bool CLAP_ABI guiCreate(const clap_plugin* plugin, const char* api, bool floating) {
-    Gui*& gui = Ferrowind::of(plugin).editorChannel().gui();
+    Gui*& gui = Instance::of(plugin).editorChannel().gui();
     if (gui != nullptr || !isX11Embedded(api, floating)) return false;
-    gui = Gui::create(Ferrowind::of(plugin).editorChannel());
+    gui = Gui::create(Instance::of(plugin).editorChannel());
     return gui != nullptr;
 }
 void CLAP_ABI guiDestroy(const clap_plugin* plugin) {
-    Gui*& gui = Ferrowind::of(plugin).editorChannel().gui();
+    Gui*& gui = Instance::of(plugin).editorChannel().gui();
     delete gui;
     gui = nullptr;
 }

@@ -40,7 +40,7 @@ _ferrowind_analyze() {
     _init_completion -n = || return
 
     local options="--response --harmonics --transfer --bands --plugin --set --load-preset --rate --double
-        --level --freq --value --per-octave --quiet --help --version"
+        --level --freq --value --per-octave --quiet --force --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

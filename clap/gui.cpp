@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "clap/ferrowind_clap.h"
+#include "core/parameter_table.h"
 
 namespace ferrowind::clap {
 namespace {
@@ -33,7 +34,7 @@ Gui::Gui(EditorChannel& channel, const clap_host_timer_support& timers)
     if (fds_ != nullptr && (fds_->register_fd == nullptr || fds_->unregister_fd == nullptr)) fds_ = nullptr;
     for (int i = 0; i < kParameterCount; ++i) {
         seen_[i] = channel_.parameters().get(i);
-        editor_.setParameter(static_cast<std::uint32_t>(i), seen_[i]);
+        editor_.setParameter(kParameterTable[static_cast<std::size_t>(i)].id, seen_[i]);
     }
 }
 
@@ -111,7 +112,7 @@ void Gui::followHost() {
         const float v = channel_.parameters().get(i);
         if (v == seen_[i]) continue;
         seen_[i] = v;
-        editor_.setParameter(static_cast<std::uint32_t>(i), v);
+        editor_.setParameter(kParameterTable[static_cast<std::size_t>(i)].id, v);
     }
 }
 
@@ -125,7 +126,13 @@ void Gui::requestFlush() {
 }
 
 void Gui::beginEdit(std::uint32_t id) { queue({CLAP_EVENT_PARAM_GESTURE_BEGIN, id, 0.0}); }
-void Gui::performEdit(std::uint32_t id, double value) { queue({CLAP_EVENT_PARAM_VALUE, id, value}); }
+// CLAP values are plain: the row's own range, where the editor's are 0 to 1.
+void Gui::performEdit(std::uint32_t id, double value) {
+    const int row = findParameterById(id);
+    if (row < 0) return;
+    const ParameterDefinition& p = kParameterTable[static_cast<std::size_t>(row)];
+    queue({CLAP_EVENT_PARAM_VALUE, id, p.minimum + value * (static_cast<double>(p.maximum) - p.minimum)});
+}
 void Gui::endEdit(std::uint32_t id) { queue({CLAP_EVENT_PARAM_GESTURE_END, id, 0.0}); }
 
 bool Gui::readLevels(LevelReading& levels) {

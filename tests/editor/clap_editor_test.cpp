@@ -6,12 +6,15 @@
 // from the output events of process and flush. Pointer and keys come from XTest.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "editor/clap_gui_host.h"
@@ -278,6 +281,33 @@ TEST_F(ClapEditor, TheMetersFollowTheAudioWhichStaysTheSame) {
                               static_cast<int>(meters.height)),
               100u)
         << "the meters did not move with the audio";
+}
+
+// The audio thread running on its own while the editor drags: the
+// gesture steps cross from the main thread without a lock and arrive whole
+// and in order in the process calls' output queues.
+TEST_F(ClapEditor, GesturesCrossToARunningAudioThreadWhole) {
+    Embedded e;
+    ASSERT_TRUE(e.open());
+    ASSERT_TRUE(e.instance->activate(48000.0));
+    e.pump();
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        std::vector<float> silence(64, 0.0f), left(64), right(64);
+        float* in[2] = {silence.data(), silence.data()};
+        float* out[2] = {left.data(), right.data()};
+        while (running.load()) {
+            e.process(in, out, 64);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    e.drag(kSatan, 0.5, 40);
+    e.pump(50);
+    running = false;
+    audio.join();
+    EXPECT_EQ(e.host.flushRequests, 0) << "asked for a flush while processing";
+    const double dragged = oneGesture(e.host.heard, kSatan);
+    EXPECT_EQ(e.instance->value(kSatan), static_cast<double>(static_cast<float>(dragged)));
 }
 
 // Two instances with editors at once, one opened and closed again and

@@ -218,21 +218,23 @@ bool Instance::parameterValue(clap_id id, double& value) const {
     return true;
 }
 
-// The text of the value as it would be stored, in the VST plug-in's digits.
+// The text of the value as it would be stored, rounded to the digits shown.
 bool Instance::valueToText(clap_id id, double value, char* text, std::uint32_t capacity) {
-    if (parameterOf(id) < 0 || text == nullptr || capacity == 0) return false;
+    const int row = parameterOf(id);
+    if (row < 0 || text == nullptr || capacity == 0) return false;
     char digits[kParameterTextSize];
-    formatParameterValue(parameterValueOf(value), digits);
+    formatDisplayValue(kParameterTable[row], parameterValueOf(value), digits);
     copyText(text, capacity, digits);
     return true;
 }
 
-// The smallest float at or above the text's number, which shows the same
-// digits again; limited to 0..1.
+// The float nearest the text's number, which shows the same digits again;
+// limited to 0..1.
 bool Instance::textToValue(clap_id id, const char* text, double& value) {
-    if (parameterOf(id) < 0 || text == nullptr) return false;
+    const int row = parameterOf(id);
+    if (row < 0 || text == nullptr) return false;
     float parsed = 0.0f;
-    if (!parameterValueOfText(text, parsed)) return false;
+    if (!displayValueOfText(kParameterTable[row], text, parsed)) return false;
     value = parsed;
     return true;
 }

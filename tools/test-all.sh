@@ -41,8 +41,10 @@ run_preset asan
 run_preset m32
 
 echo "== tsan"
+# The thread tests of the plug-ins, and the Python module's, which its thread
+# tests import from this build.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target thread_tests
+cmake --build --preset tsan -j "$jobs" --target thread_tests ferrowind_python ferrowind_python_files
 ctest --preset tsan
 
 echo "== fuzz"

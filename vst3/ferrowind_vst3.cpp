@@ -302,20 +302,23 @@ tresult PLUGIN_API Component::getParameterInfo(int32 paramIndex, ParameterInfo* 
 }
 
 tresult PLUGIN_API Component::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
-    if (string == nullptr || !validParameter(id)) return kInvalidArgument;
+    const int row = bandParameterOf(id, kVst3);
+    if (string == nullptr || row < 0) return kInvalidArgument;
     char text[kParameterTextSize];
-    formatParameterValue(parameterValueOf(valueNormalized), text);
+    formatDisplayValue(kParameterTable[row], parameterValueOf(valueNormalized), text);
     copyText(string, 128, text);
     return kResultOk;
 }
 
 // A number beyond 0..1 is taken as the nearer end, as a restored value is; a
-// number between floats as the float above, which shows the same digits again.
+// number between floats as the nearest float, which shows the same digits again.
 tresult PLUGIN_API Component::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
-    if (string == nullptr || valueNormalized == nullptr || !validParameter(id)) return kInvalidArgument;
+    const int row = bandParameterOf(id, kVst3);
+    if (string == nullptr || valueNormalized == nullptr || row < 0) return kInvalidArgument;
     char text[128];
     float value = 0.0f;
-    if (!asciiText(string, 128, text, sizeof text) || !parameterValueOfText(text, value)) return kResultFalse;
+    if (!asciiText(string, 128, text, sizeof text) || !displayValueOfText(kParameterTable[row], text, value))
+        return kResultFalse;
     *valueNormalized = value;
     return kResultOk;
 }

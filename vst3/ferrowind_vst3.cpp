@@ -93,9 +93,17 @@ uint32 PLUGIN_API Component::release() {
     return left;
 }
 
-tresult PLUGIN_API Component::initialize(FUnknown*) { return kResultOk; }
+// The context is kept for an editor whose frame has no run loop.
+tresult PLUGIN_API Component::initialize(FUnknown* context) {
+    editors_.setHostContext(context);
+    return kResultOk;
+}
 
-tresult PLUGIN_API Component::terminate() { return kResultOk; }
+tresult PLUGIN_API Component::terminate() {
+    editors_.setHandler(nullptr);
+    editors_.setHostContext(nullptr);
+    return kResultOk;
+}
 
 tresult PLUGIN_API Component::getControllerClassId(TUID) { return kNotImplemented; }
 
@@ -199,6 +207,7 @@ void Component::processAudio(ProcessData& data, int32 channels, double rate) {
     const int32 frames = out != nullptr && data.numSamples > 0 ? data.numSamples : 0;
     // An input bus without samples (inactive) is silence.
     Sample* const* in = channelsOf<Sample>(data.inputs, data.numInputs, channels);
+    if (in != nullptr) editors_.measureInput(in, channels, frames);
     QueueChanges changes(data.inputParameterChanges);
     splitBlock(
         changes, frames,
@@ -206,6 +215,7 @@ void Component::processAudio(ProcessData& data, int32 channels, double rate) {
         [&](std::int64_t offset, std::int64_t part) {
             processPart<Sample>(in, out, channels, static_cast<int32>(offset), static_cast<int32>(part), rate);
         });
+    if (in != nullptr) editors_.measureOutput(out, channels, frames);
     if (frames > 0) data.outputs[0].silenceFlags = 0;
 }
 
@@ -265,6 +275,7 @@ tresult PLUGIN_API Component::setComponentState(IBStream* state) {
     StateValues values;
     if (!readState(state, values)) return kResultFalse;
     storeBandValues(controllerValues_, values);
+    for (int i = 0; i < kParameterCount; ++i) editors_.parameterChanged(kParameterTable[i].id, controllerValues_.get(i));
     return kResultOk;
 }
 
@@ -327,14 +338,19 @@ ParamValue PLUGIN_API Component::getParamNormalized(ParamID id) {
 tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
     if (!validParameter(id)) return kInvalidArgument;
     controllerValues_.set(static_cast<int>(id), parameterValueOf(value));
+    editors_.parameterChanged(id, controllerValues_.get(static_cast<int>(id)));
     return kResultOk;
 }
 
-// The plug-in reports no edits of its own (it has no editor), so the
-// handler is never called and not kept.
-tresult PLUGIN_API Component::setComponentHandler(IComponentHandler*) { return kResultOk; }
+// Kept for the editor's gestures; null lets go of it.
+tresult PLUGIN_API Component::setComponentHandler(IComponentHandler* handler) {
+    editors_.setHandler(handler);
+    return kResultOk;
+}
 
-IPlugView* PLUGIN_API Component::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API Component::createView(FIDString name) {
+    return editors_.createView(*static_cast<IEditController*>(this), name, sampleRate_);
+}
 
 uint32 PLUGIN_API Component::getProcessContextRequirements() { return 0; }
 

@@ -9,8 +9,10 @@
 // component state) and the controller's (changed by setParamNormalized and
 // the component state the host passes on). The host keeps them in step.
 //
-// No operation calls the host, keeps a host object beyond the call, or
-// resets the core after construction (the noise words and the channel state
+// The editor (createView) reports its gestures to the component handler,
+// which is kept for it; the audio thread feeds its meter while it is open.
+// Nothing else calls the host or keeps a host object beyond the call, and
+// nothing resets the core after construction (the noise words and the channel state
 // carry over activation, like the VST 2.4 object's). The process call
 // allocates nothing, locks nothing and makes no system call.
 #pragma once
@@ -20,6 +22,7 @@
 #include "core/signal_core.h"
 #include "platform/vst3/audio_processor.h"
 #include "platform/vst3/edit_controller.h"
+#include "vst3/editor_link.h"
 
 namespace ferrowind::vst3 {
 
@@ -126,6 +129,7 @@ private:
     std::atomic<double> sampleRate_{44100.0};  // until the first setupProcessing, as in the VST 2.4 object
     SignalCore core_;
     ParameterSet controllerValues_;
+    EditorLink editors_;  // after the core: the views' meter and handler
     union {
         float f[2][kMonoChunk];
         double d[2][kMonoChunk];

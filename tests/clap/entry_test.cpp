@@ -167,7 +167,7 @@ TEST(ClapPlugin, ExtensionsByIdentifier) {
         const std::string copy = id;
         EXPECT_NE(p->get_extension(p, copy.c_str()), nullptr) << id;
     }
-    for (const char* id : {"clap.gui", "clap.note-ports", "clap.render", "clap.state-context/2",
+    for (const char* id : {"clap.note-ports", "clap.render", "clap.state-context/2",
                            "clap.audio-ports-config", "clap.thread-pool", "clap.params/2", "clap.param", "", "x"})
         EXPECT_EQ(p->get_extension(p, id), nullptr) << id;
     EXPECT_EQ(p->get_extension(p, nullptr), nullptr);

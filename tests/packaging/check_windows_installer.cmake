@@ -278,9 +278,21 @@ function(expect_blocks bits host plugin record)
   message(STATUS "${host} (${bits}-bit), ${plugin}: ${out}")
 endfunction()
 
+# A first wineboot beside other wine programs of the machine now and then
+# ends at once with 1 and nothing said; a second one makes the prefix.
 function(make_prefix)
-  file(REMOVE_RECURSE ${PREFIX})
-  wine_ok(${wine64} wineboot --init)
+  foreach(attempt 1 2 3)
+    execute_process(COMMAND ${wineserver} -k)
+    file(REMOVE_RECURSE ${PREFIX})
+    wine(rc out ${wine64} wineboot --init)
+    if(rc EQUAL 0)
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2)
+  endforeach()
+  if(NOT rc EQUAL 0)
+    fail("${wine64} wineboot --init answered ${rc}, expected 0:\n${out}")
+  endif()
   wait_for_prefix()
 endfunction()
 

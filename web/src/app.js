@@ -1,0 +1,290 @@
+// The page: loads the module once (after that it needs no network), builds
+// the controls from the module's parameter list, draws the response, plays
+// the chosen signal through the audio worklet and renders it in the worker.
+import { Ferrowind, demoSignal, instantiate } from './ferrowind-core.js';
+import { PRESETS } from './presets.js';
+import { drawResponse, plotFrequencies } from './response-plot.js';
+import { declaredSampleRate } from './wav.js';
+
+const $ = (id) => document.getElementById(id);
+const DEFAULT_VALUE = 0.5;
+const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
+
+const state = {
+  module: null,       // the compiled WebAssembly.Module
+  library: null,      // the page's own instance: names, centres, response
+  ferrowind: null,    // the page's Ferrowind, which holds the setting for the curve
+  names: [],
+  values: [],
+  source: null,       // { name, sampleRate, channels: Float32Array[], demo }
+  worker: null,
+  renders: new Map(), // id -> { resolve, reject, name }
+  nextRender: 1,
+  audio: null,        // { context, node, player }
+  dry: false,
+};
+
+function frequencyText(f) {
+  return f >= 1000 ? `${(f / 1000).toFixed(f >= 10000 ? 1 : 2)} kHz` : `${f.toFixed(0)} Hz`;
+}
+
+function valueText(v) { return v.toFixed(3); }
+
+// The rate the curve and the centres are for: the source's.
+function currentRate() { return state.source ? state.source.sampleRate : 44100; }
+
+function buildControls() {
+  const grid = $('controls');
+  grid.replaceChildren();
+  state.names.forEach((name, index) => {
+    const control = document.createElement('div');
+    control.className = 'control';
+    control.innerHTML = `<label class="name" for="p${index}"><span></span><span class="value"></span></label>
+      <input type="range" min="0" max="1" step="0.001" id="p${index}">
+      <div class="centre"></div>`;
+    control.querySelector('.name span').textContent = `${LETTERS[index]} · ${name}`;
+    const slider = control.querySelector('input');
+    slider.value = String(state.values[index]);
+    slider.dataset.parameter = name;
+    slider.addEventListener('input', () => setValue(index, Number(slider.value)));
+    grid.append(control);
+  });
+  updateControls();
+  updateCentres();
+}
+
+function updateControls() {
+  state.names.forEach((_, index) => {
+    const control = $('controls').children[index];
+    control.querySelector('.value').textContent = valueText(state.values[index]);
+    control.querySelector('input').value = String(state.values[index]);
+  });
+}
+
+function updateCentres() {
+  const rate = currentRate();
+  state.centres = state.names.map((_, index) => ({
+    label: LETTERS[index],
+    frequency: state.library.bandCentre(index, rate),
+  }));
+  state.centres.forEach(({ frequency }, index) => {
+    const at = frequency >= rate / 2 * 0.9999 ? `${frequencyText(frequency)} (Nyquist) and up` : frequencyText(frequency);
+    $('controls').children[index].querySelector('.centre').textContent = `band centre ${at}`;
+  });
+}
+
+function setValue(index, value) {
+  const v = Math.fround(value);
+  state.values[index] = v;
+  state.ferrowind.setParameter(index, v);
+  if (state.audio) state.audio.node.port.postMessage({ parameter: index, value: v });
+  $('controls').children[index].querySelector('.value').textContent = valueText(v);
+  scheduleCurve();
+}
+
+function setAll(values) {
+  values.forEach((v, i) => setValue(i, v));
+  updateControls();
+}
+
+let curvePending = false;
+function scheduleCurve() {
+  if (curvePending) return;
+  curvePending = true;
+  requestAnimationFrame(() => { curvePending = false; drawCurve(); });
+}
+
+function drawCurve() {
+  const rate = currentRate();
+  state.ferrowind.setSampleRate(rate);
+  const frequencies = plotFrequencies(rate, 400);
+  const levels = state.ferrowind.responseDecibels(frequencies);
+  drawResponse($('response'), frequencies, levels, state.centres);
+  $('response-note').textContent = `${state.ferrowind.stageCount()} stages at ${rate} Hz`;
+}
+
+// Sources.
+function useDemo() {
+  const demo = demoSignal(state.library);
+  setSource({ name: 'demo', demo: true, ...demo },
+            'The demo signal: a sweep from 40 Hz to 8 kHz and a 110 Hz tone, 4 s');
+}
+
+function setSource(source, description) {
+  state.source = source;
+  $('source-name').textContent = description;
+  updateCentres();
+  scheduleCurve();
+  if (state.audio) startPlaying();
+}
+
+async function openFile(file) {
+  $('source-name').textContent = `Reading ${file.name}…`;
+  try {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    // Decoded at the file's own rate, so that nothing is resampled.
+    const rate = declaredSampleRate(bytes) || 44100;
+    const decoder = new OfflineAudioContext(1, 1, rate);
+    const buffer = await decoder.decodeAudioData(bytes.buffer.slice(0));
+    if (buffer.numberOfChannels > 2)
+      throw new Error(`Ferrowind is stereo, and this file has ${buffer.numberOfChannels} channels`);
+    const channels = [];
+    for (let c = 0; c < buffer.numberOfChannels; c += 1) channels.push(buffer.getChannelData(c).slice());
+    const seconds = (buffer.length / buffer.sampleRate).toFixed(1);
+    setSource({ name: file.name.replace(/\.[^.]*$/, ''), sampleRate: buffer.sampleRate, channels, demo: false },
+              `${file.name}: ${channels.length === 1 ? 'mono' : 'stereo'}, ${buffer.sampleRate} Hz, ${seconds} s`);
+  } catch (error) {
+    $('source-name').textContent = `Cannot read ${file.name}: ${error.message || error}`;
+  }
+}
+
+// Playing.
+async function ensureAudio() {
+  if (state.audio) return state.audio;
+  const context = new AudioContext();
+  await context.audioWorklet.addModule('worklet.js');
+  const node = new AudioWorkletNode(context, 'ferrowind', {
+    numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
+    processorOptions: { module: state.module },
+  });
+  node.connect(context.destination);
+  state.values.forEach((value, parameter) => node.port.postMessage({ parameter, value }));
+  node.port.postMessage({ dry: state.dry });
+  state.audio = { context, node, player: null };
+  return state.audio;
+}
+
+async function startPlaying() {
+  const audio = await ensureAudio();
+  await audio.context.resume();
+  stopPlayer();
+  const source = state.source;
+  const buffer = new AudioBuffer({ numberOfChannels: source.channels.length, length: source.channels[0].length,
+                                   sampleRate: source.sampleRate });
+  source.channels.forEach((data, c) => buffer.copyToChannel(data, c));
+  const player = new AudioBufferSourceNode(audio.context, { buffer, loop: true });
+  player.connect(audio.node);
+  player.start();
+  audio.player = player;
+  $('play').textContent = 'Stop';
+  $('play-state').textContent = `playing in a loop at ${audio.context.sampleRate} Hz`;
+}
+
+function stopPlayer() {
+  if (state.audio && state.audio.player) {
+    state.audio.player.stop();
+    state.audio.player.disconnect();
+    state.audio.player = null;
+  }
+}
+
+function togglePlay() {
+  if (state.audio && state.audio.player) {
+    stopPlayer();
+    $('play').textContent = 'Play';
+    $('play-state').textContent = '';
+  } else {
+    startPlaying().catch((error) => { $('play-state').textContent = `Cannot play: ${error.message || error}`; });
+  }
+}
+
+function setDry(dry) {
+  state.dry = dry;
+  $('processed').setAttribute('aria-checked', String(!dry));
+  $('dry').setAttribute('aria-checked', String(dry));
+  if (state.audio) state.audio.node.port.postMessage({ dry });
+}
+
+// Rendering.
+function startWorker() {
+  state.worker = new Worker('render-worker.js', { type: 'module' });
+  state.worker.onmessage = ({ data }) => {
+    if (data.progress !== undefined) {
+      $('render-state').textContent = `Rendering… ${Math.round(100 * data.progress)} %`;
+      return;
+    }
+    if (data.ready) return;
+    const job = state.renders.get(data.id);
+    if (!job) return;
+    state.renders.delete(data.id);
+    if (data.error) job.reject(new Error(data.error));
+    else job.resolve(data.wav);
+  };
+  state.worker.postMessage({ module: state.module });
+}
+
+async function render() {
+  const source = state.source;
+  const id = state.nextRender++;
+  const job = new Promise((resolve, reject) => state.renders.set(id, { resolve, reject }));
+  const message = { id, values: state.values.slice() };
+  if (source.demo) message.demo = true;
+  else Object.assign(message, { sampleRate: source.sampleRate, channels: source.channels.map((c) => c.slice()) });
+  $('render').disabled = true;
+  $('render-state').textContent = 'Rendering…';
+  try {
+    const started = performance.now();
+    const wav = await job;
+    const seconds = ((performance.now() - started) / 1000).toFixed(2);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([wav], { type: 'audio/wav' }));
+    link.download = `${source.name}-ferrowind.wav`;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    $('render-state').textContent = `Rendered ${link.download} (${(wav.byteLength / 1e6).toFixed(2)} MB) in ${seconds} s.`;
+  } catch (error) {
+    $('render-state').textContent = `Cannot render: ${error.message || error}`;
+  } finally {
+    $('render').disabled = false;
+  }
+}
+
+function showPresets() {
+  if (PRESETS.length === 0) return;
+  const select = $('preset');
+  select.append(new Option('—', ''));
+  PRESETS.forEach((preset, i) => select.append(new Option(preset.name, String(i))));
+  select.addEventListener('change', () => { if (select.value !== '') setAll(PRESETS[Number(select.value)].values); });
+  $('preset-row').hidden = false;
+}
+
+function showSizes() {
+  const entries = performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'));
+  const bytes = (name) => entries.filter((e) => e.name.endsWith(name)).reduce((s, e) => s + (e.decodedBodySize || 0), 0);
+  const total = entries.reduce((s, e) => s + (e.decodedBodySize || 0), 0);
+  if (total > 0)
+    $('sizes').textContent = `This page: ${(total / 1024).toFixed(0)} kB, of which the module ${(bytes('ferrowind.wasm') / 1024).toFixed(0)} kB.`;
+}
+
+async function start() {
+  const response = await fetch('ferrowind.wasm');
+  state.module = await WebAssembly.compile(await response.arrayBuffer());
+  state.library = await instantiate(state.module);
+  state.ferrowind = new Ferrowind(state.library, 44100);
+  state.names = state.library.parameterNames();
+  state.values = state.names.map(() => DEFAULT_VALUE);
+  startWorker();
+  useDemo();
+  buildControls();
+  showPresets();
+  drawCurve();
+  $('file').addEventListener('change', () => { if ($('file').files[0]) openFile($('file').files[0]); });
+  $('demo').addEventListener('click', useDemo);
+  $('play').addEventListener('click', togglePlay);
+  $('processed').addEventListener('click', () => setDry(false));
+  $('dry').addEventListener('click', () => setDry(true));
+  $('render').addEventListener('click', render);
+  $('reset-values').addEventListener('click', () => setAll(state.names.map(() => DEFAULT_VALUE)));
+  window.addEventListener('resize', scheduleCurve);
+  // The worklet's script, fetched now, so that playing works with no network.
+  fetch('worklet.js').catch(() => {});
+  showSizes();
+  document.body.dataset.ready = 'true';
+}
+
+start().catch((error) => {
+  document.body.dataset.ready = 'failed';
+  $('source-name').textContent = `The page could not start: ${error.message || error}`;
+});

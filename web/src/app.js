@@ -68,8 +68,8 @@ function updateCentres() {
     frequency: state.library.bandCentre(index, rate),
   }));
   state.centres.forEach(({ frequency }, index) => {
-    const at = frequency >= rate / 2 * 0.9999 ? `${frequencyText(frequency)} (Nyquist) and up` : frequencyText(frequency);
-    $('controls').children[index].querySelector('.centre').textContent = `band centre ${at}`;
+    $('controls').children[index].querySelector('.centre').textContent = frequency >= rate / 2 * 0.9999
+      ? `band centre ${frequencyText(frequency)}, the top` : `band centre ${frequencyText(frequency)}`;
   });
 }
 
@@ -210,6 +210,13 @@ function startWorker() {
     if (data.error) job.reject(new Error(data.error));
     else job.resolve(data.wav);
   };
+  // A worker that fails to load or to run fails every render waiting on it.
+  state.worker.onerror = (event) => {
+    event.preventDefault();
+    const error = new Error(`the render worker failed: ${event.message || 'it could not be loaded'}`);
+    for (const job of state.renders.values()) job.reject(error);
+    state.renders.clear();
+  };
   state.worker.postMessage({ module: state.module });
 }
 
@@ -220,6 +227,8 @@ async function render() {
   const message = { id, values: state.values.slice() };
   if (source.demo) message.demo = true;
   else Object.assign(message, { sampleRate: source.sampleRate, channels: source.channels.map((c) => c.slice()) });
+  const transfer = message.channels ? message.channels.map((c) => c.buffer) : [];
+  state.worker.postMessage(message, transfer);
   $('render').disabled = true;
   $('render-state').textContent = 'Rendering…';
   try {
@@ -266,8 +275,8 @@ async function start() {
   state.names = state.library.parameterNames();
   state.values = state.names.map(() => DEFAULT_VALUE);
   startWorker();
-  useDemo();
   buildControls();
+  useDemo();
   showPresets();
   drawCurve();
   $('file').addEventListener('change', () => { if ($('file').files[0]) openFile($('file').files[0]); });

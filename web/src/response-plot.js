@@ -36,14 +36,14 @@ export function drawResponse(canvas, frequencies, levels, centres) {
   let high = Math.max(12, ...finite.map((v) => Math.ceil(v / 6) * 6));
   let low = Math.min(-12, ...finite.map((v) => Math.floor(v / 6) * 6));
   if (finite.length === 0) { high = 12; low = -12; }
-  high = Math.min(high, 60); low = Math.max(low, -60);
+  high = Math.min(high, 96); low = Math.max(low, -96);
   const y = (db) => top + (bottom - top) * (high - db) / (high - low);
 
   g.font = '11px system-ui, sans-serif';
   g.lineWidth = 1;
   g.textBaseline = 'middle';
-  const step = high - low > 48 ? 12 : 6;
-  for (let db = low; db <= high; db += step) {
+  const step = high - low > 96 ? 24 : high - low > 48 ? 12 : 6;
+  for (let db = Math.ceil(low / step) * step; db <= high; db += step) {
     g.strokeStyle = db === 0 ? colour('--grid-strong') : colour('--grid');
     g.beginPath(); g.moveTo(left, y(db) + 0.5); g.lineTo(right, y(db) + 0.5); g.stroke();
     g.fillStyle = colour('--muted'); g.textAlign = 'right';

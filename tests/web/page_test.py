@@ -74,7 +74,13 @@ class Browser:
         self.buffer = b""
         self.next_id = 1
         self.events = []
+        self.requests = []  # every URL the page asked for
         self.session = None
+
+    def record(self, event):
+        self.events.append(event)
+        if event.get("method") == "Network.requestWillBeSent":
+            self.requests.append(event["params"]["request"]["url"])
 
     def close(self):
         try:
@@ -117,7 +123,7 @@ class Browser:
                 if "error" in reply:
                     raise Failure(f"{method}: {reply['error']}")
                 return reply.get("result", {})
-            self.events.append(reply)
+            self.record(reply)
 
     def attach_to_page(self):
         targets = self.send("Target.getTargets", session=False)["targetInfos"]
@@ -222,7 +228,7 @@ def download(browser, folder, name, seconds=60):
                 raise Failure(f"the download of {name} was cancelled")
         event = browser.read_message(max(0.0, deadline - time.monotonic()))
         if event is not None:
-            browser.events.append(event)
+            browser.record(event)
     said = browser.evaluate("document.getElementById('render-state').textContent")
     raise Failure(f"no download of {name} in {seconds} s; the page says: {said}")
 
@@ -295,6 +301,7 @@ def main():
         browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads,
                                                      "eventsEnabled": True}, session=False)
         browser.attach_to_page()
+        browser.send("Network.enable")
         browser.send("Emulation.setDeviceMetricsOverride", {"width": 1100, "height": 1000,
                                                             "deviceScaleFactor": 1, "mobile": False})
         browser.send("Page.navigate", {"url": url})
@@ -323,8 +330,11 @@ def main():
         server = None
 
         browser.click("#play")
-        browser.wait_for("document.getElementById('play-state').textContent.startsWith('playing')",
-                         "playback to start with the server stopped", 10)
+        # The worklet reports the levels it measures: the processed signal
+        # must be there.
+        playing = browser.wait_for("(() => { const t = document.getElementById('play-state').textContent; "
+                                   "return /processed -?[0-9.]+ dBFS/.test(t) && t; })()",
+                                   "the worklet to report the processed level with the server stopped", 10)
         time.sleep(0.5)
         browser.click("#dry")
         time.sleep(0.2)
@@ -334,7 +344,8 @@ def main():
         set_slider(browser, 7, "ArrowRight", "ArrowRight", 39, 400)
         compare(renderer_file(render, output, "renderer-offline.wav", ["Hell=0", "Satan=0.25", "L Meat=0.9"]),
                 download(browser, downloads, "demo-ferrowind.wav"), "the demo rendered offline")
-        print("offline: playback started, and the demo with Hell 0, Satan 0.25, L Meat 0.9 equals the renderer's")
+        print(f"offline: {playing}")
+        print("offline: the demo with Hell 0, Satan 0.25, L Meat 0.9 equals the renderer's")
 
         # A mono 16-bit file at 48 kHz, opened from disk.
         source = os.path.join(output, "tone.wav")
@@ -352,6 +363,12 @@ def main():
         compare(renderer_file(render, output, "renderer-tone.wav", ["Hell=0", "Satan=0.25", "L Meat=0.9"], source),
                 download(browser, downloads, "tone-ferrowind.wav"), "a mono 48 kHz file rendered offline")
         print("offline: a mono 16-bit WAV at 48 kHz opened from disk renders as the renderer renders it")
+
+        requested = sorted(set(browser.requests))
+        elsewhere = [u for u in requested if not u.startswith(url) and not u.startswith(("data:", "blob:"))]
+        if elsewhere:
+            raise Failure(f"the page asked for what its own site does not serve: {elsewhere}")
+        print(f"requests, all to the page's own server: {', '.join(u[len(url):] or '/' for u in requested if u.startswith(url))}")
     finally:
         if browser is not None:
             browser.close()

@@ -148,10 +148,20 @@ async function ensureAudio() {
     processorOptions: { module: state.module },
   });
   node.connect(context.destination);
+  node.port.onmessage = ({ data }) => showLevels(data);
   state.values.forEach((value, parameter) => node.port.postMessage({ parameter, value }));
   node.port.postMessage({ dry: state.dry });
   state.audio = { context, node, player: null };
   return state.audio;
+}
+
+function decibels(power) { return power > 1e-12 ? `${(10 * Math.log10(power)).toFixed(1)} dBFS` : 'silence'; }
+
+// The worklet's report: the mean power of the dry and the processed signal.
+function showLevels({ dryPower, wetPower }) {
+  if (!state.audio || !state.audio.player) return;
+  $('play-state').textContent = `playing in a loop at ${state.audio.context.sampleRate} Hz · ` +
+    `dry ${decibels(dryPower)}, processed ${decibels(wetPower)} (RMS)`;
 }
 
 async function startPlaying() {
@@ -287,8 +297,12 @@ async function start() {
   $('render').addEventListener('click', render);
   $('reset-values').addEventListener('click', () => setAll(state.names.map(() => DEFAULT_VALUE)));
   window.addEventListener('resize', scheduleCurve);
-  // The worklet's script, fetched now, so that playing works with no network.
-  fetch('worklet.js').catch(() => {});
+  // The audio graph and its worklet are set up now, so that playing needs no
+  // network later; the context stays suspended until Play is pressed.
+  await ensureAudio().catch((error) => {
+    $('play').disabled = true;
+    $('play-state').textContent = `This browser cannot play through Ferrowind: ${error.message || error}`;
+  });
   showSizes();
   document.body.dataset.ready = 'true';
 }

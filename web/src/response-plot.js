@@ -31,19 +31,22 @@ export function drawResponse(canvas, frequencies, levels, centres) {
   const left = 44, right = width - 12, top = 12, bottom = height - 26;
   const lowest = frequencies[0], highest = frequencies[frequencies.length - 1];
   const x = (f) => left + (right - left) * Math.log(f / lowest) / Math.log(highest / lowest);
-  // The level axis: at least +-12 dB, in steps of 6 dB around what is drawn.
+  // The level axis: at least +-12 dB, in steps of 6, 12 or 24 dB around
+  // what is drawn, within +-96 dB.
   const finite = Array.from(levels).filter(Number.isFinite);
   let high = Math.max(12, ...finite.map((v) => Math.ceil(v / 6) * 6));
   let low = Math.min(-12, ...finite.map((v) => Math.floor(v / 6) * 6));
   if (finite.length === 0) { high = 12; low = -12; }
   high = Math.min(high, 96); low = Math.max(low, -96);
+  const step = high - low > 96 ? 24 : high - low > 48 ? 12 : 6;
+  high = Math.ceil(high / step) * step;
+  low = Math.floor(low / step) * step;
   const y = (db) => top + (bottom - top) * (high - db) / (high - low);
 
   g.font = '11px system-ui, sans-serif';
   g.lineWidth = 1;
   g.textBaseline = 'middle';
-  const step = high - low > 96 ? 24 : high - low > 48 ? 12 : 6;
-  for (let db = Math.ceil(low / step) * step; db <= high; db += step) {
+  for (let db = low; db <= high; db += step) {
     g.strokeStyle = db === 0 ? colour('--grid-strong') : colour('--grid');
     g.beginPath(); g.moveTo(left, y(db) + 0.5); g.lineTo(right, y(db) + 0.5); g.stroke();
     g.fillStyle = colour('--muted'); g.textAlign = 'right';

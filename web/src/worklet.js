@@ -3,7 +3,8 @@
 // signal and back is instant and the state runs on; the dry signal is scaled
 // to the processed one's level (both measured over about 400 ms), so that
 // the comparison is of the sound, not of loudness. Messages from the page
-// set parameters and the switch; nothing here allocates per quantum.
+// set parameters and the switch; nothing here allocates per quantum (the
+// level report, four times a second, is the one message it sends).
 import { Ferrowind, instantiateSync } from './ferrowind-core.js';
 
 class FerrowindProcessor extends AudioWorkletProcessor {
@@ -19,6 +20,8 @@ class FerrowindProcessor extends AudioWorkletProcessor {
     this.matchedGain = 1;
     // A one-pole average of the power per sample, 0.4 s to settle.
     this.smoothing = Math.exp(-1 / (0.4 * sampleRate));
+    // The page shows the levels about four times a second.
+    this.framesToReport = 0;
     this.port.onmessage = ({ data }) => {
       if (data.parameter !== undefined) this.ferrowind.setParameter(data.parameter, data.value);
       if (data.dry !== undefined) this.dry = data.dry;
@@ -60,6 +63,11 @@ class FerrowindProcessor extends AudioWorkletProcessor {
       }
     }
     this.matchedGain = target;
+    this.framesToReport -= frames;
+    if (this.framesToReport <= 0) {
+      this.framesToReport = Math.round(sampleRate / 4);
+      this.port.postMessage({ dryPower, wetPower });
+    }
     return true;
   }
 }

@@ -91,24 +91,41 @@ export class Ferrowind {
   noiseWord(channel) { return this.api.ferrowind_noise_word(this.handle, channel) >>> 0; }
   stageCount() { return this.api.ferrowind_stage_count(this.handle); }
 
+  // The instance's buffers as typed arrays of MOST_FRAMES samples, made
+  // again only when the memory has grown.
+  buffers() {
+    const buffer = this.library.view().bytes.buffer;
+    if (this.cached && this.cached.buffer === buffer) return this.cached;
+    const api = this.api;
+    const floats = (at) => new Float32Array(buffer, at, MOST_FRAMES);
+    const doubles = (at) => new Float64Array(buffer, at, MOST_FRAMES);
+    this.cached = {
+      buffer,
+      float: [0, 1].map((c) => [floats(api.ferrowind_float_input(this.handle, c)),
+                                floats(api.ferrowind_float_output(this.handle, c))]),
+      double: [0, 1].map((c) => [doubles(api.ferrowind_double_input(this.handle, c)),
+                                 doubles(api.ferrowind_double_output(this.handle, c))]),
+    };
+    return this.cached;
+  }
+
   // Processes inputs[0..1][0..frames-1] into outputs[0..1] (Float32Arrays
-  // or Float64Arrays, all of one kind), at most MOST_FRAMES frames.
+  // or Float64Arrays, all of one kind), at most MOST_FRAMES frames. Makes no
+  // object: the audio worklet calls it for every quantum.
   process(inputs, outputs, frames) {
     const double = inputs[0] instanceof Float64Array;
-    const api = this.api;
-    const inputAt = double ? api.ferrowind_double_input : api.ferrowind_float_input;
-    const outputAt = double ? api.ferrowind_double_output : api.ferrowind_float_output;
-    const scale = double ? 8 : 4;
-    const view = double ? this.library.view().doubles : this.library.view().floats;
-    for (let c = 0; c < 2; c += 1)
-      view.set(inputs[c].subarray(0, frames), inputAt(this.handle, c) / scale);
-    const done = double ? api.ferrowind_process_double(this.handle, frames)
-      : api.ferrowind_process_float(this.handle, frames);
-    if (done !== frames) throw new Error(`the module took ${done} of ${frames} frames`);
-    const after = double ? this.library.view().doubles : this.library.view().floats;
+    let channels = double ? this.buffers().double : this.buffers().float;
     for (let c = 0; c < 2; c += 1) {
-      const at = outputAt(this.handle, c) / scale;
-      outputs[c].set(after.subarray(at, at + frames));
+      const from = inputs[c], to = channels[c][0];
+      for (let i = 0; i < frames; i += 1) to[i] = from[i];
+    }
+    const done = double ? this.api.ferrowind_process_double(this.handle, frames)
+      : this.api.ferrowind_process_float(this.handle, frames);
+    if (done !== frames) throw new Error(`the module took ${done} of ${frames} frames`);
+    channels = double ? this.buffers().double : this.buffers().float;
+    for (let c = 0; c < 2; c += 1) {
+      const from = channels[c][1], to = outputs[c];
+      for (let i = 0; i < frames; i += 1) to[i] = from[i];
     }
   }
 

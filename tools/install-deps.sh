@@ -44,7 +44,7 @@ test_packages=(
   man-db bash-completion
   sordi liblilv-dev lilv-utils lv2file
   ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad ecasound
-  lintian debootstrap
+  lintian debootstrap strace
   nsis
   libxtst-dev xvfb xauth x11-apps jalv jackd2
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/block_processor.h"
+#include "core/parameter_table.h"
 #include "core/rand_sequence.h"
 #include "core/response.h"
 #include "core/signal_core.h"
@@ -106,7 +107,10 @@ std::uint32_t ferrowind_noise_word(FerrowindWeb* instance, std::int32_t channel)
 }
 
 const char* ferrowind_parameter_name(std::int32_t index) {
-    return index >= 0 && index < kParameterCount ? kParameterNames[index] : nullptr;
+    return index >= 0 && index < kParameterCount ? kParameterTable[index].name : nullptr;
+}
+const char* ferrowind_parameter_description(std::int32_t index) {
+    return index >= 0 && index < kParameterCount ? kParameterTable[index].description : nullptr;
 }
 std::int32_t ferrowind_parameter_count() { return kParameterCount; }
 

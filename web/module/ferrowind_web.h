@@ -45,10 +45,15 @@ std::int32_t ferrowind_process_double(FerrowindWeb* instance, std::int32_t frame
 // A channel's noise word (0 left, 1 right), for comparisons.
 std::uint32_t ferrowind_noise_word(FerrowindWeb* instance, std::int32_t channel);
 
-// The parameter's name as users see it, a terminated UTF-8 text in the
-// module's memory; null outside 0..9. [any thread]
-const char* ferrowind_parameter_name(std::int32_t index);
+// The parameters the instance holds (the parameter table's band rows, index
+// = row), and each one's name as users see it and its one-line description
+// from the table: terminated UTF-8 texts in the module's memory, null for an
+// index outside 0 to count - 1. The page builds its controls from these, so
+// controls added to the table appear there once the core holds their
+// values. [any thread]
 std::int32_t ferrowind_parameter_count();
+const char* ferrowind_parameter_name(std::int32_t index);
+const char* ferrowind_parameter_description(std::int32_t index);
 
 // The centre of a parameter's band at a rate, in Hz. [control thread]
 double ferrowind_band_centre(std::int32_t parameter, double sampleRate);

@@ -15,6 +15,7 @@ const state = {
   library: null,      // the page's own instance: names, centres, response
   ferrowind: null,    // the page's Ferrowind, which holds the setting for the curve
   names: [],
+  descriptions: [],
   values: [],
   source: null,       // { name, sampleRate, channels: Float32Array[], demo }
   worker: null,
@@ -43,6 +44,7 @@ function buildControls() {
       <input type="range" min="0" max="1" step="0.001" id="p${index}">
       <div class="centre"></div>`;
     control.querySelector('.name span').textContent = `${LETTERS[index]} · ${name}`;
+    control.title = state.descriptions[index];
     const slider = control.querySelector('input');
     slider.value = String(state.values[index]);
     slider.dataset.parameter = name;
@@ -282,7 +284,9 @@ async function start() {
   state.module = await WebAssembly.compile(await response.arrayBuffer());
   state.library = await instantiate(state.module);
   state.ferrowind = new Ferrowind(state.library, 44100);
-  state.names = state.library.parameterNames();
+  const parameters = state.library.parameters();
+  state.names = parameters.map((p) => p.name);
+  state.descriptions = parameters.map((p) => p.description);
   state.values = state.names.map(() => DEFAULT_VALUE);
   startWorker();
   buildControls();

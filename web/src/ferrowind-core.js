@@ -50,11 +50,13 @@ class Library {
     return new TextDecoder().decode(bytes.subarray(pointer, end));
   }
 
-  parameterNames() {
-    const names = [];
+  // [{ name, description }] of the parameters an instance holds, in index order.
+  parameters() {
+    const list = [];
     for (let i = 0; i < this.exports.ferrowind_parameter_count(); i += 1)
-      names.push(this.text(this.exports.ferrowind_parameter_name(i)));
-    return names;
+      list.push({ name: this.text(this.exports.ferrowind_parameter_name(i)),
+                  description: this.text(this.exports.ferrowind_parameter_description(i)) });
+    return list;
   }
 
   bandCentre(parameter, sampleRate) { return this.exports.ferrowind_band_centre(parameter, sampleRate); }

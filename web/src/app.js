@@ -271,12 +271,14 @@ function showPresets() {
   $('preset-row').hidden = false;
 }
 
+// What the page took to load, each file counted once (decoded sizes).
 function showSizes() {
-  const entries = performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'));
-  const bytes = (name) => entries.filter((e) => e.name.endsWith(name)).reduce((s, e) => s + (e.decodedBodySize || 0), 0);
-  const total = entries.reduce((s, e) => s + (e.decodedBodySize || 0), 0);
-  if (total > 0)
-    $('sizes').textContent = `This page: ${(total / 1024).toFixed(0)} kB, of which the module ${(bytes('ferrowind.wasm') / 1024).toFixed(0)} kB.`;
+  const sizes = new Map();
+  for (const e of performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource')))
+    if (e.name.startsWith(location.origin)) sizes.set(e.name, Math.max(sizes.get(e.name) || 0, e.decodedBodySize || 0));
+  const total = [...sizes.values()].reduce((s, n) => s + n, 0);
+  const module = [...sizes].filter(([name]) => name.endsWith('/ferrowind.wasm')).reduce((s, [, n]) => s + n, 0);
+  if (total > 0) $('sizes').textContent = `This page: ${(total / 1000).toFixed(0)} kB, of which the module ${(module / 1000).toFixed(0)} kB.`;
 }
 
 async function start() {

@@ -68,8 +68,13 @@ export function drawResponse(canvas, frequencies, levels, centres) {
     const at = Math.min(x(frequency), right);
     g.strokeStyle = colour('--accent-soft');
     g.beginPath(); g.moveTo(at + 0.5, bottom); g.lineTo(at + 0.5, bottom - 8); g.stroke();
+    // A halo of the panel's colour keeps the letter legible over the curve.
+    g.lineWidth = 3;
+    g.strokeStyle = colour('--panel');
+    g.strokeText(label, at, bottom - 9);
     g.fillStyle = colour('--accent-soft');
     g.fillText(label, at, bottom - 9);
+    g.lineWidth = 1;
   }
 
   g.save();

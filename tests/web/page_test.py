@@ -7,7 +7,8 @@ ferrowind-render --demo writes with that setting. A screenshot of the page is
 saved and checked for the ten controls and the response curve. Then the
 server is stopped, and the page, with no network, must still play, render
 another setting and render a file opened from disk, each equal to the
-renderer's file.
+renderer's file, and open again (from its service worker's copy) and
+render. Every request the page made must have gone to its own server.
 
     /usr/bin/python3 page_test.py WEB_FOLDER FERROWIND_RENDER OUTPUT_FOLDER
 
@@ -325,7 +326,8 @@ def main():
         print(f"screenshot {os.path.join(output, 'page.png')}: ten labelled controls with their band centres "
               "and the curve")
 
-        # No network from here on.
+        # No network from here on, once the page's service worker keeps its copy.
+        browser.wait_for("document.body.dataset.offline", "the service worker to keep the page's files")
         stop_server(server)
         server = None
 
@@ -363,6 +365,20 @@ def main():
         compare(renderer_file(render, output, "renderer-tone.wav", ["Hell=0", "Satan=0.25", "L Meat=0.9"], source),
                 download(browser, downloads, "tone-ferrowind.wav"), "a mono 48 kHz file rendered offline")
         print("offline: a mono 16-bit WAV at 48 kHz opened from disk renders as the renderer renders it")
+
+        # Opened again with no network: from the service worker's copy.
+        browser.send("Page.reload")
+        if browser.wait_for("document.body && document.body.dataset.ready", "the page to load again offline") != "true":
+            raise Failure("the page failed to start again offline: " +
+                          browser.evaluate("document.getElementById('source-name').textContent"))
+        controlled = browser.evaluate("navigator.serviceWorker.controller !== null && "
+                                      "!document.getElementById('play').disabled")
+        if not controlled:
+            raise Failure("the page opened again offline is not served by its service worker, or cannot play: " +
+                          browser.evaluate("document.getElementById('play-state').textContent"))
+        compare(renderer_file(render, output, "renderer-neutral.wav", []),
+                download(browser, downloads, "demo-ferrowind.wav"), "the demo rendered after reloading offline")
+        print("offline: the page opens again from its service worker's copy and renders the demo as the renderer does")
 
         requested = sorted(set(browser.requests))
         elsewhere = [u for u in requested if not u.startswith(url) and not u.startswith(("data:", "blob:"))]

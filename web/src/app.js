@@ -310,7 +310,12 @@ async function start() {
     $('play-state').textContent = `This browser cannot play through Ferrowind: ${error.message || error}`;
   });
   showSizes();
+  // A copy of the page for opening it again with no network (where the
+  // browser has service workers: a secure origin, such as localhost).
   document.body.dataset.ready = 'true';
+  if ('serviceWorker' in navigator)
+    navigator.serviceWorker.register('offline.js').then(() => navigator.serviceWorker.ready)
+      .then(() => { document.body.dataset.offline = 'true'; }).catch(() => {});
 }
 
 start().catch((error) => {

@@ -342,12 +342,16 @@ def main():
         time.sleep(0.2)
         browser.click("#play")
 
-        set_slider(browser, 0, "Home", "Home", 36, 1)
+        # Hell from 1 down to 0.7, L Meat from 0.5 up to 0.9.
+        set_slider(browser, 0, "ArrowLeft", "ArrowLeft", 37, 300)
         set_slider(browser, 7, "ArrowRight", "ArrowRight", 39, 400)
-        compare(renderer_file(render, output, "renderer-offline.wav", ["Hell=0", "Satan=0.25", "L Meat=0.9"]),
+        values = browser.evaluate("[0, 3, 7].map((i) => document.getElementById('p' + i).value)")
+        if values != ["0.7", "0.25", "0.9"]:
+            raise Failure(f"the keys set Hell, Satan and L Meat to {values}, expected 0.7, 0.25 and 0.9")
+        compare(renderer_file(render, output, "renderer-offline.wav", ["Hell=0.7", "Satan=0.25", "L Meat=0.9"]),
                 download(browser, downloads, "demo-ferrowind.wav"), "the demo rendered offline")
         print(f"offline: {playing}")
-        print("offline: the demo with Hell 0, Satan 0.25, L Meat 0.9 equals the renderer's")
+        print("offline: the demo with Hell 0.7, Satan 0.25, L Meat 0.9 equals the renderer's")
 
         # A mono 16-bit file at 48 kHz, opened from disk.
         source = os.path.join(output, "tone.wav")
@@ -362,9 +366,33 @@ def main():
         browser.send("DOM.setFileInputFiles", {"files": [source], "nodeId": node})
         browser.wait_for("document.getElementById('source-name').textContent.startsWith('tone.wav: mono, 48000 Hz')",
                          "the file to be read")
-        compare(renderer_file(render, output, "renderer-tone.wav", ["Hell=0", "Satan=0.25", "L Meat=0.9"], source),
+        compare(renderer_file(render, output, "renderer-tone.wav", ["Hell=0.7", "Satan=0.25", "L Meat=0.9"], source),
                 download(browser, downloads, "tone-ferrowind.wav"), "a mono 48 kHz file rendered offline")
         print("offline: a mono 16-bit WAV at 48 kHz opened from disk renders as the renderer renders it")
+        # It plays at its own rate: a new audio context, its worklet from
+        # the service worker's copy.
+        browser.click("#play")
+        try:
+            playing = browser.wait_for("(() => { const t = document.getElementById('play-state').textContent; "
+                                       "return /at 48000 Hz .*processed -?[0-9.]+ dBFS/.test(t) && t; })()",
+                                       "the file to play at 48000 Hz with the server stopped", 10)
+        except Failure as failure:
+            said = browser.evaluate("document.getElementById('play-state').textContent")
+            raise Failure(f"{failure}; the page says: {said}") from None
+        browser.click("#play")
+        print(f"offline: {playing}")
+
+        # A stereo 24-bit FLAC (the renderer's own processed demo), which the
+        # browser decodes.
+        flac = os.path.join(output, "sweep.flac")
+        subprocess.run([render, "--force", "--set", "Pick=0.8", "--demo", flac], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        browser.send("DOM.setFileInputFiles", {"files": [flac], "nodeId": node})
+        browser.wait_for("document.getElementById('source-name').textContent.startsWith('sweep.flac: stereo, 44100 Hz')",
+                         "the FLAC file to be read")
+        compare(renderer_file(render, output, "renderer-sweep.wav", ["Hell=0.7", "Satan=0.25", "L Meat=0.9"], flac),
+                download(browser, downloads, "sweep-ferrowind.wav"), "a stereo 24-bit FLAC rendered offline")
+        print("offline: a stereo 24-bit FLAC opened from disk renders as the renderer renders it")
 
         # Opened again with no network: from the service worker's copy.
         browser.send("Page.reload")

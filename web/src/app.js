@@ -4,7 +4,7 @@
 import { Ferrowind, demoSignal, instantiate } from './ferrowind-core.js';
 import { PRESETS } from './presets.js';
 import { drawResponse, plotFrequencies } from './response-plot.js';
-import { declaredSampleRate } from './wav.js';
+import { asRendererReads, flacStreamInfo, readWav } from './wav.js';
 
 const $ = (id) => document.getElementById(id);
 const DEFAULT_VALUE = 0.5;
@@ -117,22 +117,38 @@ function setSource(source, description) {
   $('source-name').textContent = description;
   updateCentres();
   scheduleCurve();
-  if (state.audio) startPlaying();
+  // Playing goes on with the new source; otherwise the audio is set up for
+  // its rate now, while the network may still be there.
+  if (state.audio && state.audio.player) startPlaying().catch(showPlayError);
+  else if (state.audio) ensureAudio(source.sampleRate).catch(showPlayError);
+}
+
+function showPlayError(error) { $('play-state').textContent = `Cannot play: ${error.message || error}`; }
+
+// FLAC and whatever else the browser decodes, at the file's own rate where
+// it says so, so that nothing is resampled; FLAC's integers as the renderer
+// reads them.
+async function decodeOther(bytes) {
+  const flac = flacStreamInfo(bytes);
+  const rate = flac ? flac.sampleRate : 44100;
+  const decoded = await new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes.buffer.slice(0));
+  if (decoded.numberOfChannels > 2)
+    throw new Error(`Ferrowind is stereo, and this file has ${decoded.numberOfChannels} channels`);
+  const channels = [];
+  for (let c = 0; c < decoded.numberOfChannels; c += 1) {
+    const data = decoded.getChannelData(c).slice();
+    channels.push(flac && decoded.sampleRate === flac.sampleRate ? asRendererReads(data, flac.bits) : data);
+  }
+  return { sampleRate: decoded.sampleRate, channels };
 }
 
 async function openFile(file) {
   $('source-name').textContent = `Reading ${file.name}…`;
   try {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    // Decoded at the file's own rate, so that nothing is resampled.
-    const rate = declaredSampleRate(bytes) || 44100;
-    const decoder = new OfflineAudioContext(1, 1, rate);
-    const buffer = await decoder.decodeAudioData(bytes.buffer.slice(0));
-    if (buffer.numberOfChannels > 2)
-      throw new Error(`Ferrowind is stereo, and this file has ${buffer.numberOfChannels} channels`);
-    const channels = [];
-    for (let c = 0; c < buffer.numberOfChannels; c += 1) channels.push(buffer.getChannelData(c).slice());
-    const seconds = (buffer.length / buffer.sampleRate).toFixed(1);
+    const buffer = readWav(bytes) || await decodeOther(bytes);
+    const channels = buffer.channels;
+    const seconds = (channels[0].length / buffer.sampleRate).toFixed(1);
     setSource({ name: file.name.replace(/\.[^.]*$/, ''), sampleRate: buffer.sampleRate, channels, demo: false },
               `${file.name}: ${channels.length === 1 ? 'mono' : 'stereo'}, ${buffer.sampleRate} Hz, ${seconds} s`);
   } catch (error) {
@@ -140,10 +156,27 @@ async function openFile(file) {
   }
 }
 
-// Playing.
-async function ensureAudio() {
-  if (state.audio) return state.audio;
-  const context = new AudioContext();
+// Playing. The audio context runs at the source's rate where the browser
+// offers it, so that what plays is processed at the rate the render uses; a
+// source at another rate gets a new context. One set-up at a time.
+function ensureAudio(rate) {
+  state.audioReady = (state.audioReady || Promise.resolve()).catch(() => {}).then(() => setUpAudio(rate));
+  return state.audioReady;
+}
+
+async function setUpAudio(rate) {
+  if (state.audio && state.audio.rate === rate) return state.audio;
+  if (state.audio) {
+    stopPlayer();
+    state.audio.context.close();
+    state.audio = null;
+  }
+  let context;
+  try {
+    context = new AudioContext({ sampleRate: rate });
+  } catch {
+    context = new AudioContext();  // a rate this browser does not run at
+  }
   await context.audioWorklet.addModule('worklet.js');
   const node = new AudioWorkletNode(context, 'ferrowind', {
     numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
@@ -153,7 +186,7 @@ async function ensureAudio() {
   node.port.onmessage = ({ data }) => showLevels(data);
   state.values.forEach((value, parameter) => node.port.postMessage({ parameter, value }));
   node.port.postMessage({ dry: state.dry });
-  state.audio = { context, node, player: null };
+  state.audio = { context, node, player: null, rate };
   return state.audio;
 }
 
@@ -167,7 +200,7 @@ function showLevels({ dryPower, wetPower }) {
 }
 
 async function startPlaying() {
-  const audio = await ensureAudio();
+  const audio = await ensureAudio(state.source.sampleRate);
   await audio.context.resume();
   stopPlayer();
   const source = state.source;
@@ -196,7 +229,7 @@ function togglePlay() {
     $('play').textContent = 'Play';
     $('play-state').textContent = '';
   } else {
-    startPlaying().catch((error) => { $('play-state').textContent = `Cannot play: ${error.message || error}`; });
+    startPlaying().catch(showPlayError);
   }
 }
 
@@ -305,7 +338,7 @@ async function start() {
   window.addEventListener('resize', scheduleCurve);
   // The audio graph and its worklet are set up now, so that playing needs no
   // network later; the context stays suspended until Play is pressed.
-  await ensureAudio().catch((error) => {
+  await ensureAudio(state.source.sampleRate).catch((error) => {
     $('play').disabled = true;
     $('play-state').textContent = `This browser cannot play through Ferrowind: ${error.message || error}`;
   });

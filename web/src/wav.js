@@ -29,21 +29,75 @@ export function floatWav(channels, sampleRate) {
   return buffer;
 }
 
-// The sample rate a WAV or FLAC file declares, or 0 where it is neither (the
-// browser's decoder then reads it at the audio context's rate).
-export function declaredSampleRate(bytes) {
+function text(bytes, at, length) { return String.fromCharCode(...bytes.subarray(at, at + length)); }
+
+// A WAV file's samples read as the renderer reads them (libsndfile's
+// normalised samples, rounded to 32-bit floats): integers over 2^(bits-1),
+// 8-bit ones unsigned around 128, floats as they are. Browsers' decoders do
+// not all divide so (Chromium divides positive 16-bit samples by 32767), so
+// the page reads WAV itself. Returns { sampleRate, channels: Float32Array[] },
+// or null for a file that is not WAV; throws for a WAV it cannot read.
+export function readWav(bytes) {
+  if (bytes.length < 12 || text(bytes, 0, 4) !== 'RIFF' || text(bytes, 8, 4) !== 'WAVE') return null;
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const text = (at, length) => String.fromCharCode(...bytes.subarray(at, at + length));
-  if (bytes.length >= 12 && (text(0, 4) === 'RIFF' || text(0, 4) === 'RF64') && text(8, 4) === 'WAVE') {
-    for (let at = 12; at + 8 <= bytes.length;) {
-      const size = view.getUint32(at + 4, true);
-      if (text(at, 4) === 'fmt ' && at + 16 <= bytes.length) return view.getUint32(at + 12, true);
-      at += 8 + size + (size & 1);
+  let format = null, data = null;
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const id = text(bytes, at, 4), size = view.getUint32(at + 4, true);
+    if (id === 'fmt ' && size >= 16) {
+      let tag = view.getUint16(at + 8, true);
+      // WAVE_FORMAT_EXTENSIBLE: the format is the first two bytes of the sub-format.
+      if (tag === 0xfffe && size >= 40) tag = view.getUint16(at + 32, true);
+      format = { tag, channels: view.getUint16(at + 10, true), sampleRate: view.getUint32(at + 12, true),
+                 blockAlign: view.getUint16(at + 20, true), bits: view.getUint16(at + 22, true) };
+    } else if (id === 'data') {
+      data = { at: at + 8, size: Math.min(size, bytes.length - at - 8) };
+      break;
     }
-    return 0;
+    at += 8 + size + (size & 1);
   }
-  // FLAC: "fLaC", then the STREAMINFO block, whose rate is 20 bits from its 10th byte.
-  if (bytes.length >= 26 && text(0, 4) === 'fLaC' && (bytes[4] & 0x7f) === 0)
-    return (bytes[18] << 12) | (bytes[19] << 4) | (bytes[20] >> 4);
-  return 0;
+  if (!format || !data) throw new Error('the WAV file has no format or no data chunk');
+  const { tag, channels, bits, blockAlign } = format;
+  const bytesPerSample = bits / 8;
+  const read = {
+    '1:8': (at) => (view.getUint8(at) - 128) / 128,
+    '1:16': (at) => view.getInt16(at, true) / 32768,
+    '1:24': (at) => ((view.getUint8(at) | (view.getUint8(at + 1) << 8) | (view.getInt8(at + 2) << 16))) / 8388608,
+    '1:32': (at) => view.getInt32(at, true) / 2147483648,
+    '3:32': (at) => view.getFloat32(at, true),
+    '3:64': (at) => view.getFloat64(at, true),
+  }[`${tag}:${bits}`];
+  if (!read || blockAlign !== channels * bytesPerSample)
+    throw new Error(`this WAV holds ${bits}-bit samples of format ${tag}, which the page does not read`);
+  if (channels < 1 || channels > 2) throw new Error(`Ferrowind is stereo, and this file has ${channels} channels`);
+  const frames = Math.floor(data.size / blockAlign);
+  const out = Array.from({ length: channels }, () => new Float32Array(frames));
+  for (let i = 0, at = data.at; i < frames; i += 1)
+    for (let c = 0; c < channels; c += 1, at += bytesPerSample) out[c][i] = read(at);
+  return { sampleRate: format.sampleRate, channels: out };
+}
+
+// A FLAC file's rate and bits a sample, from its STREAMINFO block, or null.
+export function flacStreamInfo(bytes) {
+  if (bytes.length < 42 || text(bytes, 0, 4) !== 'fLaC' || (bytes[4] & 0x7f) !== 0) return null;
+  const sampleRate = (bytes[18] << 12) | (bytes[19] << 4) | (bytes[20] >> 4);
+  const bits = (((bytes[20] & 1) << 4) | (bytes[21] >> 4)) + 1;
+  return { sampleRate, bits };
+}
+
+// A browser decodes FLAC to floats in its own way: some divide by 2^(bits-1),
+// Chromium divides positive samples by 2^(bits-1) - 1. The integer comes
+// back from either (the float holds it to within far less than a half), and
+// is divided as the renderer divides it. Works in place.
+export function asRendererReads(channel, bits) {
+  const full = 2 ** (bits - 1);
+  for (let i = 0; i < channel.length; i += 1) {
+    const f = channel[i];
+    let x = Math.round(f * full);
+    if (Math.fround(x / full) !== f) {
+      const y = Math.round(f * (full - 1));
+      if (Math.fround(y / (full - 1)) === f) x = y;
+    }
+    channel[i] = x / full;
+  }
+  return channel;
 }

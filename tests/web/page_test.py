@@ -6,8 +6,10 @@ on the sliders with the keyboard, "Render to WAV" must download the bytes
 ferrowind-render --demo writes with that setting. A screenshot of the page is
 saved and checked for the ten controls and the response curve. Then the
 server is stopped, and the page, with no network, must still play, render
-another setting and render a file opened from disk, each equal to the
-renderer's file, and open again (from its service worker's copy) and
+another setting and render files opened from disk (a mono 16-bit WAV at
+48 kHz, which the page reads itself, and a stereo 24-bit FLAC, which the
+browser decodes), each equal to the renderer's file, play each at its own
+rate, and open again (from its service worker's copy) and
 render. Every request the page made must have gone to its own server.
 
     /usr/bin/python3 page_test.py WEB_FOLDER FERROWIND_RENDER OUTPUT_FOLDER

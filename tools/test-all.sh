@@ -31,6 +31,9 @@ build_preset() {
 build_preset win64
 build_preset win32
 export FERROWIND_REQUIRE_WINDOWS=1
+# install-deps installs emscripten, node and chromium: the web page's tests
+# must not skip either.
+export FERROWIND_REQUIRE_WEB=1
 # The release tests make and check the packages and archives, and install the
 # Debian package in a clean Debian 12 root (debootstrap: root and the network,
 # cached in /var/cache/ferrowind).

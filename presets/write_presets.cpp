@@ -6,6 +6,7 @@
 //   OUT_DIR/vst3/NAME.vstpreset              VST 3 presets
 //   OUT_DIR/clap/NAME.clap-preset            CLAP state files
 //   OUT_DIR/vst2/NAME.fxp, Ferrowind.fxb     VST 2.4 programs and the bank
+//   OUT_DIR/web/presets.js                   the bank for the web page
 //   LV2_BUNDLE/presets.ttl, manifest.ttl     LV2 presets, listed in the manifest
 //   (LV2_BUNDLE "-": no LV2 files)
 //   OUT_DIR/stamp                            last, once everything else is written
@@ -190,6 +191,37 @@ void writeVst2(const std::vector<BankEntry>& bank, const fs::path& folder) {
     writeFile(folder / (std::string(identity::kName) + ".fxb"), render::serializeProgramBank(programs));
 }
 
+// The bank as the web page's module: each preset's name, category,
+// description and ten values, each the float's shortest decimal (which a
+// script's number reads back to the same float).
+void writeWebBank(const std::vector<BankEntry>& bank, const fs::path& folder) {
+    auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (const char c : text) {
+            if (c == '\'' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "'";
+    };
+    std::ostringstream out;
+    out << "// Generated from presets/factory.bank by presets/write_presets.cpp at build time:\n"
+           "// edit the bank file, never this file.\n"
+           "export const PRESETS = [\n";
+    for (const BankEntry& entry : bank) {
+        out << "  { name: " << quoted(entry.name) << ", category: " << quoted(entry.category)
+            << ", description: " << quoted(entry.description) << ",\n    values: [";
+        for (int i = 0; i < kParameterCount; ++i) {
+            char digits[32];
+            const auto end = std::to_chars(digits, digits + sizeof digits, entry.values[i]).ptr;
+            out << (i ? ", " : "") << std::string(digits, end);
+        }
+        out << "] },\n";
+    }
+    out << "];\n";
+    fs::create_directories(folder);
+    writeFile(folder / "presets.js", out.str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +238,7 @@ int main(int argc, char** argv) {
         writeVst3(bank, emptyFolder(out / "vst3"));
         writeClap(bank, emptyFolder(out / "clap"));
         writeVst2(bank, emptyFolder(out / "vst2"));
+        writeWebBank(bank, out / "web");
         writeFile(out / "stamp", std::to_string(bank.size()) + " presets\n");
     } catch (const std::exception& e) {
         std::cerr << "write_presets: " << e.what() << "\n";

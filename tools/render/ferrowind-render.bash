@@ -33,7 +33,7 @@ _ferrowind_render_value() {
             ;;
         --input-bits) COMPREPLY=($(compgen -W "8 16 24 32 64" -- "$cur")) ;;
         --rate) COMPREPLY=($(compgen -W "44100 48000 88200 96000 192000" -- "$cur")) ;;
-        --block | --jobs | --mix | --gain | --suffix) COMPREPLY=() ;;
+        --block | --jobs | --input-gain | --mix | --gain | --suffix) COMPREPLY=() ;;
         --set)
             local plugin="" i
             for ((i = 1; i < cword; i++)); do
@@ -65,8 +65,8 @@ _ferrowind_render() {
     _init_completion -n = || return
 
     local options="--plugin --set --load-preset --force-preset --save-preset --list --block --double --bits
-        --type --rate --channels --encoding --input-bits --overwrite-input --out-dir --suffix --jobs --mix
-        --gain --match-loudness --demo --dry --quiet --help --version"
+        --type --rate --channels --encoding --input-bits --overwrite-input --out-dir --suffix --jobs
+        --input-gain --mix --gain --match-loudness --demo --dry --quiet --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

@@ -36,6 +36,11 @@ constexpr float limitControl(int index, float value) {
     return value < r.minimum ? r.minimum : value > r.maximum ? r.maximum : value;
 }
 
+// Names as hosts show them, in index order; sessions and automation lanes
+// are stored under them.
+inline constexpr std::array<const char*, kControlCount> kControlNames = {"Input Trim", "Output Level", "Mix",
+                                                                        "Level Match", "Bypass"};
+
 using ControlValues = std::array<float, kControlCount>;
 
 inline constexpr ControlValues defaultControlValues() {

@@ -1,29 +1,62 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12 as root, every package the build and the tests need;
+# Installs, on Debian 12 as root, the packages the build and the tests need;
 # packages already present are left alone.
+#
+#   bash tools/install-deps.sh               everything: the build, the tests,
+#                                            the other configurations and the hosts
+#   bash tools/install-deps.sh --build-only  only what building the release
+#                                            preset with FERROWIND_TESTS=OFF and
+#                                            FERROWIND_BENCH=OFF and running the
+#                                            plug-ins and programs need
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build git pkg-config
+build_only=false
+case ${1:-} in
+  "") ;;
+  --build-only) build_only=true ;;
+  *) echo "usage: bash tools/install-deps.sh [--build-only]" >&2; exit 2 ;;
+esac
+
+# The compilers and CMake, the libraries the plug-ins and the programs link
+# (libsndfile, libebur128, FFTW, cairo), the LV2 headers, and the font the
+# analyser writes its plots with.
+build_packages=(
+  build-essential cmake ninja-build pkg-config
+  libsndfile1-dev libebur128-dev libfftw3-dev libcairo2-dev fonts-dejavu-core
+  lv2-dev
+)
+
+# The tests, the benchmarks, the other presets (32-bit, sanitizers, fuzzers,
+# the Windows cross builds) and the hosts and tools the tests drive.
+test_packages=(
+  git
   googletest libgtest-dev libbenchmark-dev
   g++-multilib
   clang libclang-rt-14-dev
   llvm-14
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 ardour
-  libsndfile1-dev dpf-plugins-vst
+  dpf-plugins-vst
   qtractor
-  libfftw3-dev libcairo2-dev fonts-dejavu-core libxml2-utils poppler-utils
-  libebur128-dev man-db bash-completion
-  lv2-dev sordi liblilv-dev lilv-utils lv2file
+  libxml2-utils poppler-utils
+  man-db bash-completion
+  sordi liblilv-dev lilv-utils lv2file
   ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad ecasound
   lintian debootstrap
+  nsis
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).
 i386_packages=(
   wine32:i386
 )
+
+packages=("${build_packages[@]}")
+if $build_only; then
+  i386_packages=()
+else
+  packages+=("${test_packages[@]}")
+fi
 
 need_i386=false
 missing=()
@@ -36,7 +69,8 @@ for p in "${i386_packages[@]:-}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
+  if $build_only; then echo "install-deps: everything the build needs is installed"
+  else echo "install-deps: everything is installed"; fi
   exit 0
 fi
 

@@ -7,6 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# What the tests and the other configurations need beyond the build: on a
+# machine set up for the build alone (the README's quick start), the rest.
+bash tools/install-deps.sh
+
 # FERROWIND_JOBS caps the parallel jobs on a shared machine.
 jobs=${FERROWIND_JOBS:-$(nproc)}
 run_preset() {

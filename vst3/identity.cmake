@@ -7,7 +7,9 @@ set(FERROWIND_VST3_VENDOR "mossbridge")
 set(FERROWIND_VST3_URL "")
 set(FERROWIND_VST3_EMAIL "")
 set(FERROWIND_VST3_CATEGORY "Audio Module Class")
-set(FERROWIND_VST3_SUB_CATEGORIES "Fx|Distortion")
+# A saturating equaliser: distortion first, as CLAP's features and LV2's
+# classes say it too.
+set(FERROWIND_VST3_SUB_CATEGORIES "Fx|Distortion|EQ")
 # The four words of the processor class identifier, chosen at random once.
 set(FERROWIND_VST3_CLASS_ID CCB1B881 50D74EEA 8243EAD0 A6A77DD7)
 # The interface version these definitions follow, reported as the class's

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "analyze/analyze_harness.h"
@@ -86,6 +87,38 @@ TEST(AnalyzerMeasures, ResponseRunsFrom20HzToJustBelowTheNyquistFrequency) {
             ASSERT_GT(f[i], f[i - 1]);
             // Log-spaced, 24 to the octave: each step at most a twelfth of an octave.
             ASSERT_LT(std::log2(f[i] / f[i - 1]), 1.0 / 12) << "between " << f[i - 1] << " and " << f[i] << " Hz";
+        }
+    }
+}
+
+// --per-octave sets the steps of --response and --bands alike; the low-pass
+// still reads its closed form on the finer grid.
+TEST(AnalyzerMeasures, PerOctaveSetsTheToneSteps) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* column;
+        int perOctave;
+    };
+    const Case cases[] = {
+        {{"--level", "-20", "--set", "Corner=0.0625", "--per-octave", "96"}, "gain_db_at_-20_dbfs", 96},
+        {{"--level", "-20", "--set", "Corner=0.0625", "--per-octave", "3"}, "gain_db_at_-20_dbfs", 3},
+        {{"--bands", "--value", "1", "--per-octave", "48"}, "Corner at 1", 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perOctave);
+        Scratch scratch;
+        const Csv csv = analyze(scratch, c.args);
+        const auto f = csv.values("frequency_hz");
+        // 20 Hz to 24 kHz: log2(1200) octaves.
+        const double octaves = std::log2(24000.0 / 20.0);
+        EXPECT_NEAR(static_cast<double>(f.size()), octaves * c.perOctave + 1, 2.0);
+        for (std::size_t i = 1; i < f.size(); ++i)
+            ASSERT_NEAR(std::log2(f[i] / f[i - 1]), 1.0 / c.perOctave, 0.5 / c.perOctave)
+                << "between " << f[i - 1] << " and " << f[i] << " Hz";
+        if (c.args.front() == "--level") {
+            const auto gain = csv.values(c.column);
+            for (std::size_t i = 0; i < f.size(); ++i)
+                ASSERT_NEAR(gain[i], lowPassGainDb(f[i], 1250.0, 48000), 0.01) << "at " << f[i] << " Hz";
         }
     }
 }
@@ -211,7 +244,24 @@ TEST(AnalyzerMeasures, HarmonicsAboveTheNyquistFrequencyHaveNoLevelAndTheirAlias
     const Cubic cubic{1.0, std::pow(10.0, -6.0 / 20.0)};
     EXPECT_LT(csv.numbers[10][3], -200.0) << "THD";
     // The third harmonic at 27 kHz folds to 21 kHz: noise.
-    EXPECT_NEAR(csv.numbers[11][3], dB(cubic.third() / cubic.fundamental()), 0.1) << "THD+N";
+    const double third = dB(cubic.third() / cubic.fundamental());
+    EXPECT_NEAR(csv.numbers[11][3], third, 0.1) << "THD+N";
+
+    // Printed: what holds nothing is below the floor, and the fold is named
+    // with its level; nothing else is listed.
+    const RunResult run = runAnalyzer({"--plugin", kKnown, "--harmonics", "--double", "--set", "Cubic=0.5", "--freq",
+                                       "9000", "--level", "-6", scratch / "h.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("harmonic  2 at 18000 Hz: below -200 dB\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("THD below -200 dB, THD+N "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("inf"), std::string::npos) << run.out;
+    char folded[128];
+    std::snprintf(folded, sizeof folded,
+                  "other components, the largest first:\n"
+                  "  at 21000 Hz: %.1f dB (harmonic 3 folded back at the Nyquist frequency)\n"
+                  "THD ",
+                  third);
+    EXPECT_NE(run.out.find(folded), std::string::npos) << "expected:\n" << folded << "\nin:\n" << run.out;
 }
 
 TEST(AnalyzerMeasures, TransferOfTheCubicFollowsItsFormulaAtEveryLevel) {

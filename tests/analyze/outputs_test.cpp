@@ -15,6 +15,12 @@
 namespace ferrowind::testing {
 namespace {
 
+#ifdef FERROWIND_VST_PATH
+const std::string kFerrowindPlugin = FERROWIND_VST_PATH;
+#else
+const std::string kFerrowindPlugin = kKnown;
+#endif
+
 constexpr int kWidth = 1200;
 constexpr int kHeight = 700;
 
@@ -57,27 +63,51 @@ struct Box {
     int left, top, right, bottom;
 };
 
-// The plot areas: the frames, found as rows and columns mostly dark.
-std::vector<Box> framesOf(const Image& image) {
-    std::vector<int> rows, columns;
-    for (int y = 0; y < image.height; ++y) {
-        int dark = 0;
-        for (int x = 0; x < image.width; ++x) dark += image.at(x, y).dark();
-        if (dark > image.width * 6 / 10) rows.push_back(y);
+// Rectangles drawn as one-pixel lines of pixels that 'edge' picks: each
+// pair of horizontal runs at least 'shortest' long over the same columns,
+// top and bottom, read from the top of the image down.
+template <class Edge>
+std::vector<Box> rectanglesOf(const Image& image, int shortest, Edge edge) {
+    std::vector<std::pair<std::pair<int, int>, std::vector<int>>> runs;  // (columns, rows)
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width;) {
+            if (!edge(image.at(x, y))) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < image.width && edge(image.at(x, y))) ++x;
+            if (x - from < shortest) continue;
+            const std::pair<int, int> columns{from, x - 1};
+            auto same = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == columns; });
+            if (same == runs.end()) runs.push_back({columns, {y}});
+            else same->second.push_back(y);
+        }
+    std::vector<Box> boxes;
+    for (const auto& [columns, rows] : runs) {
+        if (rows.size() % 2 != 0) {
+            ADD_FAILURE() << "an unpaired edge over columns " << columns.first << " to " << columns.second;
+            continue;
+        }
+        for (std::size_t i = 0; i < rows.size(); i += 2)
+            boxes.push_back({columns.first, rows[i], columns.second, rows[i + 1]});
     }
-    for (int x = 0; x < image.width; ++x) {
-        int dark = 0;
-        for (int y = 0; y < image.height; ++y) dark += image.at(x, y).dark();
-        if (dark > image.height * 3 / 10) columns.push_back(x);
-    }
-    std::vector<Box> frames;
-    if (columns.size() != 2 || rows.size() % 2 != 0) {
-        ADD_FAILURE() << "no frame found: " << rows.size() << " frame rows, " << columns.size() << " frame columns";
-        return frames;
-    }
-    for (std::size_t i = 0; i < rows.size(); i += 2) frames.push_back({columns[0], rows[i], columns[1], rows[i + 1]});
-    return frames;
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    return boxes;
 }
+
+// The plot areas: the dark frames.
+std::vector<Box> framesOf(const Image& image) {
+    return rectanglesOf(image, 120, [](const Pixel& p) { return p.dark(); });
+}
+
+// The legends: boxes with a border of their own grey.
+std::vector<Box> legendsOf(const Image& image) {
+    return rectanglesOf(image, 40, [](const Pixel& p) { return p.r == 170 && p.g == 170 && p.b == 170; });
+}
+
+bool within(const Box& b, int x, int y) { return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom; }
 
 TEST(AnalyzerOutputs, PngHasTheSizeAndDrawsEveryCurveInsideItsPlotArea) {
     struct Case {
@@ -89,7 +119,8 @@ TEST(AnalyzerOutputs, PngHasTheSizeAndDrawsEveryCurveInsideItsPlotArea) {
         {"response", {"--set", "Corner=0.0625", "--level", "-40", "--level", "-20", "--level", "-6"}, 1},
         {"harmonics", {"--harmonics", "--set", "Cubic=0.5"}, 1},
         {"transfer", {"--transfer", "--set", "Cubic=0.5"}, 2},
-        {"bands", {"--bands"}, 1},
+        // A small panel a parameter.
+        {"bands", {"--bands"}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,14 +131,17 @@ TEST(AnalyzerOutputs, PngHasTheSizeAndDrawsEveryCurveInsideItsPlotArea) {
         ASSERT_EQ(image.height, kHeight);
         const std::vector<Box> frames = framesOf(image);
         ASSERT_EQ(frames.size(), c.panels);
+        const std::vector<Box> legends = legendsOf(image);
         std::size_t inside = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
                 if (!image.at(x, y).coloured()) continue;
-                const bool within = std::any_of(frames.begin(), frames.end(), [&](const Box& b) {
+                // A legend's samples are in the curves' colours.
+                if (std::any_of(legends.begin(), legends.end(), [&](const Box& b) { return within(b, x, y); })) continue;
+                const bool plotted = std::any_of(frames.begin(), frames.end(), [&](const Box& b) {
                     return x > b.left && x < b.right && y > b.top && y < b.bottom;
                 });
-                ASSERT_TRUE(within) << "a curve's pixel outside the plot areas at (" << x << ", " << y << ")";
+                ASSERT_TRUE(plotted) << "a curve's pixel outside the plot areas at (" << x << ", " << y << ")";
                 ++inside;
             }
         // Every panel has its curves: thousands of coloured pixels in each.
@@ -115,9 +149,67 @@ TEST(AnalyzerOutputs, PngHasTheSizeAndDrawsEveryCurveInsideItsPlotArea) {
             std::size_t count = 0;
             for (int y = b.top; y < b.bottom; ++y)
                 for (int x = b.left; x < b.right; ++x) count += image.at(x, y).coloured();
-            EXPECT_GT(count, 2000u) << "panel at rows " << b.top << " to " << b.bottom;
+            EXPECT_GT(count, c.panels > 2 ? 500u : 2000u) << "panel at rows " << b.top << " to " << b.bottom;
         }
         EXPECT_GT(inside, 2000u);
+    }
+}
+
+// A legend over a plot is see-through enough that a curve under it would
+// tint its white: none may. Outside its samples' column (the samples' own
+// edges are tinted) every pixel inside its border must be grey, and a legend
+// outside every plot area must not reach into one.
+TEST(AnalyzerOutputs, NoLegendHidesAnyPartOfACurve) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool ferrowind;
+    };
+    const Case cases[] = {
+        {"three falling responses", {"--set", "Corner=0.0625", "--level", "-40", "--level", "-20", "--level", "-6"}, false},
+        {"harmonics", {"--harmonics", "--set", "Cubic=0.5", "--freq", "9000"}, false},
+        {"transfer", {"--transfer", "--set", "Cubic=0.5"}, false},
+        {"bands", {"--bands", "--value", "0.25", "--value", "1"}, false},
+        // Components from 100 Hz to the top of the spectrum, every corner crossed.
+        {"Ferrowind's harmonics at 100 Hz", {"--harmonics", "--freq", "100", "--level", "-12", "--set", "Satan=0.59"}, true},
+        {"Ferrowind's folded components", {"--harmonics", "--freq", "5000", "--level", "-12", "--set", "Fizz=0.75"}, true},
+        {"Ferrowind's band map", {"--bands"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        std::vector<std::string> args = {"--quiet", "--plugin", c.ferrowind ? kFerrowindPlugin : kKnown};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(scratch / "plot.png");
+        const RunResult run = runAnalyzer(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Image image = decodePng(scratch / "plot.png");
+        const std::vector<Box> frames = framesOf(image);
+        const std::vector<Box> legends = legendsOf(image);
+        ASSERT_FALSE(legends.empty()) << "no legend found";
+        for (const Box& legend : legends) {
+            SCOPED_TRACE("the legend at (" + std::to_string(legend.left) + ", " + std::to_string(legend.top) + ")");
+            const auto frame = std::find_if(frames.begin(), frames.end(), [&](const Box& f) {
+                return within(f, legend.left, legend.top) && within(f, legend.right, legend.bottom);
+            });
+            if (frame == frames.end()) {
+                for (const Box& f : frames)
+                    EXPECT_TRUE(legend.right < f.left || legend.left > f.right || legend.bottom < f.top ||
+                                legend.top > f.bottom)
+                        << "it reaches into the plot area at (" << f.left << ", " << f.top << ")";
+                continue;
+            }
+            // The samples: 30 pixels from 9 inside the border.
+            const int samplesLeft = legend.left + 6, samplesRight = legend.left + 9 + 30 + 3;
+            for (int y = legend.top + 1; y < legend.bottom; ++y)
+                for (int x = legend.left + 1; x < legend.right; ++x) {
+                    if (x >= samplesLeft && x <= samplesRight) continue;
+                    const Pixel& p = image.at(x, y);
+                    ASSERT_LT(std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}), 6)
+                        << "a curve shows through the legend at (" << x << ", " << y << "): rgb(" << p.r << ", "
+                        << p.g << ", " << p.b << ")";
+                }
+        }
     }
 }
 

@@ -89,10 +89,14 @@ TEST(Lv2Lilv, IdentityAsHostsShowIt) {
     LilvNode* name = lilv_plugin_get_name(w.plugin);
     EXPECT_EQ(text(name), "Ferrowind");
     lilv_node_free(name);
-    EXPECT_EQ(text(lilv_plugin_class_get_uri(lilv_plugin_get_class(w.plugin))), std::string(kLv2) + "DistortionPlugin");
+    // A saturating equaliser, as the other formats' categories say: lilv
+    // gives a host one of the two classes.
+    const std::set<std::string> classes = {std::string(kLv2) + "DistortionPlugin", std::string(kLv2) + "EQPlugin"};
+    EXPECT_EQ(classes.count(text(lilv_plugin_class_get_uri(lilv_plugin_get_class(w.plugin)))), 1u);
     const LilvNode* self = lilv_plugin_get_uri(w.plugin);
     LilvNodes* types = lilv_world_find_nodes(w.world, self, w.uri(LILV_NS_RDF "type"), nullptr);
-    EXPECT_EQ(w.strings(types), (std::set<std::string>{std::string(kLv2) + "Plugin", std::string(kLv2) + "DistortionPlugin"}));
+    EXPECT_EQ(w.strings(types), (std::set<std::string>{std::string(kLv2) + "Plugin", std::string(kLv2) + "DistortionPlugin",
+                                                        std::string(kLv2) + "EQPlugin"}));
     lilv_nodes_free(types);
 
     LilvNode* author = lilv_plugin_get_author_name(w.plugin);
@@ -113,7 +117,11 @@ TEST(Lv2Lilv, IdentityAsHostsShowIt) {
     const LilvNode* minor = w.value(self, std::string(kLv2) + "minorVersion");
     const LilvNode* micro = w.value(self, std::string(kLv2) + "microVersion");
     ASSERT_TRUE(minor != nullptr && micro != nullptr);
-    EXPECT_EQ(lilv_node_as_int(minor), kVersionMinor);
+    // Even and not 0: a release, not a development or experimental version,
+    // to hosts that follow LV2's convention.
+    EXPECT_EQ(lilv_node_as_int(minor), 1000 * kVersionMajor + 2 * kVersionMinor);
+    EXPECT_EQ(lilv_node_as_int(minor) % 2, 0);
+    EXPECT_NE(lilv_node_as_int(minor), 0);
     EXPECT_EQ(lilv_node_as_int(micro), kVersionPatch);
 
     LilvNodes* required = lilv_plugin_get_required_features(w.plugin);

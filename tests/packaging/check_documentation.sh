@@ -9,7 +9,8 @@
 #     that PROGRAM --help lists;
 #   - share/bash-completion/completions/PROGRAM, loaded by bash-completion,
 #     offers exactly the options --help lists after "--", and the plug-in's
-#     parameter names after "--set" where the program has that option.
+#     parameter names after "--set" where the program has that option;
+#   - share/doc/ferrowind/README.md finds every picture it shows beside it.
 set -euo pipefail
 tree=$(realpath "$1")
 version=$2
@@ -85,4 +86,13 @@ for program in "${programs[@]}"; do
   fi
   echo "$name: manual page and completion read for $(wc -w <<<"$options") options"
 done
+
+doc=$tree/share/doc/ferrowind
+[ -f "$doc/README.md" ] || fail "$doc/README.md is missing"
+pictures=$(grep -oE '!\[[^]]*\]\([^)]+\)' "$doc/README.md" | sed -E 's/.*\(([^)]+)\)/\1/' | sort -u)
+[ -n "$pictures" ] || fail "$doc/README.md shows no picture: the check of its pictures reads nothing"
+for picture in $pictures; do
+  [ -f "$doc/$picture" ] || failed+="  the packed README shows $picture, which is not beside it ($doc/$picture)"$'\n'
+done
+echo "README.md: $(wc -w <<<"$pictures") pictures beside it"
 [ -z "$failed" ] || fail "the programs' documentation is incomplete:"$'\n'"$failed"

@@ -26,6 +26,8 @@
 # after the test, for a look inside.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/clean_root.sh
+. "$here/../support/clean_root.sh"
 
 if [ "${1:-}" = --inside ]; then
   inside=true
@@ -38,20 +40,6 @@ work=$(realpath -m "$2")
 root=$work/root
 mirror=${FERROWIND_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 suite=bookworm
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-step() {
-  printf '== [%3ds] %s\n' "$SECONDS" "$*"
-}
-
-# Runs a command in the root, with a plain environment and no terminal.
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive "$@"
-}
 
 # Every path in the root but the package managers' own state, caches and logs
 # and the kernel's file systems: what a package leaves behind shows here.
@@ -67,76 +55,16 @@ if ! $inside; then
     echo "SKIPPED: the clean-root install test runs with FERROWIND_CLEAN_ROOT=1 (as root, with the network to $mirror)"
     exit 0
   fi
-  [ "$(id -u)" -eq 0 ] || fail "the clean-root test needs root (debootstrap, chroot, mount)"
   [ -f "$deb" ] || fail "$deb is missing: the packaging_make_linux test makes it"
-  for tool in debootstrap unshare chroot flock; do
-    command -v $tool >/dev/null || fail "$tool is missing (tools/install-deps.sh installs debootstrap)"
-  done
-
-  cache=${FERROWIND_ROOT_CACHE:-}
-  if [ -z "$cache" ]; then
-    cache=/var/cache/ferrowind
-    mkdir -p "$cache" 2>/dev/null && [ -w "$cache" ] || cache=$work/cache
-  fi
-  mkdir -p "$cache/apt-archives/partial"
-  tarball=$cache/$suite-minbase-amd64.tar
-
-  # One run at a time: it makes the cached root, and the roots share the
-  # cache of downloaded packages, which apt locks. The others wait.
-  exec 9>"$cache/lock"
-  flock 9
-  if [ -z "$(find "$tarball" -mtime -30 2>/dev/null)" ]; then
-    step "making a clean $suite root with debootstrap (minbase) from $mirror into $tarball"
-    fresh=$cache/fresh-root
-    rm -rf --one-file-system "$fresh"
-    if ! debootstrap --variant=minbase $suite "$fresh" "$mirror" >"$cache/debootstrap.log" 2>&1; then
-      tail -20 "$cache/debootstrap.log" >&2
-      fail "debootstrap could not make the root (it needs the network to $mirror; log: $cache/debootstrap.log)"
-    fi
-    # The sources of an installed Debian 12, updates and security included.
-    security=${FERROWIND_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
-    printf '%s\n' "deb $mirror $suite main" "deb $mirror $suite-updates main" \
-      "deb $security $suite-security main" >"$fresh/etc/apt/sources.list"
-    # A throwaway root: dpkg need not sync each file, and no service starts.
-    echo force-unsafe-io >"$fresh/etc/dpkg/dpkg.cfg.d/unsafe-io"
-    printf '#!/bin/sh\nexit 101\n' >"$fresh/usr/sbin/policy-rc.d"
-    chmod 755 "$fresh/usr/sbin/policy-rc.d"
-    # Brought up to date, as an installed system is kept.
-    cp /etc/resolv.conf "$fresh/etc/resolv.conf"
-    unshare --mount --propagation private bash -c \
-      'mount -t proc proc "$1/proc" && chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-         DEBIAN_FRONTEND=noninteractive bash -c "apt-get update -q && apt-get upgrade -y -q && apt-get clean"' \
-      _ "$fresh" >>"$cache/debootstrap.log" 2>&1 ||
-      fail "apt-get upgrade failed in the new root (log: $cache/debootstrap.log)"
-    tar -C "$fresh" -cf "$tarball.new" .
-    mv "$tarball.new" "$tarball"
-    rm -rf --one-file-system "$fresh"
-  fi
-
-  step "unpacking the clean root from $tarball"
-  rm -rf --one-file-system "$root"
-  mkdir -p "$root"
-  tar -C "$root" -xf "$tarball"
+  clean_root_unpack "$work"
   cp "$deb" "$root/tmp/"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
-
-  # The mounts live in a namespace of their own and go with it, so removing
-  # the root afterwards can never reach through them.
-  rc=0
-  FERROWIND_APT_ARCHIVES=$cache/apt-archives unshare --mount --propagation private \
-    bash "$0" --inside "$deb" "$work" || rc=$?
-  if [ "${FERROWIND_KEEP_ROOT:-}" != 1 ]; then
-    rm -rf --one-file-system "$root"
-  fi
-  [ $rc -eq 0 ] || exit $rc
+  clean_root_enter "$deb" "$work" || exit $?
   step "the clean-root install test passed"
   exit 0
 fi
 
 # ---- inside the private mount namespace ----
-mount -t proc proc "$root/proc"
-mount -t sysfs -o ro sysfs "$root/sys"
-mount --bind "$FERROWIND_APT_ARCHIVES" "$root/var/cache/apt/archives"
+clean_root_mount
 name=$(basename "$deb")
 package=$(dpkg-deb --field "$deb" Package)
 # The package's own paths, from the package itself.

@@ -1,12 +1,13 @@
 # cmake -DMODE=linux|windows -DBUILD_DIR=... -DPACKAGE_DIR=... -DUNPACK_DIR=... [-DDEB_NAME=...]
-#       -DARCHIVE_NAME=... [-DWINDOWS_BUILDS=...] -P make_packages.cmake
+#       -DARCHIVE_NAME=... [-DWINDOWS_BUILDS=... -DPACK=... -DSETTINGS=...] -P make_packages.cmake
 # Makes the packages as a user of the build does (cpack from the build
 # tree), unpacks them into UNPACK_DIR and writes each one's list of files
 # beside it (NAME.files: one path a line, sorted, directories left out).
 #   linux:   the Debian package DEB_NAME and the Linux archive ARCHIVE_NAME.tar.gz
-#   windows: the Windows archive ARCHIVE_NAME.zip, from the win64 and win32 builds;
-#            SKIPPED when those are not built, unless FERROWIND_REQUIRE_WINDOWS
-#            is set in the environment (tools/test-all.sh sets it)
+#   windows: the Windows archive ARCHIVE_NAME.zip and the installer, from the
+#            win64 and win32 builds, as package_windows makes them (PACK with
+#            SETTINGS); SKIPPED when those are not built, unless
+#            FERROWIND_REQUIRE_WINDOWS is set in the environment (tools/test-all.sh sets it)
 cmake_policy(VERSION 3.25)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -55,8 +56,7 @@ elseif(MODE STREQUAL "windows")
     endif()
   endforeach()
   set(archive ${ARCHIVE_NAME})
-  file(REMOVE ${PACKAGE_DIR}/${archive}.zip)
-  run(${CMAKE_CPACK_COMMAND} --config ${BUILD_DIR}/CPackWindowsConfig.cmake WORKING_DIRECTORY ${BUILD_DIR})
+  run(${CMAKE_COMMAND} -DSETTINGS=${SETTINGS} -P ${PACK} WORKING_DIRECTORY ${BUILD_DIR})
   file(REMOVE_RECURSE ${UNPACK_DIR}/${archive})
   file(ARCHIVE_EXTRACT INPUT ${PACKAGE_DIR}/${archive}.zip DESTINATION ${UNPACK_DIR})
   list_files(${UNPACK_DIR}/${archive} ${UNPACK_DIR}/${archive}.zip.files)

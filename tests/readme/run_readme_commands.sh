@@ -15,7 +15,15 @@
 #   <!-- readme-test: ardour-env TYPE PATH -->  the block starts Ardour with
 #       NAME=VALUE settings: Ardour's plug-in list, with those settings, must
 #       hold the plug-in of TYPE (LXVST, VST3) at PATH;
+#   <!-- readme-test: uninstall -->  run it once the hosts have been checked:
+#       afterwards nothing of ours (no file or folder named ferrowind, in any
+#       letter case) is left in the root, and lilv's lv2ls, searching every
+#       lv2 folder in the root, prints nothing at all;
 #   <!-- readme-test: skip: REASON -->  not run here; REASON says what runs it.
+#
+# Every program a block names (the first word of each command, after any
+# NAME=VALUE settings) must be one the reader's shell finds, skipped blocks
+# included, and an ardour-env block's program must be Ardour (its --version).
 #
 # Blocks run with bash -euo pipefail in a project folder of their own, whose
 # build/release is BUILD_DIR and which holds a stereo in.wav, with a home of
@@ -124,14 +132,44 @@ landed() {
   esac
 }
 
+# The programs the commands in $1 start, one a line: the first word of each
+# command (split at &&, ||, |, ; and line ends, quoted text aside, where a |
+# is an argument's) after its NAME=VALUE settings.
+programs_of() {
+  local command word
+  local -a words
+  while IFS= read -r command; do
+    read -ra words <<<"$command"
+    for word in ${words[@]+"${words[@]}"}; do
+      [[ $word =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] && continue
+      printf '%s\n' "$word"
+      break
+    done
+  done < <(sed -e "s/'[^']*'/''/g" -e 's/"[^"]*"/""/g' -e 's/&&/\n/g; s/||/\n/g; s/|/\n/g; s/;/\n/g' <<<"$1")
+}
+
+# Fails unless the reader's shell, in the block's project folder with the
+# build's programs first on PATH, finds every program block $2 names.
+check_programs() {
+  local program
+  while IFS= read -r program; do
+    [ -n "$program" ] || continue
+    (cd "$project" && PATH="$build/bin:$PATH" command -v "$program" >/dev/null) ||
+      fail "README.md:$2: the block runs \"$program\", which is no command here (not on PATH, nor a shell built-in)"
+  done < <(programs_of "$1")
+}
+
 installed=()
 ardour_env=()
+uninstall=()
 for ((b = 0; b < ${#markers[@]}; b++)); do
   read -r kind arguments <<<"${markers[b]}"
   text=${texts[b]}
   at=${starts[b]}
+  check_programs "$text" "$at"
   case $kind in
     skip:) continue ;;
+    uninstall) uninstall+=("$at|$text") ;;
     install)
       [ -n "$arguments" ] || fail "README.md:$((at - 1)): an install marker names no path"
       read -ra paths <<<"$arguments"
@@ -295,6 +333,10 @@ if [ "$mode" = commands ]; then
       settings+=("${word%%=*}=$(HOME=$home bash -c "${word%%=*}=${word#*=}; printf '%s' \"\$${word%%=*}\"")")
     done
     [ ${#settings[@]} -gt 0 ] || fail "README.md:$at: the ardour-env block sets nothing"
+    program=${words[${#settings[@]}]:-}
+    said=$(env "${settings[@]}" "$program" --version 2>/dev/null) || true
+    grep -q '^Ardour' <<<"$said" ||
+      fail "README.md:$at: \"$program --version\" does not say it is Ardour:"$'\n'"$said"
     file=$(landed "$path")
     listed=$(ardour_list "${settings[@]}")
     echo "Ardour lists, with ${settings[*]}:"
@@ -305,4 +347,23 @@ if [ "$mode" = commands ]; then
   done
 fi
 [ $checked -gt 0 ] || fail "no installed plug-in was checked with a host"
+
+# ---- taking it away again ----
+for entry in "${uninstall[@]}"; do
+  at=${entry%%|*}
+  text=${entry#*|}
+  [ -n "$(find "$root" -iname '*ferrowind*' -print -quit)" ] ||
+    fail "README.md:$at: the uninstall block would run with nothing of ours installed in the root"
+  run_block "$text" "$at"
+  left=$(find "$root" -iname '*ferrowind*' | sed "s|^$root||")
+  [ -z "$left" ] || fail "README.md:$at: after \"${text%$'\n'}\", these are left:"$'\n'"$left"
+  # lilv reads every bundle in its folders; an empty bundle left behind makes
+  # it complain at every start, in every LV2 host.
+  lv2_folders=$(find "$root" -type d -name lv2 | paste -sd:)
+  if [ -n "$lv2_folders" ]; then
+    said=$(env LV2_PATH="$lv2_folders" lv2ls 2>&1) || fail "lv2ls failed after the uninstall block: $said"
+    [ -z "$said" ] || fail "README.md:$at: after \"${text%$'\n'}\", lv2ls over $lv2_folders prints:"$'\n'"$said"
+  fi
+  echo "the uninstall block at line $at left nothing of ours, and lv2ls prints nothing"
+done
 echo "the README's blocks ran, and the hosts found what they installed ($checked checks)"

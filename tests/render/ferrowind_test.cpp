@@ -157,6 +157,21 @@ TEST(FerrowindRender, ListShowsIdentityParametersValuesAndDisplayTexts) {
     EXPECT_EQ(run.err, "");
 }
 
+// "Crtical" keeps its spelling in every host; the word a user types finds it
+// too, in any letter case, and the listing still shows the plug-in's name.
+TEST(FerrowindRender, CriticalSetsTheParameterShownAsCrtical) {
+    for (const char* typed : {"Crtical", "Critical", "CRITICAL"}) {
+        SCOPED_TRACE(typed);
+        const RunResult run = runRenderer({"--plugin", kFerrowind, "--set", std::string(typed) + "=0.25", "--list"});
+        ASSERT_TRUE(succeeded(run)) << run.err;
+        EXPECT_NE(run.out.find("    5  Crtical  0.25          0.250000\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Critical"), std::string::npos) << run.out;
+    }
+    const RunResult wrong = runRenderer({"--plugin", kFerrowind, "--set", "Criticals=0.25", "--list"});
+    EXPECT_FALSE(succeeded(wrong));
+    EXPECT_NE(wrong.err.find("no parameter named 'Criticals'"), std::string::npos) << wrong.err;
+}
+
 TEST(FerrowindRender, FixturesOfBothFormsLoadAndSaveAsTheChunkForm) {
     const auto chunkFixture = readBytes(kFixtures + "/ferrowind-chunk.fxp");
     ASSERT_EQ(chunkFixture.size(), 100u);

@@ -115,6 +115,28 @@ TEST(RendererHost, SampleFormatsCarryUnchangedSamplesExactly) {
     }
 }
 
+// MP3 and Ogg (Vorbis, Opus) files read as libsndfile decodes them: the
+// plug-in gets those samples, whatever the file's encoder changed.
+TEST(RendererHost, Mp3AndOggInputsReadAsDecoded) {
+    const std::pair<const char*, int> cases[] = {
+        {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"in.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    };
+    for (const auto& [input, format] : cases) {
+        SCOPED_TRACE(input);
+        Scratch scratch;
+        writeAudio(scratch / input, makeNoise(2, 9600, 48000, 7), format);
+        const Audio decoded = readAudio(scratch / input);
+        ASSERT_EQ(decoded.samples.size(), 2u);
+        ASSERT_GT(decoded.samples[0].size(), 4800u);
+        ASSERT_TRUE(succeeded(runRenderer(withProbe({scratch / input, scratch / "out.wav", "--bits", "64f", "--double"}))));
+        const Audio out = readAudio(scratch / "out.wav");
+        EXPECT_EQ(out.sampleRate, 48000);
+        EXPECT_TRUE(sameBits(decoded.samples, out.samples));
+    }
+}
+
 TEST(RendererHost, IntegerOutputRoundsToNearestEvenAndLimits) {
     // value, 16-bit code, 24-bit code
     struct Case {

@@ -45,6 +45,9 @@ function(ferrowind_install_test name)
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
             -DBUILT=${arg_BUILT} -DDESTINATION=${arg_DESTINATION} "-DFILES=${files}"
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_install.cmake)
+  # Every cmake --install from the build rewrites its install_manifest.txt,
+  # which the README's uninstall block reads back.
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ferrowind_install_manifest)
 endfunction()
 
 # For the Windows build of bits (64 or 32), sets in the caller's scope

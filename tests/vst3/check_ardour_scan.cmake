@@ -22,7 +22,7 @@ endforeach()
 
 # The identity is fixed for ever; the description must agree with it too.
 if(NOT uid STREQUAL "CCB1B88150D74EEA8243EAD0A6A77DD7" OR NOT name STREQUAL "Ferrowind" OR NOT vendor STREQUAL "mossbridge"
-   OR NOT category STREQUAL "Fx|Distortion")
+   OR NOT category STREQUAL "Fx|Distortion|EQ")
   message(FATAL_ERROR "moduleinfo.json describes another plug-in: ${uid} ${name} ${vendor} ${category}")
 endif()
 list(PREPEND EXPECTED "uid=${uid}" "name=${name}" "vendor=${vendor}" "category=${category}" "version=${version}")

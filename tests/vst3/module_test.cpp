@@ -80,7 +80,7 @@ void expectClass(const Info& info, const char* what) {
     EXPECT_EQ(textOf(info.name), "Ferrowind") << what;
     if constexpr (!std::is_same_v<Info, PClassInfo>) {
         EXPECT_EQ(info.classFlags, 0u) << what << ": one object, not distributable";
-        EXPECT_STREQ(info.subCategories, "Fx|Distortion") << what;
+        EXPECT_STREQ(info.subCategories, "Fx|Distortion|EQ") << what;
         EXPECT_EQ(textOf(info.vendor), "mossbridge") << what;
         EXPECT_EQ(textOf(info.version), kVersionString) << what;
         EXPECT_EQ(textOf(info.sdkVersion), "VST 3.7.14") << what;

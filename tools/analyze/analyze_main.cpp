@@ -94,7 +94,7 @@ int run(int argc, const char* const* argv) {
     ToneMeter meter(driver, spectrum);
     switch (options.measurement) {
         case Measurement::Response:
-            write(measureResponse(meter, options.sampleRate, options.levels), context, options, file);
+            write(measureResponse(meter, options.sampleRate, options.levels, options.perOctave), context, options, file);
             break;
         case Measurement::Harmonics:
             write(measureHarmonics(meter, options.sampleRate, options.frequency, options.levels.front()), context,
@@ -104,7 +104,8 @@ int run(int argc, const char* const* argv) {
             write(measureTransfer(meter, options.sampleRate, options.frequency), context, options, file);
             break;
         case Measurement::Bands:
-            write(measureBands(meter, options.sampleRate, options.levels.front(), options.values), context, options,
+            write(measureBands(meter, options.sampleRate, options.levels.front(), options.values,
+                               options.perOctave), context, options,
                   file);
             break;
     }

@@ -67,6 +67,14 @@ int parseRate(std::string_view text) {
     return *rate;
 }
 
+int parsePerOctave(std::string_view text) {
+    const auto count = number<int>(text);
+    if (!count || *count < 1 || *count > kMostPerOctave)
+        throw UsageError("--per-octave takes a whole number of tones from 1 to " + std::to_string(kMostPerOctave) +
+                         ", not " + inQuotes(std::string(text)));
+    return *count;
+}
+
 float parseValue(std::string_view text) {
     const auto value = number<float>(text);
     if (!value || !(*value >= 0.0f && *value <= 1.0f))
@@ -116,6 +124,7 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
     AnalyzeOptions options;
     std::optional<Measurement> mode;
     bool frequencyGiven = false;
+    bool perOctaveGiven = false;
     std::string frequencyText;
     render::OptionWalker args(argc, argv);
     while (args.next()) {
@@ -140,6 +149,10 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
             options.frequency = parseFrequency(frequencyText);
             frequencyGiven = true;
         } else if (name == "--value") options.values.push_back(parseValue(value()));
+        else if (name == "--per-octave") {
+            options.perOctave = parsePerOctave(value());
+            perOctaveGiven = true;
+        }
         else if (name == "--response") choose(Measurement::Response);
         else if (name == "--harmonics") choose(Measurement::Harmonics);
         else if (name == "--transfer") choose(Measurement::Transfer);
@@ -168,6 +181,8 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         throw UsageError("--freq " + frequencyText + " is outside " + formatNumber(kLowestFrequency) +
                          " Hz to the Nyquist frequency (" + formatNumber(nyquist) + " Hz at " +
                          std::to_string(options.sampleRate) + " Hz)");
+    if (perOctaveGiven && (options.measurement == Measurement::Harmonics || options.measurement == Measurement::Transfer))
+        throw UsageError(std::string("--per-octave sets the tones of --response and --bands, not of ") + measured);
     if (!options.values.empty() && options.measurement != Measurement::Bands)
         throw UsageError(std::string("--value sets the values of --bands, not of ") + measured);
     if (options.measurement == Measurement::Transfer && !options.levels.empty())
@@ -212,6 +227,7 @@ const char* analyzeUsageText() {
            "  --freq HZ           the tone of --harmonics and --transfer, 10 Hz up to the Nyquist\n"
            "                      frequency (default 1000)\n"
            "  --value V           a value of each parameter for --bands; may be repeated\n"
+           "  --per-octave N      tones an octave for --response and --bands, 1 to 480 (default 24)\n"
            "  --quiet             print nothing when it succeeds\n"
            "  --help              this text\n"
            "  --version           the version\n";

@@ -24,6 +24,7 @@ struct AnalyzeOptions {
     double inputGainDb = 0.0;    // what the plug-in is fed, over the tone at its level
     double frequency = 1000.0;   // Hz, for --harmonics and --transfer
     std::vector<float> values;   // --bands: the values each parameter takes; empty: the default
+    int perOctave = 24;          // --response and --bands: tones an octave (kResponsePointsPerOctave)
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -38,6 +39,7 @@ inline constexpr double kLowestFrequency = 10.0;  // Hz, for --freq
 // as silence (Ferrowind replaces input below 1.18e-23 with its noise word;
 // see the tone's start phase in tone_meter.cpp).
 inline constexpr double kLowestLevel = -200.0;  // dBFS
+inline constexpr int kMostPerOctave = 480;      // --per-octave
 
 // The default levels of each measurement (dBFS).
 std::vector<double> defaultLevels(Measurement measurement);

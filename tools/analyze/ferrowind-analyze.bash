@@ -20,6 +20,7 @@ _ferrowind_analyze_value() {
         --input-gain) COMPREPLY=() ;;
         --freq) COMPREPLY=($(compgen -W "100 1000 10000" -- "$cur")) ;;
         --value) COMPREPLY=($(compgen -W "0.6 0.75 1" -- "$cur")) ;;
+        --per-octave) COMPREPLY=($(compgen -W "24 48 96 192" -- "$cur")) ;;
         --set)
             # The renderer's own completion of --set, asking the renderer
             # beside this program (the same plug-in by default) for the names.
@@ -40,7 +41,7 @@ _ferrowind_analyze() {
     _init_completion -n = || return
 
     local options="--response --harmonics --transfer --bands --plugin --set --load-preset --rate --double
-        --level --input-gain --freq --value --quiet --help --version"
+        --level --input-gain --freq --value --per-octave --quiet --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

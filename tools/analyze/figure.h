@@ -1,6 +1,7 @@
 // What a plot shows, independent of how it is drawn: panels stacked top to
-// bottom, each with two axes, its curves and a legend. The numbers in a
-// Figure are the numbers the CSV of the same measurement holds.
+// bottom, or small panels in a grid, each with two axes, its curves and a
+// legend. The numbers in a Figure are the numbers the CSV of the same
+// measurement holds.
 #pragma once
 
 #include <cmath>
@@ -19,7 +20,7 @@ struct Series {
     LineStyle style = LineStyle::Solid;
     double width = 2.0;          // pixels at 1200 x 700
     bool markers = false;        // a dot at each point
-    bool numbered = false;       // with markers: each dot's 1-based index beside it
+    std::vector<std::string> pointLabels;  // with markers: a text above each dot (empty: none)
 };
 
 // A legend line that is not one series: a colour, a style, or a note.
@@ -41,9 +42,12 @@ struct Axis {
     // the narrowest it may be (a flat curve is not drawn as a wild one).
     double deepest = 200.0;
     double narrowest = 0.0;
+    // For a range from the data: the lowest value it may reach.
+    double floor = -std::numeric_limits<double>::infinity();
 };
 
 struct Panel {
+    std::string title;                // above the plot area; empty: none
     Axis x, y;
     std::vector<Series> series;
     std::vector<LegendEntry> legend;  // empty: one entry per labelled series
@@ -54,6 +58,11 @@ struct Figure {
     std::string title;
     std::string subtitle;
     std::vector<Panel> panels;
+    // More than 1: the panels are small, laid out row by row in this many
+    // columns, with the axis labels of the first panel once for all of them.
+    int columns = 1;
+    // Entries for every panel, in one row at the top right, beside the title.
+    std::vector<LegendEntry> legend;
 };
 
 inline constexpr int kPaletteSize = 10;

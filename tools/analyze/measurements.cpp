@@ -71,6 +71,41 @@ Distortion distortionOf(const ToneReading& r) {
     return d;
 }
 
+// The lowest harmonic that lands on bin k of a window of n samples holding
+// c cycles, folded back at the Nyquist frequency (bin n / 2) or not.
+Component harmonicAt(std::size_t k, std::size_t c, std::size_t n) {
+    Component component;
+    for (int h = 2; h <= kHighestFoldedHarmonic; ++h) {
+        const std::size_t wrapped = (c * static_cast<std::size_t>(h)) % n;
+        if (std::min(wrapped, n - wrapped) != k) continue;
+        component.harmonic = h;
+        component.folded = 2 * c * static_cast<std::size_t>(h) >= n;
+        break;
+    }
+    return component;
+}
+
+std::vector<Component> otherComponentsOf(const ToneReading& r) {
+    const std::size_t c = r.window.cycles;
+    const std::size_t n = r.window.length;
+    const double fundamentalPower = binPower(r, c);
+    std::vector<Component> others;
+    if (!(fundamentalPower > 0.0)) return others;
+    const double binWidth = r.window.frequency / static_cast<double>(c);
+    for (std::size_t k = 1; k < r.power.size(); ++k) {
+        if (k % c == 0 && k / c <= static_cast<std::size_t>(kHighestHarmonic)) continue;
+        const double relative = 10.0 * std::log10(binPower(r, k) / fundamentalPower);
+        if (!(relative >= kHarmonicsFloor)) continue;
+        Component component = harmonicAt(k, c, n);
+        component.frequency = binWidth * static_cast<double>(k);
+        component.relative = relative;
+        others.push_back(component);
+    }
+    std::sort(others.begin(), others.end(), [](const Component& a, const Component& b) { return a.relative > b.relative; });
+    if (others.size() > kMostOtherComponents) others.resize(kMostOtherComponents);
+    return others;
+}
+
 double degrees(std::complex<double> z) { return std::arg(z) * 180.0 / std::numbers::pi; }
 
 std::vector<ToneReading> readingsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
@@ -94,11 +129,11 @@ std::vector<double> frequenciesOf(const std::vector<ToneWindow>& tones) {
 
 }  // namespace
 
-std::vector<ToneWindow> responseTones(int rate) {
+std::vector<ToneWindow> responseTones(int rate, int perOctave) {
     const double nyquist = rate / 2.0;
     std::vector<ToneWindow> tones;
     for (int i = 0;; ++i) {
-        const double target = std::min(kLowestResponseFrequency * std::exp2(static_cast<double>(i) / kResponsePointsPerOctave), nyquist);
+        const double target = std::min(kLowestResponseFrequency * std::exp2(static_cast<double>(i) / perOctave), nyquist);
         const ToneWindow tone = toneWindow(target, rate, responseWindow(rate), kResponseCycles);
         if (tones.empty() || tone.frequency > tones.back().frequency) tones.push_back(tone);
         if (target >= nyquist) break;
@@ -106,8 +141,8 @@ std::vector<ToneWindow> responseTones(int rate) {
     return tones;
 }
 
-Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels) {
-    const std::vector<ToneWindow> tones = responseTones(rate);
+Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels, int perOctave) {
+    const std::vector<ToneWindow> tones = responseTones(rate, perOctave);
     Response response;
     response.frequencies = frequenciesOf(tones);
     for (double level : levels) {
@@ -134,6 +169,7 @@ Harmonics measureHarmonics(ToneMeter& meter, int rate, double frequency, double 
     h.harmonics = d.harmonics;
     h.thd = d.thd;
     h.thdPlusNoise = d.thdPlusNoise;
+    h.others = otherComponentsOf(r);
 
     // The spectrum thinned for the plot: in each log-spaced slot the largest bin.
     const double fundamentalPower = binPower(r, tone.cycles);
@@ -209,9 +245,9 @@ double broadbandGain(const std::vector<double>& frequencies, const std::vector<d
     return lowEndFarther ? curve.front() : curve.back();
 }
 
-Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values) {
+Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values, int perOctave) {
     auto& plugin = meter.plugin();
-    const std::vector<ToneWindow> tones = responseTones(rate);
+    const std::vector<ToneWindow> tones = responseTones(rate, perOctave);
     Bands bands;
     bands.level = level;
     bands.frequencies = frequenciesOf(tones);

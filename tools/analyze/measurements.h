@@ -26,17 +26,27 @@ struct Response {
 };
 
 inline constexpr double kLowestResponseFrequency = 20.0;
-inline constexpr int kResponsePointsPerOctave = 24;
+inline constexpr int kResponsePointsPerOctave = 24;  // the default of --per-octave
 
-// The tones of a response at 'rate': kResponsePointsPerOctave a octave from
-// 20 Hz up to the highest tone below the Nyquist frequency.
-std::vector<ToneWindow> responseTones(int rate);
+// The tones of a response at 'rate': 'perOctave' an octave from 20 Hz up to
+// the highest tone below the Nyquist frequency (fewer where whole cycles in
+// a window cannot tell two apart).
+std::vector<ToneWindow> responseTones(int rate, int perOctave = kResponsePointsPerOctave);
 
-Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels);
+Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& levels,
+                         int perOctave = kResponsePointsPerOctave);
 
 // --- harmonics: one tone's spectrum
 
 inline constexpr int kHighestHarmonic = 10;
+// Levels below this, relative to the fundamental, are shown as below it: a
+// 64-bit path's own rounding lies near -370 dB, which says nothing.
+inline constexpr double kHarmonicsFloor = -200.0;
+// The other components listed, the largest first.
+inline constexpr std::size_t kMostOtherComponents = 10;
+// A component is named as a harmonic (folded back at the Nyquist frequency
+// or not) when a harmonic up to this one lands on it.
+inline constexpr int kHighestFoldedHarmonic = 200;
 
 struct Harmonic {
     int number = 0;            // 1 is the fundamental
@@ -46,6 +56,18 @@ struct Harmonic {
     bool belowNyquist = true;  // false: the harmonic cannot exist at this rate; no level
 };
 
+// A component of the output that is neither DC nor harmonics 1 to
+// kHighestHarmonic below the Nyquist frequency: a higher harmonic, or one
+// above the Nyquist frequency folded back below it (aliased).
+struct Component {
+    double frequency = 0.0;    // Hz
+    double relative = 0.0;     // dB relative to the fundamental
+    // The lowest harmonic that lands on it, folded or not; 0: none up to
+    // kHighestFoldedHarmonic.
+    int harmonic = 0;
+    bool folded = false;       // that harmonic lies above the Nyquist frequency
+};
+
 struct Harmonics {
     double inputLevel = 0.0;           // dBFS
     double frequency = 0.0;            // Hz: the tone, exactly
@@ -53,6 +75,9 @@ struct Harmonics {
     std::vector<Harmonic> harmonics;   // 1 to kHighestHarmonic
     double thd = 0.0;                  // dB relative to the fundamental: harmonics 2 to 10 below Nyquist
     double thdPlusNoise = 0.0;         // dB relative to the fundamental: everything but DC and the fundamental
+    // The largest other components above kHarmonicsFloor, the largest first,
+    // at most kMostOtherComponents.
+    std::vector<Component> others;
     // The output spectrum for the plot, dB relative to the fundamental,
     // thinned to at most one point (the largest) in each of kSpectrumPoints
     // log-spaced slots from 20 Hz to the Nyquist frequency.
@@ -111,7 +136,8 @@ struct Bands {
 // sets them: all at 0.5, then the preset and --set). Measures the base
 // response and each parameter at each of 'values' with the others at their
 // base, and leaves the base set.
-Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values);
+Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<float>& values,
+                   int perOctave = kResponsePointsPerOctave);
 
 // The extreme of 'curve' over 'frequencies': its highest point for a
 // 'direction' above 0, its lowest below 0, its largest magnitude at 0;

@@ -51,6 +51,8 @@ constexpr double kRight = 28.0;
 constexpr double kPanelsTop = 78.0;  // below the title and subtitle
 constexpr double kBelowPlot = 58.0;  // x tick labels and the x axis label
 constexpr double kAbovePlot = 10.0;
+constexpr double kGridLeft = 40.0;   // a grid of panels: room for the y axis label
+constexpr double kGridBelow = 30.0;  // and for the x axis label
 
 void setColour(cairo_t* cr, const Colour& c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
@@ -122,7 +124,8 @@ Scale linearScale(double low, double high, bool fromData) {
     return s;
 }
 
-Scale logScale(double low, double high) {
+// Ticks at 1, 2 and 5 of each decade, or at the decades alone in a small panel.
+Scale logScale(double low, double high, bool decadesOnly) {
     Scale s;
     s.logarithmic = true;
     s.low = low;
@@ -131,15 +134,18 @@ Scale logScale(double low, double high) {
         for (int m = 1; m <= 9; ++m) {
             const double v = m * decade;
             if (v < low * (1 - 1e-9) || v > high * (1 + 1e-9)) continue;
-            if (m == 1 || m == 2 || m == 5) s.labelled.push_back(v);
+            if (m == 1 || (!decadesOnly && (m == 2 || m == 5))) s.labelled.push_back(v);
             else s.minor.push_back(v);
         }
     return s;
 }
 
-Scale scaleFor(const Axis& axis, const Panel& panel, bool vertical) {
+// The scale of an axis. 'headroom', for a vertical range from the data: the
+// share of the plot's height to keep clear above the highest point (for a
+// legend).
+Scale scaleFor(const Axis& axis, const Panel& panel, bool vertical, bool compact, double headroom = 0.0) {
     if (!std::isnan(axis.low) && !std::isnan(axis.high))
-        return axis.logarithmic ? logScale(axis.low, axis.high) : linearScale(axis.low, axis.high, false);
+        return axis.logarithmic ? logScale(axis.low, axis.high, compact) : linearScale(axis.low, axis.high, false);
     double low = INFINITY, high = -INFINITY;
     for (const Series& s : panel.series)
         for (double v : vertical ? s.y : s.x)
@@ -157,7 +163,10 @@ Scale scaleFor(const Axis& axis, const Panel& panel, bool vertical) {
         low = middle - axis.narrowest / 2;
         high = middle + axis.narrowest / 2;
     }
-    return linearScale(low, high, true);
+    if (headroom > 0.0 && headroom < 1.0) high += headroom * (high - low) / (1.0 - headroom);
+    Scale s = linearScale(low, high, true);
+    if (s.low < axis.floor) s = linearScale(axis.floor, s.high, false);
+    return s;
 }
 
 struct Rect {
@@ -212,10 +221,10 @@ void drawSeries(cairo_t* cr, const Series& s, const Scale& xs, const Scale& ys) 
             cairo_new_sub_path(cr);
             cairo_arc(cr, x, y, 4.0, 0.0, 2.0 * std::numbers::pi);
             cairo_fill(cr);
-            if (s.numbered) {
+            if (i < s.pointLabels.size() && !s.pointLabels[i].empty()) {
                 setColour(cr, kText);
                 setFont(cr, kTickSize - 1.0);
-                drawText(cr, std::to_string(i + 1), x, y - 9.0, 0.5);
+                drawText(cr, s.pointLabels[i], x, y - 9.0, 0.5);
             }
         }
     }
@@ -230,79 +239,156 @@ std::vector<LegendEntry> legendOf(const Panel& panel) {
     return entries;
 }
 
-void drawLegend(cairo_t* cr, const Panel& panel, const Rect& plot, const Scale& xs, const Scale& ys) {
-    const std::vector<LegendEntry> entries = legendOf(panel);
-    if (entries.empty()) return;
-    constexpr double kRow = 21.0, kSample = 30.0, kPad = 9.0;
-    setFont(cr, kLegendSize);
-    double textSpan = 0.0;
-    for (const auto& e : entries) textSpan = std::max(textSpan, textWidth(cr, e.label));
-    const double width = kPad * 2 + kSample + 8.0 + textSpan;
-    const double height = kPad * 2 + kRow * static_cast<double>(entries.size()) - 4.0;
+constexpr double kLegendRow = 21.0, kLegendSample = 30.0, kLegendPad = 9.0, kLegendGap = 18.0;
 
-    // The corner where the box hides the fewest points of the curves.
-    const Rect corners[] = {
-        {plot.right - 10 - width, plot.top + 10, plot.right - 10, plot.top + 10 + height},
-        {plot.left + 10, plot.top + 10, plot.left + 10 + width, plot.top + 10 + height},
-        {plot.right - 10 - width, plot.bottom - 10 - height, plot.right - 10, plot.bottom - 10},
-        {plot.left + 10, plot.bottom - 10 - height, plot.left + 10 + width, plot.bottom - 10},
-    };
-    const Rect* best = &corners[0];
-    std::size_t fewest = SIZE_MAX;
-    for (const Rect& r : corners) {
-        std::size_t hidden = 0;
-        for (const Series& s : panel.series)
-            for (std::size_t i = 0; i < s.x.size(); ++i)
-                if (std::isfinite(s.y[i]) && r.contains(xs.toPixel(s.x[i]), ys.toPixel(s.y[i]))) ++hidden;
-        if (hidden < fewest) {
-            fewest = hidden;
-            best = &r;
-        }
+struct Extent {
+    double width, height;
+};
+
+// The size of a legend box: its entries one under another, or in a row.
+Extent legendExtent(cairo_t* cr, const std::vector<LegendEntry>& entries, bool inRow) {
+    setFont(cr, kLegendSize);
+    double width = 0.0;
+    for (const auto& e : entries) {
+        const double entry = (e.note ? 0.0 : kLegendSample + 8.0) + textWidth(cr, e.label);
+        width = inRow ? width + entry + (width > 0.0 ? kLegendGap : 0.0) : std::max(width, entry);
     }
-    const Rect& box = *best;
-    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    const double rows = inRow ? 1.0 : static_cast<double>(entries.size());
+    return {std::ceil(kLegendPad * 2 + width), std::ceil(kLegendPad * 2 + kLegendRow * rows - 4.0)};
+}
+
+void drawLegendBox(cairo_t* cr, const std::vector<LegendEntry>& entries, const Rect& box, bool inRow) {
+    // On whole pixels, so that the border stays one pixel of its own grey.
+    cairo_rectangle(cr, box.left + 0.5, box.top + 0.5, box.right - box.left, box.bottom - box.top);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.92);
     cairo_fill_preserve(cr);
     setColour(cr, kLegendBorder);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
 
-    double y = box.top + kPad + 12.0;
+    double x = box.left + kLegendPad, y = box.top + kLegendPad + 12.0;
     for (const auto& e : entries) {
-        const double sampleLeft = box.left + kPad;
         if (!e.note) {
-            const Colour& colour = colourOf(e.colour);
             cairo_save(cr);
-            setColour(cr, colour);
+            setColour(cr, colourOf(e.colour));
             if (e.style != LineStyle::None) {
                 cairo_set_line_width(cr, 2.5);
                 setDash(cr, e.style, 2.5);
-                cairo_move_to(cr, sampleLeft, y - 5.0);
-                cairo_line_to(cr, sampleLeft + kSample, y - 5.0);
+                cairo_move_to(cr, x, y - 5.0);
+                cairo_line_to(cr, x + kLegendSample, y - 5.0);
                 cairo_stroke(cr);
             }
             if (e.markers) {
                 cairo_new_sub_path(cr);
-                cairo_arc(cr, sampleLeft + kSample / 2, y - 5.0, 4.0, 0.0, 2.0 * std::numbers::pi);
+                cairo_arc(cr, x + kLegendSample / 2, y - 5.0, 4.0, 0.0, 2.0 * std::numbers::pi);
                 cairo_fill(cr);
             }
             cairo_restore(cr);
         }
         setColour(cr, kText);
         setFont(cr, kLegendSize);
-        drawText(cr, e.label, e.note ? sampleLeft : sampleLeft + kSample + 8.0, y);
-        y += kRow;
+        const double textLeft = e.note ? x : x + kLegendSample + 8.0;
+        drawText(cr, e.label, textLeft, y);
+        if (inRow) x = textLeft + textWidth(cr, e.label) + kLegendGap;
+        else y += kLegendRow;
     }
 }
 
-void drawPanel(cairo_t* cr, const Panel& panel, double top, double bottom) {
-    const Rect plot = {kLeft, top + kAbovePlot, kWidth - kRight, bottom - kBelowPlot};
-    Scale xs = scaleFor(panel.x, panel, false);
-    Scale ys = scaleFor(panel.y, panel, true);
+// Whether the segment from (x0, y0) to (x1, y1) passes through r (Liang and Barsky's clip).
+bool crosses(const Rect& r, double x0, double y0, double x1, double y1) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {x0 - r.left, r.right - x0, y0 - r.top, r.bottom - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// How many of the curves' segments, dots and dot labels a box over the plot would hide.
+std::size_t hiddenBy(const Rect& box, const Panel& panel, const Scale& xs, const Scale& ys) {
+    const Rect near = {box.left - 4, box.top - 4, box.right + 4, box.bottom + 4};
+    auto pixelY = [&](double v) { return std::clamp(ys.toPixel(v), -1e5, 1e5); };
+    std::size_t hidden = 0;
+    for (const Series& s : panel.series)
+        for (std::size_t i = 0; i < s.x.size(); ++i) {
+            if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+            const double x = xs.toPixel(s.x[i]), y = pixelY(s.y[i]);
+            if (s.style != LineStyle::None && i + 1 < s.x.size() && std::isfinite(s.x[i + 1]) && std::isfinite(s.y[i + 1]))
+                hidden += crosses(near, x, y, xs.toPixel(s.x[i + 1]), pixelY(s.y[i + 1]));
+            if (s.style != LineStyle::None) hidden += near.contains(x, y);
+            if (s.markers) {
+                const bool labelled = i < s.pointLabels.size() && !s.pointLabels[i].empty();
+                const Rect dot = {x - 14, y - (labelled ? 24 : 5), x + 14, y + 5};
+                hidden += dot.left <= near.right && dot.right >= near.left && dot.top <= near.bottom && dot.bottom >= near.top;
+            }
+        }
+    return hidden;
+}
+
+// A panel in 'plot', its frame's inside. A compact one (in a grid) labels
+// only the decades of a frequency axis and leaves the axis labels to the figure.
+void drawPanel(cairo_t* cr, const Panel& panel, const Rect& plot, bool compact) {
+    const std::vector<LegendEntry> entries = legendOf(panel);
+    const Extent legend = entries.empty() ? Extent{0.0, 0.0} : legendExtent(cr, entries, false);
+    auto cornersOf = [&]() {
+        const double w = legend.width, h = legend.height;
+        const double left = std::round(plot.left) + 10, right = std::round(plot.right) - 10 - w;
+        const double top = std::round(plot.top) + 10, bottom = std::round(plot.bottom) - 10 - h;
+        return std::array<Rect, 4>{Rect{right, top, right + w, top + h}, Rect{left, top, left + w, top + h},
+                                   Rect{right, bottom, right + w, bottom + h}, Rect{left, bottom, left + w, bottom + h}};
+    };
+    Scale xs = scaleFor(panel.x, panel, false, compact);
     xs.start = plot.left;
     xs.end = plot.right;
-    ys.start = plot.bottom;
-    ys.end = plot.top;
+    auto verticalScale = [&](double headroom) {
+        Scale ys = scaleFor(panel.y, panel, true, compact, headroom);
+        ys.start = plot.bottom;
+        ys.end = plot.top;
+        return ys;
+    };
+    Scale ys = verticalScale(0.0);
+
+    // The legend goes in the first corner where it hides nothing; where every
+    // corner would hide some of a curve, a range from the data grows upwards
+    // to leave room above the curves; failing that, the corner hiding least.
+    Rect box{};
+    if (!entries.empty()) {
+        std::optional<Rect> free;
+        const bool growable = std::isnan(panel.y.low) || std::isnan(panel.y.high);
+        for (int attempt = 0; attempt < 4 && !free; ++attempt) {
+            if (attempt > 0) {
+                if (!growable) break;
+                const double share = (legend.height + 24.0 * attempt) / (plot.bottom - plot.top);
+                if (share >= 0.8) break;
+                ys = verticalScale(share);
+            }
+            for (const Rect& corner : cornersOf())
+                if (hiddenBy(corner, panel, xs, ys) == 0) {
+                    free = corner;
+                    break;
+                }
+        }
+        if (free) {
+            box = *free;
+        } else {
+            ys = verticalScale(0.0);
+            std::size_t fewest = SIZE_MAX;
+            for (const Rect& corner : cornersOf())
+                if (const std::size_t hidden = hiddenBy(corner, panel, xs, ys); hidden < fewest) {
+                    fewest = hidden;
+                    box = corner;
+                }
+        }
+    }
 
     // Grid lines on whole pixels, so that they stay one pixel wide.
     auto vertical = [&](double v, const Colour& c) {
@@ -329,7 +415,7 @@ void drawPanel(cairo_t* cr, const Panel& panel, double top, double bottom) {
     cairo_rectangle(cr, plot.left, plot.top, plot.right - plot.left, plot.bottom - plot.top);
     cairo_clip(cr);
     for (const Series& s : panel.series) drawSeries(cr, s, xs, ys);
-    drawLegend(cr, panel, plot, xs, ys);
+    if (!entries.empty()) drawLegendBox(cr, entries, box, false);
     cairo_restore(cr);
 
     setColour(cr, kFrame);
@@ -338,16 +424,33 @@ void drawPanel(cairo_t* cr, const Panel& panel, double top, double bottom) {
     cairo_stroke(cr);
 
     setColour(cr, kText);
+    if (!panel.title.empty()) {
+        setFont(cr, kLegendSize, true);
+        drawText(cr, panel.title, plot.left, plot.top - 7.0);
+    }
     setFont(cr, kTickSize);
     const bool frequency = panel.x.logarithmic;
     for (double v : xs.labelled) drawText(cr, formatTick(v, frequency), xs.toPixel(v), plot.bottom + 20.0, 0.5);
     for (double v : ys.labelled) drawText(cr, formatTick(v, false), plot.left - 8.0, ys.toPixel(v) + 5.0, 1.0);
+    if (compact) return;
     setFont(cr, kLabelSize);
     drawText(cr, panel.x.label, (plot.left + plot.right) / 2, plot.bottom + 44.0, 0.5);
     cairo_save(cr);
     cairo_translate(cr, 28.0, (plot.top + plot.bottom) / 2);
     cairo_rotate(cr, -std::numbers::pi / 2);
     drawText(cr, panel.y.label, 0.0, 0.0, 0.5);
+    cairo_restore(cr);
+}
+
+// The axis labels of a grid of panels, once: x under the grid, y at its left.
+void drawGridLabels(cairo_t* cr, const Panel& first, double top, double bottom) {
+    setColour(cr, kText);
+    setFont(cr, kLabelSize);
+    drawText(cr, first.x.label, (kGridLeft + kWidth - kRight) / 2, bottom + 18.0, 0.5);
+    cairo_save(cr);
+    cairo_translate(cr, 24.0, (top + bottom) / 2);
+    cairo_rotate(cr, -std::numbers::pi / 2);
+    drawText(cr, first.y.label, 0.0, 0.0, 0.5);
     cairo_restore(cr);
 }
 
@@ -359,9 +462,46 @@ void drawAll(cairo_t* cr, const Figure& figure) {
     drawText(cr, figure.title, kLeft, 32.0);
     setFont(cr, kSubtitleSize);
     drawText(cr, figure.subtitle, kLeft, 56.0);
-    const double each = (kHeight - kPanelsTop) / static_cast<double>(std::max<std::size_t>(figure.panels.size(), 1));
-    for (std::size_t i = 0; i < figure.panels.size(); ++i)
-        drawPanel(cr, figure.panels[i], kPanelsTop + each * static_cast<double>(i), kPanelsTop + each * static_cast<double>(i + 1));
+    // The figure's legend beside the title where the title and subtitle
+    // leave room, else under the panels, right of the x axis label.
+    double gridBelow = kGridBelow;
+    if (!figure.legend.empty()) {
+        const Extent size = legendExtent(cr, figure.legend, true);
+        setFont(cr, kTitleSize, true);
+        double heading = textWidth(cr, figure.title);
+        setFont(cr, kSubtitleSize);
+        heading = std::max(heading, textWidth(cr, figure.subtitle));
+        const double right = kWidth - kRight, left = right - size.width;
+        if (kLeft + heading + 20.0 <= left) {
+            drawLegendBox(cr, figure.legend, {left, 14.0, right, 14.0 + size.height}, true);
+        } else {
+            gridBelow = size.height + 12.0;
+            drawLegendBox(cr, figure.legend, {left, kHeight - 6.0 - size.height, right, kHeight - 6.0}, true);
+        }
+    }
+    const std::size_t count = figure.panels.size();
+    if (figure.columns > 1 && count > 0) {
+        const std::size_t columns = static_cast<std::size_t>(figure.columns);
+        const std::size_t rows = (count + columns - 1) / columns;
+        const double top = kPanelsTop, bottom = kHeight - gridBelow;
+        const double width = (kWidth - kRight - kGridLeft) / static_cast<double>(columns);
+        const double height = (bottom - top) / static_cast<double>(rows);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double left = kGridLeft + width * static_cast<double>(i % columns);
+            const double cellTop = top + height * static_cast<double>(i / columns);
+            const Rect plot = {std::round(left + 48.0), std::round(cellTop + 26.0), std::round(left + width - 14.0),
+                               std::round(cellTop + height - 28.0)};
+            drawPanel(cr, figure.panels[i], plot, true);
+        }
+        drawGridLabels(cr, figure.panels.front(), top, bottom);
+        return;
+    }
+    const double each = (kHeight - kPanelsTop) / static_cast<double>(std::max<std::size_t>(count, 1));
+    for (std::size_t i = 0; i < count; ++i) {
+        const double top = kPanelsTop + each * static_cast<double>(i), bottom = top + each;
+        const double titled = figure.panels[i].title.empty() ? 0.0 : 18.0;
+        drawPanel(cr, figure.panels[i], {kLeft, top + kAbovePlot + titled, kWidth - kRight, bottom - kBelowPlot}, false);
+    }
 }
 
 // Where cairo's output goes: the file, with the first failure kept to be

@@ -47,6 +47,33 @@ Axis frequencyAxis(int sampleRate) {
 
 std::string percent(double db) { return format("%.3g", 100.0 * std::pow(10.0, db / 20.0)) + " %"; }
 
+// A level relative to the fundamental: "-9.8 dB", or "below -200 dB" for
+// one under the floor (silence included).
+std::string relativeLevel(double db) {
+    if (std::isnan(db)) return "nan";
+    if (db < kHarmonicsFloor) return "below " + formatDecibels(kHarmonicsFloor, 0) + " dB";
+    return formatDecibels(db, 1) + " dB";
+}
+
+// A THD figure: "-26.4 dB (4.76 %)", or "below -200 dB".
+std::string distortionText(double db) {
+    if (!std::isnan(db) && db < kHarmonicsFloor) return relativeLevel(db);
+    return formatDecibels(db, 1) + " dB (" + percent(db) + ")";
+}
+
+std::string sourceText(const Component& c) {
+    if (!c.harmonic) return "no harmonic up to the " + std::to_string(kHighestFoldedHarmonic) + "th";
+    const std::string name = "harmonic " + std::to_string(c.harmonic);
+    return c.folded ? name + " folded back at the Nyquist frequency" : name;
+}
+
+// The mark beside a component on the plot: "11" for harmonic 11, "f5" for
+// harmonic 5 folded back.
+std::string sourceMark(const Component& c) {
+    if (!c.harmonic) return "";
+    return (c.folded ? "f" : "") + std::to_string(c.harmonic);
+}
+
 // Lines after the band map: dotted for the smallest value, solid for the largest.
 LineStyle styleOfValue(std::size_t index, std::size_t count) {
     if (index + 1 == count) return LineStyle::Solid;
@@ -134,11 +161,12 @@ Figure figureOf(const Harmonics& h, const Context& context) {
     Panel p;
     p.x = frequencyAxis(context.sampleRate);
     p.y.label = "Level (dB relative to the fundamental)";
-    p.y.deepest = 220.0;
+    p.y.floor = kHarmonicsFloor;
     Series spectrum;
     spectrum.label = "output spectrum";
     spectrum.x = h.spectrumFrequencies;
-    spectrum.y = h.spectrumLevels;
+    // What lies below the floor (silence too) is drawn on it.
+    for (double level : h.spectrumLevels) spectrum.y.push_back(std::isnan(level) ? level : std::max(level, kHarmonicsFloor));
     spectrum.colour = 0;
     spectrum.width = 1.2;
     Series markers;
@@ -146,16 +174,29 @@ Figure figureOf(const Harmonics& h, const Context& context) {
     markers.colour = 3;
     markers.style = LineStyle::None;
     markers.markers = true;
-    markers.numbered = true;
     for (const auto& harmonic : h.harmonics)
         if (harmonic.belowNyquist) {
             markers.x.push_back(harmonic.frequency);
-            markers.y.push_back(harmonic.relative);
+            markers.y.push_back(std::max(harmonic.relative, kHarmonicsFloor));
+            markers.pointLabels.push_back(std::to_string(harmonic.number));
         }
     p.series.push_back(std::move(spectrum));
     p.series.push_back(std::move(markers));
-    p.notes.push_back("THD " + formatDecibels(h.thd, 1) + " dB (" + percent(h.thd) + ")");
-    p.notes.push_back("THD+N " + formatDecibels(h.thdPlusNoise, 1) + " dB (" + percent(h.thdPlusNoise) + ")");
+    if (!h.others.empty()) {
+        Series others;
+        others.label = "other components (fN: harmonic N folded back)";
+        others.colour = 1;
+        others.style = LineStyle::None;
+        others.markers = true;
+        for (const Component& c : h.others) {
+            others.x.push_back(c.frequency);
+            others.y.push_back(c.relative);
+            others.pointLabels.push_back(sourceMark(c));
+        }
+        p.series.push_back(std::move(others));
+    }
+    p.notes.push_back("THD " + distortionText(h.thd));
+    p.notes.push_back("THD+N " + distortionText(h.thdPlusNoise));
     p.notes.push_back("gain " + formatDecibels(h.gain, 2) + " dB");
     f.panels.push_back(std::move(p));
     return f;
@@ -178,14 +219,21 @@ void printSummary(const Harmonics& h, std::FILE* out) {
     for (const auto& harmonic : h.harmonics) {
         if (harmonic.number == 1) continue;
         if (harmonic.belowNyquist)
-            std::fprintf(out, "harmonic %2d at %s: %s dB\n", harmonic.number, hertz(harmonic.frequency).c_str(),
-                         formatDecibels(harmonic.relative, 1).c_str());
+            std::fprintf(out, "harmonic %2d at %s: %s\n", harmonic.number, hertz(harmonic.frequency).c_str(),
+                         relativeLevel(harmonic.relative).c_str());
         else
             std::fprintf(out, "harmonic %2d at %s: above the Nyquist frequency\n", harmonic.number,
                          hertz(harmonic.frequency).c_str());
     }
-    std::fprintf(out, "THD %s dB (%s), THD+N %s dB (%s)\n", formatDecibels(h.thd, 1).c_str(), percent(h.thd).c_str(),
-                 formatDecibels(h.thdPlusNoise, 1).c_str(), percent(h.thdPlusNoise).c_str());
+    if (h.others.empty()) {
+        std::fprintf(out, "no other component above %s dB\n", formatDecibels(kHarmonicsFloor, 0).c_str());
+    } else {
+        std::fprintf(out, "other components, the largest first:\n");
+        for (const Component& c : h.others)
+            std::fprintf(out, "  at %s: %s (%s)\n", hertz(c.frequency).c_str(), relativeLevel(c.relative).c_str(),
+                         sourceText(c).c_str());
+    }
+    std::fprintf(out, "THD %s, THD+N %s\n", distortionText(h.thd).c_str(), distortionText(h.thdPlusNoise).c_str());
 }
 
 // --- transfer
@@ -251,34 +299,51 @@ void printSummary(const Transfer& t, std::FILE* out) {
 
 // --- bands
 
+// One small panel a parameter, all on one gain scale so that they compare,
+// each value of the parameter in its own colour and line.
 Figure figureOf(const Bands& b, const Context& context) {
     Figure f;
-    f.title = "Band map of " + context.plugin + ": each parameter in turn against the base setting";
+    f.title = "Band map of " + context.plugin + ": each parameter against the base";
     Context base = context;
     base.settings.insert(base.settings.begin(), "base: all parameters at 0.5");
     f.subtitle = subtitleOf(base, "input at " + level(b.level));
-    Panel p;
-    p.x = frequencyAxis(context.sampleRate);
-    p.y.label = "Gain relative to the base setting (dB)";
-    p.y.narrowest = 6.0;
     std::vector<float> values;
-    for (const auto& c : b.curves)
-        if (std::find(values.begin(), values.end(), c.value) == values.end()) values.push_back(c.value);
+    double low = 0.0, high = 0.0;
     for (const auto& c : b.curves) {
+        if (std::find(values.begin(), values.end(), c.value) == values.end()) values.push_back(c.value);
+        for (double v : c.relative)
+            if (std::isfinite(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+    }
+    // Whole steps of 20 dB (10 dB for a small range), with a margin.
+    const double step = high - low > 60.0 ? 20.0 : 10.0;
+    low = std::floor((low - 0.5) / step) * step;
+    high = std::ceil((high + 0.5) / step) * step;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        f.legend.push_back({"at " + valueText(values[i]), static_cast<int>(i % kPaletteSize),
+                            styleOfValue(i, values.size()), false, false});
+    for (const auto& c : b.curves) {
+        if (f.panels.empty() || f.panels.back().title != c.name) {
+            Panel p;
+            p.title = c.name;
+            p.x = frequencyAxis(context.sampleRate);
+            p.y.label = "Gain relative to the base setting (dB)";
+            p.y.low = low;
+            p.y.high = high;
+            f.panels.push_back(std::move(p));
+        }
         Series s;
         s.x = b.frequencies;
         s.y = c.relative;
-        s.colour = c.parameter % kPaletteSize;
         const auto index = static_cast<std::size_t>(std::find(values.begin(), values.end(), c.value) - values.begin());
+        s.colour = static_cast<int>(index % kPaletteSize);
         s.style = styleOfValue(index, values.size());
         s.width = 1.8;
-        p.series.push_back(std::move(s));
-        if (p.legend.empty() || p.legend.back().label != c.name)
-            p.legend.push_back({c.name, c.parameter % kPaletteSize, LineStyle::Solid, false, false});
+        f.panels.back().series.push_back(std::move(s));
     }
-    for (std::size_t i = 0; i < values.size(); ++i)
-        p.legend.push_back({"at " + valueText(values[i]), -1, styleOfValue(i, values.size()), false, false});
-    f.panels.push_back(std::move(p));
+    f.columns = f.panels.size() > 4 ? 5 : static_cast<int>(std::max<std::size_t>(f.panels.size(), 1));
     return f;
 }
 

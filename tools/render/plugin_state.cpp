@@ -93,9 +93,28 @@ Preset capturePreset(PluginInstance& plugin) {
     return preset;
 }
 
-int findParameter(PluginInstance& plugin, const std::string& name) {
+namespace {
+
+// Names a user may type for a parameter whose shown name is spelled
+// otherwise: Ferrowind's "Crtical" keeps its spelling, since hosts and saved
+// sessions know it by that name, but "Critical" finds it too.
+constexpr std::pair<const char*, const char*> kTypedNames[] = {
+    {"Critical", "Crtical"},
+};
+
+int parameterNamed(PluginInstance& plugin, const std::string& name) {
     for (int i = 0; i < plugin.parameterCount(); ++i)
         if (sameIgnoringCase(plugin.parameterName(i), name)) return i;
+    return -1;
+}
+
+}  // namespace
+
+int findParameter(PluginInstance& plugin, const std::string& name) {
+    if (const int found = parameterNamed(plugin, name); found >= 0) return found;
+    for (const auto& [typed, shown] : kTypedNames)
+        if (sameIgnoringCase(typed, name))
+            if (const int found = parameterNamed(plugin, shown); found >= 0) return found;
     int index = -1;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), index);
     if (error == std::errc{} && end == name.data() + name.size() && index >= 0) {

@@ -16,6 +16,7 @@
 #include "bench/workload.h"
 #include "core/controlled_core.h"
 #include "core/level_meter.h"
+#include "core/response.h"
 #include "support/signals.h"
 
 namespace {
@@ -98,6 +99,22 @@ void levelMatchGain(benchmark::State& state) {
     }
 }
 
+// The small-signal response at one frequency, as the editor's curve (240
+// points a change) and a level match on the audio thread would ask for it;
+// a setting of 15 stages, derived once outside the loop.
+void responsePoint(benchmark::State& state) {
+    ParameterValues values{};
+    values.fill(0.5f);
+    values[3] = 0.9f;
+    const DerivedCoefficients coefficients = deriveCoefficients(values, 48000.0);
+    double frequency = 20.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(smallSignalGainDecibels(coefficients, 48000.0, frequency));
+        frequency = frequency < 20000.0 ? frequency * 1.03 : 20.0;
+    }
+    state.counters["points/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void registerAll() {
     for (int frames : kBlocks) benchmark::RegisterBenchmark(meterCaseName(frames).c_str(), meterFeed, frames);
     for (int frames : kBlocks)
@@ -107,6 +124,7 @@ void registerAll() {
             benchmark::RegisterBenchmark(name.c_str(), controls, frames, engaged);
         }
     benchmark::RegisterBenchmark("level_match_gain", levelMatchGain);
+    benchmark::RegisterBenchmark("small_signal_response/point", responsePoint);
     for (Path path : kPaths)
         for (int stages : kStageCounts)
             for (int frames : kBlocks)

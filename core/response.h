@@ -22,24 +22,26 @@ namespace ferrowind {
 
 // The complex gain of the whole channel chain for a tone of 'frequency' Hz,
 // at the rate the coefficients were derived for ('sampleRate' as given to the
-// derivation; it is limited in the same way).
+// derivation; it is limited in the same way). [any thread]
 std::complex<double> smallSignalResponse(const DerivedCoefficients& coefficients, double sampleRate, double frequency);
 
 // The cascade's transfer to each section's input for a tone of 'frequency'
 // Hz: into[0] = 1, into[k + 1] = into[k] times section k's gain, into[12] the
 // residual low band. It depends on the rate alone, not on the setting.
+// [any thread]
 using CascadeTransfers = std::complex<double>[kSectionCount + 1];
 void cascadeTransfers(const DerivedCoefficients& coefficients, double sampleRate, double frequency,
                       CascadeTransfers& into);
 
 // The chain's complex gain from a tone's cascade transfers (as
-// smallSignalResponse, without working them out again).
+// smallSignalResponse, without working them out again). [any thread]
 std::complex<double> smallSignalResponseOf(const DerivedCoefficients& coefficients, const CascadeTransfers& into);
 
-// The same as a level, 20 log10 |gain| in dB; minus infinity where the trim is 0.
+// The same as a level, 20 log10 |gain| in dB; minus infinity where the trim
+// is 0. [any thread]
 double smallSignalGainDecibels(const DerivedCoefficients& coefficients, double sampleRate, double frequency);
 
-// Levels in dB for 'count' frequencies at once.
+// Levels in dB for 'count' frequencies at once. [any thread]
 void smallSignalGainsDecibels(const DerivedCoefficients& coefficients, double sampleRate, const double* frequencies,
                               double* decibels, int count);
 
@@ -49,7 +51,8 @@ void smallSignalGainsDecibels(const DerivedCoefficients& coefficients, double sa
 // setting raises most, searched from 20 Hz to the Nyquist frequency, within
 // 0.01 % in frequency; it depends on the rate alone. The first parameter's
 // band, the highest, still rises at the Nyquist frequency at the common rates
-// up to 48 kHz, and then its centre is the Nyquist frequency.
+// up to 48 kHz, and then its centre is the Nyquist frequency. About 140
+// evaluations of the cascade. [any thread]
 double bandCentreFrequency(int parameter, double sampleRate);
 
 }  // namespace ferrowind

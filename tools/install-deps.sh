@@ -23,7 +23,7 @@ esac
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libsndfile1-dev libebur128-dev libfftw3-dev libcairo2-dev fonts-dejavu-core
-  lv2-dev
+  lv2-dev libx11-dev
 )
 
 # The tests, the benchmarks, the other presets (32-bit, sanitizers, fuzzers,
@@ -44,6 +44,7 @@ test_packages=(
   ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad ecasound
   lintian debootstrap
   nsis
+  libxtst-dev xvfb xauth x11-apps jalv jackd2
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

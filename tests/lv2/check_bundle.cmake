@@ -17,7 +17,7 @@ if(MODE STREQUAL "validate")
 elseif(MODE STREQUAL "install")
   set(BUILT ${BUNDLE})
   set(DESTINATION lib/lv2)
-  set(FILES manifest.ttl ferrowind.ttl ferrowind.so)
+  set(FILES manifest.ttl ferrowind.ttl ferrowind.so ${UI_FILES})
   include(${CMAKE_CURRENT_LIST_DIR}/../support/check_install.cmake)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LV2_PATH=${PREFIX}/lib/lv2:/usr/lib/lv2 lv2info urn:mossbridge:ferrowind
                   OUTPUT_VARIABLE out RESULT_VARIABLE rc)

@@ -29,7 +29,8 @@ std::string trimmed(const std::string& s) {
 }
 
 // lv2info's layout: "Key: value" lines, a continuation line holds only a
-// value, and each port starts with "Port N:".
+// value, and each port starts with "Port N:". The lines of a UI, indented
+// one tab further under "UIs:", are filed as "UI Key"; the UI's URI as "UI".
 Listing lv2info(int& status) {
     const std::string command = "LV2_PATH='" FERROWIND_LV2_BUNDLE "/..:/usr/lib/lv2' lv2info urn:mossbridge:ferrowind";
     Listing listing;
@@ -43,6 +44,16 @@ Listing lv2info(int& status) {
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
         const std::string text = trimmed(line);
         if (text.empty()) continue;
+        const bool inUi = listing.ports.empty() && std::string(line).rfind("\t\t", 0) == 0;
+        if (inUi && std::string(line).rfind("\t\t\t", 0) != 0) {
+            listing.fields["UI"] = text;
+            continue;
+        }
+        if (inUi) {
+            const auto colon = text.find(": ");
+            if (colon != std::string::npos) listing.fields["UI " + text.substr(0, colon)] = trimmed(text.substr(colon + 1));
+            continue;
+        }
         if (text.rfind("Port ", 0) == 0 && text.back() == ':') {
             listing.ports.emplace_back();
             lastKey.clear();
@@ -84,6 +95,12 @@ TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
     EXPECT_EQ(l.fields.at("Optional Features"), kCore + "hardRTCapable");
     EXPECT_EQ(l.fields.count("Required Features"), 0u) << l.fields.at("Required Features");
     EXPECT_NE(l.fields.at("Binary").find("/ferrowind.lv2/ferrowind.so"), std::string::npos) << l.fields.at("Binary");
+#ifdef FERROWIND_LV2_HAS_UI
+    // The editor: an X11 UI in its own library in the bundle.
+    EXPECT_EQ(l.fields.at("UI"), "urn:mossbridge:ferrowind#ui");
+    EXPECT_EQ(l.fields.at("UI Class"), "http://lv2plug.in/ns/extensions/ui#X11UI");
+    EXPECT_NE(l.fields.at("UI Binary").find("/ferrowind.lv2/ferrowind_ui.so"), std::string::npos);
+#endif
 
     struct Expected {
         const char* symbol;

@@ -1,0 +1,82 @@
+// The editor as a plug-in format opens it: one object per open editor,
+// embedded in a window the host gives, driven by the host's timer and by
+// the readiness of its display connection's file descriptor.
+//
+// How a format uses it, all on the host's user-interface thread:
+//   Editor editor(host, sampleRate);           // host: the format's EditorHost
+//   editor.open(parentWindow, scale);          // X11: the parent's window ID
+//   ... on each host timer tick (about 30 to 60 a second) and whenever
+//       fileDescriptor() is readable: editor.idle();
+//   ... on host automation: editor.setParameter(id, value);
+//   ... when the host resizes: editor.setSize(width, height) (pixels; check
+//       first with constrainSize);
+//   editor.close();                            // or destroy it
+// The EditorHost must outlive the open editor: a format whose instance goes
+// while its editor is open closes the editor first.
+// The editor reports gestures through EditorHost and reads the meters
+// through EditorHost::readLevels on each idle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "editor/control_description.h"
+#include "editor/editor_host.h"
+
+namespace ferrowind::editor {
+
+class EditorView;
+class X11EditorWindow;
+
+// Every operation: [editor thread], the host's user-interface thread.
+class Editor {
+public:
+    // The controls default to the plug-in's own (pluginControls()).
+    Editor(EditorHost& host, double sampleRate);
+    Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Creates the editor's window inside 'parent' at its current size
+    // (the default size at first) times 'scale'; false if there is no
+    // display or the parent does not exist.
+    bool open(unsigned long parent, double scale = 1.0);
+    void close();
+    bool isOpen() const;
+    // Shows or hides the open window (CLAP's show and hide); it opens shown.
+    void setVisible(bool visible);
+
+    // Handles pending window events, refreshes the meters and paints.
+    void idle();
+    // The display connection's descriptor (-1 when closed): readable means
+    // events wait for idle().
+    int fileDescriptor() const;
+    // The editor's own window (0 when closed).
+    unsigned long window() const;
+
+    // Host-side changes.
+    void setParameter(std::uint32_t id, double value);
+    void setSampleRate(double sampleRate);
+    void setScale(double scale);
+    double scale() const { return scale_; }
+
+    // Sizes in pixels. constrainSize raises a size to the minimum at the
+    // current scale; true when it was acceptable as given.
+    bool constrainSize(std::uint32_t& width, std::uint32_t& height) const;
+    void setSize(std::uint32_t width, std::uint32_t height);
+    void size(std::uint32_t& width, std::uint32_t& height) const;
+    void minimumSize(std::uint32_t& width, std::uint32_t& height) const;
+
+    EditorView& view() { return *view_; }
+    const EditorView& view() const { return *view_; }
+
+private:
+    std::unique_ptr<EditorView> view_;
+    std::unique_ptr<X11EditorWindow> window_;
+    double scale_ = 1.0;
+    std::uint32_t width_ = 0, height_ = 0;
+};
+
+}  // namespace ferrowind::editor

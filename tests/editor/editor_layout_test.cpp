@@ -1,0 +1,98 @@
+// The editor's layout on its own: at the minimum, default and large sizes,
+// with the plug-in's controls and with five more rows of the kind a later
+// version adds, nothing overlaps and everything stays in the window.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/layout.h"
+#include "editor/parameter_facts.h"
+
+namespace ferrowind::editor {
+namespace {
+
+std::string describe(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+    return s.str();
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x - 1e-9 && inner.y >= outer.y - 1e-9 && inner.right() <= outer.right() + 1e-9 &&
+           inner.bottom() <= outer.bottom() + 1e-9 && inner.width > 0.0 && inner.height > 0.0;
+}
+
+std::vector<ControlDescription> withFiveMore() {
+    std::vector<ControlDescription> list(pluginControls().begin(), pluginControls().end());
+    const char* names[] = {"Input", "Output", "Mix", "Match", "Bypass"};
+    for (int i = 0; i < 5; ++i) {
+        ControlDescription c;
+        c.id = 100 + static_cast<std::uint32_t>(i);
+        c.name = names[i];
+        c.kind = i == 4 ? ControlKind::toggle : ControlKind::continuous;
+        list.push_back(c);
+    }
+    return list;
+}
+
+TEST(EditorLayout, NothingOverlapsAndEverythingFitsAtEverySize) {
+    const auto more = withFiveMore();
+    for (std::span<const ControlDescription> controls : {pluginControls(), std::span<const ControlDescription>(more)}) {
+        const Size least = minimumSize(controls);
+        for (Size size : {least, kDefaultSize, Size{1600.0, 1000.0}, Size{100.0, 100.0}}) {
+            std::ostringstream trace;
+            trace << controls.size() << " controls at " << size.width << " x " << size.height;
+            SCOPED_TRACE(trace.str());
+            const Layout l = layOut(controls, size);
+            EXPECT_GE(l.size.width, least.width);
+            EXPECT_GE(l.size.height, least.height);
+            const Rect window{0.0, 0.0, l.size.width, l.size.height};
+            const Rect panels[] = {l.header, l.curvePanel, l.faderPanel, l.meterPanel, l.stagePanel};
+            for (std::size_t i = 0; i < std::size(panels); ++i) {
+                EXPECT_TRUE(inside(panels[i], window)) << "panel " << i << " " << describe(panels[i]);
+                for (std::size_t j = i + 1; j < std::size(panels); ++j)
+                    EXPECT_FALSE(panels[i].intersects(panels[j]))
+                        << "panels " << i << " and " << j << ": " << describe(panels[i]) << " " << describe(panels[j]);
+            }
+            EXPECT_TRUE(inside(l.curvePlot, l.curvePanel));
+            EXPECT_TRUE(inside(l.inputMeter, l.meterPanel));
+            EXPECT_TRUE(inside(l.outputMeter, l.meterPanel));
+            EXPECT_FALSE(l.inputMeter.intersects(l.outputMeter));
+            EXPECT_GE(l.faderPanel.height, 230.0);
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                const Rect area = controlArea(l, i);
+                SCOPED_TRACE(controls[i].name);
+                EXPECT_TRUE(inside(area, l.isFader[i] ? l.faderPanel : window)) << describe(area);
+                if (!l.isFader[i]) {
+                    for (const Rect& panel : panels) EXPECT_FALSE(area.intersects(panel)) << describe(area);
+                }
+                if (l.isFader[i]) {
+                    const FaderLayout& f = l.faders[i];
+                    EXPECT_GE(f.column.width, 56.0) << "room for the value's text";
+                    EXPECT_GT(f.track.height, 100.0);
+                    EXPECT_LE(f.centre.bottom(), f.track.y);
+                    EXPECT_LE(f.track.bottom(), f.value.y);
+                }
+                for (std::size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE(area.intersects(controlArea(l, j))) << "with " << controls[j].name;
+            }
+        }
+    }
+}
+
+TEST(EditorLayout, BandsRunFromBassToTrebleLeftToRight) {
+    const auto controls = pluginControls();
+    const Layout l = layOut(controls, kDefaultSize);
+    ASSERT_EQ(controls.size(), 10u);
+    EXPECT_EQ(controls.front().name, "Rarely");
+    EXPECT_EQ(controls.back().name, "Hell");
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+        EXPECT_GT(l.faders[i].column.x, l.faders[i - 1].column.x);
+        EXPECT_GT(bandCentre(controls[i], 48000.0), bandCentre(controls[i - 1], 48000.0));
+    }
+}
+
+}  // namespace
+}  // namespace ferrowind::editor

@@ -1,0 +1,187 @@
+// A real host: jalv.gtk3 (Debian's jalv) runs the LV2 plug-in against a JACK
+// server on its dummy back-end and shows the editor embedded, under an
+// Xvfb of the test's own. The screenshot must show the editor with the
+// value the host set from its command line, and a drag made with XTest on a
+// fader must move it. Each service is started here and stopped by its
+// process id.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "editor/embedding_host.h"
+#include "editor/layout.h"
+#include "editor/parameter_facts.h"
+#include "editor/xvfb_display.h"
+
+namespace ferrowind::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program started with its output in a file, stopped by its process id.
+class Service {
+public:
+    Service(std::vector<std::string> args, const fs::path& log, std::vector<std::string> environment = {}) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes its services with it
+            for (const auto& e : environment) putenv(const_cast<char*>(e.c_str()));
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Service() { stop(); }
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+    void stop() {
+        if (!running()) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The first window of 'width' x 'height' below 'w', depth first.
+Window findWindow(Display* d, Window w, int width, int height) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width == width &&
+            a.height == height) {
+            // The innermost of a stack of equal windows: the editor's own.
+            const Window inner = findWindow(d, children[i], width, height);
+            found = inner ? inner : children[i];
+        } else {
+            found = findWindow(d, children[i], width, height);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
+    const fs::path scratch = fs::path(EDITOR_SCREENSHOTS) / "jalv";
+    fs::create_directories(scratch);
+    const std::string server = "ferrowind-" + std::to_string(getpid());
+    Service jackd({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                  scratch / "jackd.log", {"JACK_NO_AUDIO_RESERVATION=1"});
+    Service wait({"jack_wait", "-w", "-s", server, "-t", "10"}, scratch / "jack_wait.log");
+    for (int i = 0; i < 500 && wait.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(jackd.running()) << "jackd did not start:\n" << contents(scratch / "jackd.log");
+
+    const std::string lv2Path = "LV2_PATH=" + fs::path(FERROWIND_LV2_BUNDLE).parent_path().string();
+    const std::string jackServer = "JACK_DEFAULT_SERVER=" + server;
+    Service jalv({"jalv.gtk3", "-c", "satan=0.8", "urn:mossbridge:ferrowind"}, scratch / "jalv.log",
+                 {lv2Path, jackServer, "JACK_NO_START_SERVER=1"});
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const auto size = editor::kDefaultSize;
+    Window ui = 0;
+    for (int i = 0; i < 300 && !ui && jalv.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ui = findWindow(d, DefaultRootWindow(d), static_cast<int>(size.width), static_cast<int>(size.height));
+    }
+    ASSERT_NE(ui, 0u) << "no editor window appeared; jalv said:\n" << contents(scratch / "jalv.log");
+    const editor::Layout layout = editor::layOut(editor::pluginControls(), size);
+    // Screenshots until 'ready' holds, for at most five seconds of jalv's idle calls.
+    int x = 0, y = 0;
+    const auto settle = [&](const std::function<bool(const Image&)>& ready) {
+        Image shot = screenshotOf(d, ui, &x, &y);
+        for (int i = 0; i < 100 && !ready(shot); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            shot = screenshotOf(d, ui, &x, &y);
+        }
+        return shot;
+    };
+    const Image shot = settle([&](const Image& i) { return showsThumbAt(i, layout.faders[6], 0.8); });
+    ASSERT_TRUE(writePng(shot, scratch / "jalv.png"));
+    // The title's orange, and Satan's thumb at the 0.8 jalv set (index 6, bass to treble).
+    std::size_t orange = 0;
+    for (std::uint32_t p : shot.pixels)
+        if (p == 0xff9340) ++orange;
+    EXPECT_GT(orange, 50u) << "the title is not drawn; see " << (scratch / "jalv.png");
+    EXPECT_TRUE(showsThumbAt(shot, layout.faders[6], 0.8)) << "Satan's thumb is not at 0.8; see " << (scratch / "jalv.png");
+    EXPECT_FALSE(showsThumbAt(shot, layout.faders[6], 0.5));
+
+    // Drag Rarely (port 13) up by 30 pixels.
+    const auto& rarely = layout.faders[0].track;
+    const int rx = x + static_cast<int>(rarely.centreX()), ry = y + static_cast<int>(rarely.centreY());
+    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    for (int dy = 5; dy <= 30; dy += 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry - dy, CurrentTime);
+        XSync(d, False);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    const Image dragged =
+        settle([&](const Image& i) { return showsThumbAt(i, layout.faders[0], 0.5 + 30.0 / rarely.height); });
+    ASSERT_TRUE(writePng(dragged, scratch / "jalv-dragged.png"));
+    XCloseDisplay(d);
+    EXPECT_TRUE(jalv.running()) << "jalv stopped:\n" << contents(scratch / "jalv.log");
+    jalv.stop();
+    jackd.stop();
+    // Rarely's thumb followed the pointer inside jalv's window; that the
+    // write reaches the host is the LV2 embedding test's (jalv prints none).
+    EXPECT_TRUE(showsThumbAt(dragged, layout.faders[0], 0.5 + 30.0 / rarely.height))
+        << "Rarely's thumb did not follow the drag; see " << (scratch / "jalv-dragged.png");
+    EXPECT_FALSE(showsThumbAt(dragged, layout.faders[0], 0.5));
+}
+
+}  // namespace
+}  // namespace ferrowind::testing

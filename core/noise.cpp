@@ -4,11 +4,7 @@
 
 namespace ferrowind {
 
-void seed(NoiseWord& word) {
-    do {
-        word = static_cast<NoiseWord>(static_cast<unsigned>(std::rand())) * 4294967295u;
-    } while (word < kMinimumSeed);
-}
+void seed(NoiseWord& word) { word = seedWordFrom([] { return std::rand(); }); }
 
 float ditherToFloatExtended(double x, NoiseWord& word) {
     const int e = floatExponent(x);

@@ -21,6 +21,18 @@ inline constexpr NoiseWord kMinimumSeed = 16386;
 // word = r * 4294967295 mod 2^32, repeated until it is at least 16386.
 void seed(NoiseWord& word);
 
+// The same rule on another source of rand()'s numbers (0 to RAND_MAX): a
+// program that keeps its own copy of the generator gets the words a fresh
+// process gets, whatever else draws from rand(). 'draw' returns an int.
+template <class Draw>
+NoiseWord seedWordFrom(Draw&& draw) {
+    NoiseWord word;
+    do {
+        word = static_cast<NoiseWord>(static_cast<unsigned>(draw())) * 4294967295u;
+    } while (word < kMinimumSeed);
+    return word;
+}
+
 // Marsaglia's xorshift triple: left by 13, right by 17, left by 5.
 inline constexpr int kXorshiftA = 13;
 inline constexpr int kXorshiftB = 17;

@@ -70,6 +70,8 @@ set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description.txt)
 set(CPACK_PACKAGE_FILE_NAME ${FERROWIND_LINUX_ARCHIVE})
 set(CPACK_PACKAGE_DIRECTORY ${FERROWIND_PACKAGE_DIR})
 set(CPACK_GENERATOR DEB TGZ)
+# The whole install tree but the Python package, which has a package of its own.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};Ferrowind;Unspecified;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_NAME ferrowind)
 set(CPACK_DEBIAN_FILE_NAME ${FERROWIND_DEB_FILE})
@@ -91,6 +93,23 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ferrowind-${PROJECT_VERSION})
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/" "/\\\\.git$" "/Testing/")
 include(CPack)
+
+# The Python package, python3-ferrowind, where this build makes the module:
+#   cmake --build --preset release --target package_python
+if(TARGET ferrowind_python)
+  set(FERROWIND_PYTHON_PACKAGING ${CMAKE_CURRENT_LIST_DIR}/python)
+  set(FERROWIND_PYTHON_DEB_FILE python3-ferrowind_${PROJECT_VERSION}_amd64.deb)
+  math(EXPR FERROWIND_PYTHON_NEXT_MINOR "${FERROWIND_PYTHON_VERSION_MINOR} + 1")
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION share/doc/python3-ferrowind COMPONENT python)
+  configure_file(${FERROWIND_PYTHON_PACKAGING}/CPackPythonConfig.cmake.in
+                 ${PROJECT_BINARY_DIR}/CPackPythonConfig.cmake @ONLY)
+  add_custom_target(package_python
+    COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackPythonConfig.cmake
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    COMMENT "Packing ${FERROWIND_PYTHON_DEB_FILE}"
+    VERBATIM)
+  add_dependencies(package_python ferrowind_python)
+endif()
 
 # The Windows archive, from the win64 and win32 builds' install trees.
 set(FERROWIND_WINDOWS_BUILDS ${PROJECT_SOURCE_DIR}/build CACHE PATH

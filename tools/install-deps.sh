@@ -5,9 +5,10 @@
 #   bash tools/install-deps.sh               everything: the build, the tests,
 #                                            the other configurations and the hosts
 #   bash tools/install-deps.sh --build-only  only what building the release
-#                                            preset with FERROWIND_TESTS=OFF and
-#                                            FERROWIND_BENCH=OFF and running the
-#                                            plug-ins and programs need
+#                                            preset with FERROWIND_TESTS,
+#                                            FERROWIND_BENCH and FERROWIND_PYTHON
+#                                            OFF and running the plug-ins and
+#                                            programs need
 set -euo pipefail
 
 build_only=false
@@ -45,6 +46,8 @@ test_packages=(
   lintian debootstrap
   nsis
   libxtst-dev xvfb xauth x11-apps jalv jackd2
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
+  python3-pip python3-setuptools python3-wheel
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

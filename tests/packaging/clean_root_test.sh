@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bash clean_root_test.sh DEB WORK_DIR
+# bash clean_root_test.sh DEB WORK_DIR [PYTHON_DEB]
 #
 # Installs the Debian package the way a user does, in a clean Debian 12 root
 # (debootstrap, minbase) that holds nothing of the build or the sources:
@@ -14,7 +14,11 @@
 #     from its own default search path once its scanner has read the file (as
 #     its plug-in scan does), and likewise the VST 3 bundle; lilv's lv2info must
 #     show the LV2 plug-in without LV2_PATH. Each host check runs when the
-#     package holds the plug-in it reads.
+#     package holds the plug-in it reads;
+#   - with PYTHON_DEB (python3-ferrowind), `apt-get install` of it must pull
+#     Python and numpy, Debian's python3 must import the module, process an
+#     array and render a file with `python3 -m ferrowind`, and remove and
+#     purge must again leave the root as it was (the byte-compiled files too).
 #
 # Runs when FERROWIND_CLEAN_ROOT=1 is in the environment (tools/test-all.sh
 # sets it) and says SKIPPED otherwise: it needs root, the network to Debian's
@@ -37,6 +41,8 @@ else
 fi
 deb=$(realpath "$1")
 work=$(realpath -m "$2")
+python_deb=""
+[ -z "${3:-}" ] || python_deb=$(realpath "$3")
 root=$work/root
 mirror=${FERROWIND_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 suite=bookworm
@@ -56,9 +62,11 @@ if ! $inside; then
     exit 0
   fi
   [ -f "$deb" ] || fail "$deb is missing: the packaging_make_linux test makes it"
+  [ -z "$python_deb" ] || [ -f "$python_deb" ] || fail "$python_deb is missing: the packaging_make_python test makes it"
   clean_root_unpack "$work"
   cp "$deb" "$root/tmp/"
-  clean_root_enter "$deb" "$work" || exit $?
+  [ -z "$python_deb" ] || cp "$python_deb" "$root/tmp/"
+  clean_root_enter "$deb" "$work" $python_deb || exit $?
   step "the clean-root install test passed"
   exit 0
 fi
@@ -142,6 +150,58 @@ fi
 in_root dpkg-query -W -f '${Package}\n' | LC_ALL=C sort >"$work/packages-purged.txt"
 cmp -s "$work/packages-before.txt" "$work/packages-purged.txt" ||
   fail "packages differ from before the install: $(diff "$work/packages-before.txt" "$work/packages-purged.txt" | tr '\n' ' ')"
+
+# ---- the Python package ----
+if [ -n "$python_deb" ]; then
+  python_name=$(basename "$python_deb")
+  python_package=$(dpkg-deb --field "$python_deb" Package)
+  mapfile -t python_files < <(dpkg-deb --fsys-tarfile "$python_deb" | tar -t | sed -n 's|^\./|/|; /[^/]$/p')
+  step "apt-get install ./$python_name"
+  in_root bash -c 'cd /tmp && apt-get install -y -q "./$1"' _ "$python_name" >"$work/python-install.log" 2>&1 ||
+    { cat "$work/python-install.log"; fail "apt-get install ./$python_name failed in the clean root"; }
+  grep -E '^(Need to get|[0-9]+ upgraded)' "$work/python-install.log" || true
+
+  step "python3 imports ferrowind, processes an array and renders a file"
+  cat >"$root/tmp/use-ferrowind.py" <<'PY'
+import wave, numpy as np, ferrowind, ferrowind.dask
+assert ferrowind.__file__.startswith("/usr/lib/python3/dist-packages/"), ferrowind.__file__
+x = np.sin(np.arange(88200) / 9.0).reshape(2, -1)
+wet = ferrowind.Ferrowind(44100, hell=0.7).process(x.astype(np.float32))
+assert wet.shape == (2, 44100) and np.isfinite(wet).all() and wet.any()
+with wave.open("/tmp/in.wav", "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes((x.T * 20000).astype("<i2").tobytes())
+print("ferrowind", ferrowind.__version__, "imported from", ferrowind.__file__)
+PY
+  in_root bash -c 'cd / && python3 /tmp/use-ferrowind.py && python3 -m ferrowind --quiet --set hell=0.7 /tmp/in.wav /tmp/out.wav' ||
+    fail "Debian's python3 could not use the installed module"
+  [ "$(head -c 4 "$root/tmp/out.wav")" = RIFF ] || fail "python3 -m ferrowind wrote no WAV file to /tmp/out.wav"
+  rm -f "$root/tmp/use-ferrowind.py" "$root/tmp/in.wav" "$root/tmp/out.wav"
+
+  step "apt-get remove $python_package, then purge what it pulled in"
+  in_root apt-get remove -y -q "$python_package" >"$work/python-remove.log" 2>&1 ||
+    { cat "$work/python-remove.log"; fail "apt-get remove $python_package failed"; }
+  left=""
+  for path in "${python_files[@]}"; do
+    [ ! -e "$root$path" ] && [ ! -L "$root$path" ] || left+="  $path"$'\n'
+  done
+  [ ! -e "$root/usr/lib/python3/dist-packages/ferrowind" ] || left+="  /usr/lib/python3/dist-packages/ferrowind/"$'\n'
+  [ -z "$left" ] || fail "apt-get remove left files of $python_package behind:"$'\n'"$left"
+  # No maintainer script is left to run on a purge, so dpkg has forgotten
+  # the package already; what it pulled in (recommended packages that
+  # autoremove keeps among them) is purged by name.
+  in_root dpkg-query -W -f '${Package}\n' | LC_ALL=C sort >"$work/packages-python.txt"
+  mapfile -t pulled < <(comm -13 "$work/packages-before.txt" "$work/packages-python.txt")
+  if [ ${#pulled[@]} -gt 0 ]; then
+    in_root apt-get purge -y -q "${pulled[@]}" >"$work/python-purge.log" 2>&1 ||
+      { cat "$work/python-purge.log"; fail "purging what $python_package pulled in failed"; }
+  fi
+  snapshot >"$after"
+  if ! diff -u "$before" "$after" >"$work/python-left-behind.diff"; then
+    cat "$work/python-left-behind.diff"
+    fail "the root differs from before $python_package was installed (- gone, + left behind)"
+  fi
+fi
 
 # ---- the hosts ----
 hosts=(ardour)

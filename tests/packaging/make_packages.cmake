@@ -4,6 +4,7 @@
 # tree), unpacks them into UNPACK_DIR and writes each one's list of files
 # beside it (NAME.files: one path a line, sorted, directories left out).
 #   linux:   the Debian package DEB_NAME and the Linux archive ARCHIVE_NAME.tar.gz
+#   python:  the Python package DEB_NAME (python3-ferrowind), unpacked into UNPACK_DIR/deb
 #   windows: the Windows archive ARCHIVE_NAME.zip and the installer, from the
 #            win64 and win32 builds, as package_windows makes them (PACK with
 #            SETTINGS); SKIPPED when those are not built, unless
@@ -60,6 +61,16 @@ elseif(MODE STREQUAL "windows")
   file(REMOVE_RECURSE ${UNPACK_DIR}/${archive})
   file(ARCHIVE_EXTRACT INPUT ${PACKAGE_DIR}/${archive}.zip DESTINATION ${UNPACK_DIR})
   list_files(${UNPACK_DIR}/${archive} ${UNPACK_DIR}/${archive}.zip.files)
+elseif(MODE STREQUAL "python")
+  file(REMOVE ${PACKAGE_DIR}/${DEB_NAME})
+  run(${CMAKE_CPACK_COMMAND} --config ${BUILD_DIR}/CPackPythonConfig.cmake WORKING_DIRECTORY ${BUILD_DIR})
+  if(NOT EXISTS ${PACKAGE_DIR}/${DEB_NAME})
+    message(FATAL_ERROR "cpack made no ${PACKAGE_DIR}/${DEB_NAME}")
+  endif()
+  file(REMOVE_RECURSE ${UNPACK_DIR}/deb)
+  file(MAKE_DIRECTORY ${UNPACK_DIR})
+  run(dpkg-deb --extract ${PACKAGE_DIR}/${DEB_NAME} ${UNPACK_DIR}/deb)
+  list_files(${UNPACK_DIR}/deb ${UNPACK_DIR}/${DEB_NAME}.files)
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

@@ -36,9 +36,15 @@ extern "C" void removePendingAndReraise(int number) {
 
 void installHandlersOnce() {
     static const bool installed = [] {
-        // A stop the user has chosen to ignore (nohup) stays ignored.
-        for (int s : {SIGINT, SIGTERM, SIGHUP})
-            if (signal(s, removePendingAndReraise) == SIG_IGN) signal(s, SIG_IGN);
+        // A stop the user has chosen to ignore (nohup) stays ignored, and one
+        // the program handles itself (a Python interpreter's SIGINT, when the
+        // Python module writes) stays its own.
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            if (sigaction(s, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+                current.sa_handler == SIG_DFL)
+                signal(s, removePendingAndReraise);
+        }
         return true;
     }();
     (void)installed;

@@ -5,7 +5,8 @@
 // replaced, and the new one takes its permission bits and, where the caller
 // may give them, its owner and group. The temporary file is removed when the
 // object goes without a commit, and also when the process is stopped by
-// SIGINT, SIGTERM or SIGHUP (or crashes: see crash_report.h).
+// SIGINT, SIGTERM or SIGHUP that the program leaves at their default (or
+// crashes: see crash_report.h).
 //
 // Each object is used by one thread at a time; objects on different threads
 // are independent.

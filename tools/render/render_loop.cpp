@@ -23,18 +23,27 @@ struct Buffers {
     std::vector<T*> inPointers, outPointers;
 };
 
-void process(PluginInstance& plugin, Buffers<float>& b, int frames) {
-    plugin.processFloat(b.inPointers.data(), b.outPointers.data(), frames);
-}
-void process(PluginInstance& plugin, Buffers<double>& b, int frames) {
-    plugin.processDouble(b.inPointers.data(), b.outPointers.data(), frames);
-}
+class PluginTarget final : public BlockTarget {
+public:
+    explicit PluginTarget(PluginInstance& plugin) : plugin_(plugin) {}
+    int inputCount() const override { return plugin_.inputCount(); }
+    int outputCount() const override { return plugin_.outputCount(); }
+    void process(float** inputs, float** outputs, int frames) override {
+        plugin_.processFloat(inputs, outputs, frames);
+    }
+    void process(double** inputs, double** outputs, int frames) override {
+        plugin_.processDouble(inputs, outputs, frames);
+    }
+
+private:
+    PluginInstance& plugin_;
+};
 
 template <class T>
-std::int64_t run(PluginInstance& plugin, SampleSource& source, OutputFile& output, int blockSize,
+std::int64_t run(BlockTarget& target, SampleSource& source, OutputFile& output, int blockSize,
                  ProgressBar& progress, LevelTools* levels) {
     const int channels = source.channels();
-    Buffers<T> buffers(plugin.inputCount(), plugin.outputCount(), blockSize);
+    Buffers<T> buffers(target.inputCount(), target.outputCount(), blockSize);
     std::vector<double> interleaved(static_cast<std::size_t>(blockSize) * channels);
     const bool scaling = levels != nullptr && levels->inputGain().has_value();
     const double inputGain = scaling ? *levels->inputGain() : 1.0;
@@ -52,7 +61,7 @@ std::int64_t run(PluginInstance& plugin, SampleSource& source, OutputFile& outpu
         }
         // Outputs start silent, so a plug-in that leaves one alone writes silence.
         for (auto& out : buffers.out) std::fill(out.begin(), out.end(), T{0});
-        process(plugin, buffers, static_cast<int>(frames));
+        target.process(buffers.inPointers.data(), buffers.outPointers.data(), static_cast<int>(frames));
         if (levels != nullptr && levels->active())
             levels->process(buffers.outPointers.data(), interleaved.data(), frames, output);
         else
@@ -76,10 +85,16 @@ void checkCanRender(PluginInstance& plugin, int channels, bool doublePrecision) 
                           std::to_string(channels) + " channels");
 }
 
+std::int64_t renderBlocks(BlockTarget& target, SampleSource& source, OutputFile& output, int blockSize,
+                          bool doublePrecision, ProgressBar& progress, LevelTools* levels) {
+    return doublePrecision ? run<double>(target, source, output, blockSize, progress, levels)
+                           : run<float>(target, source, output, blockSize, progress, levels);
+}
+
 std::int64_t renderAll(PluginInstance& plugin, SampleSource& source, OutputFile& output, int blockSize,
                        bool doublePrecision, ProgressBar& progress, LevelTools* levels) {
-    return doublePrecision ? run<double>(plugin, source, output, blockSize, progress, levels)
-                           : run<float>(plugin, source, output, blockSize, progress, levels);
+    PluginTarget target(plugin);
+    return renderBlocks(target, source, output, blockSize, doublePrecision, progress, levels);
 }
 
 }  // namespace ferrowind::render

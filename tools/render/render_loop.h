@@ -17,6 +17,22 @@ namespace ferrowind::render {
 // --double) and at least as many outputs as the file has channels.
 void checkCanRender(PluginInstance& plugin, int channels, bool doublePrecision);
 
+// What a render hands its blocks to: a hosted plug-in, or a signal core
+// linked into the program (the Python module). It is given at least two
+// inputs and two outputs, and at least inputCount() and outputCount().
+class BlockTarget {
+public:
+    virtual ~BlockTarget() = default;
+    virtual int inputCount() const = 0;
+    virtual int outputCount() const = 0;
+    virtual void process(float** inputs, float** outputs, int frames) = 0;
+    virtual void process(double** inputs, double** outputs, int frames) = 0;
+};
+
+// renderAll on any target.
+std::int64_t renderBlocks(BlockTarget& target, SampleSource& source, OutputFile& output, int blockSize,
+                          bool doublePrecision, ProgressBar& progress, LevelTools* levels = nullptr);
+
 // Runs every frame of 'source' through the resumed plug-in in calls of
 // 'blockSize' frames (the last one shorter), on 32-bit floats or with
 // 'doublePrecision' on 64-bit doubles, and writes the results. A mono source

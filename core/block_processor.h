@@ -39,8 +39,9 @@ std::span<const BlockProcessor* const> builtProcessors();
 // As builtProcessors.
 std::span<const BlockProcessor* const> availableProcessors();
 
-// The fastest available processor, chosen once when the library loads.
-// [any thread] No lock: the audio thread calls it for every block.
+// The fastest available processor, or the one the environment variable
+// FERROWIND_PROCESSOR names where this CPU runs it; chosen once when the
+// library loads. [any thread] No lock: the audio thread calls it for every block.
 const BlockProcessor& selectedProcessor();
 
 }  // namespace ferrowind

@@ -355,9 +355,12 @@ The core runs in calls of 'block_size' frames, as a host's blocks.)doc");
     cls.def("__repr__", &reprOf);
 
     m.def("_check_file_roles", [](const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
-                                  bool overwriteInput) {
-        render::checkFileRoles(render::RunFiles{inputs, outputs, {}}, overwriteInput);
-    }, py::arg("inputs"), py::arg("outputs"), py::arg("overwrite_input"),
+                                  bool overwriteInput, bool force) {
+        render::RunFiles files;
+        files.inputs = inputs;
+        files.outputs = outputs;
+        render::checkFileRoles(files, overwriteInput, force);
+    }, py::arg("inputs"), py::arg("outputs"), py::arg("overwrite_input"), py::arg("force") = false,
           "Raise RenderError when files of a batch clash as the renderer refuses them.");
     m.def("_check_arguments", [](const std::vector<std::string>& arguments) {
         (void)parseArguments(arguments);

@@ -159,6 +159,7 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         else if (name == "--bands") choose(Measurement::Bands);
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
+        else if (name == "--force") flag(options.force);
         else if (name == "--help" || name == "-h") flag(options.help);
         else if (name == "--version") flag(options.version);
         else throw UsageError("unknown option " + inQuotes(std::string(args.word())) + " (--help lists the options)");
@@ -229,6 +230,7 @@ const char* analyzeUsageText() {
            "  --value V           a value of each parameter for --bands; may be repeated\n"
            "  --per-octave N      tones an octave for --response and --bands, 1 to 480 (default 24)\n"
            "  --quiet             print nothing when it succeeds\n"
+           "  --force             replace a write-protected OUTPUT\n"
            "  --help              this text\n"
            "  --version           the version\n";
 }

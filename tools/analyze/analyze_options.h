@@ -26,6 +26,7 @@ struct AnalyzeOptions {
     std::vector<float> values;   // --bands: the values each parameter takes; empty: the default
     int perOctave = 24;          // --response and --bands: tones an octave (kResponsePointsPerOctave)
     bool quiet = false;
+    bool force = false;  // a write-protected output may be replaced
     bool help = false;
     bool version = false;
     std::string output;

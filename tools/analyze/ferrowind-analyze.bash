@@ -41,7 +41,7 @@ _ferrowind_analyze() {
     _init_completion -n = || return
 
     local options="--response --harmonics --transfer --bands --plugin --set --load-preset --rate --double
-        --level --input-gain --freq --value --per-octave --quiet --help --version"
+        --level --input-gain --freq --value --per-octave --quiet --force --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

@@ -118,10 +118,12 @@ ParameterSetting parseSetting(std::string_view text) {
         throw UsageError("--set takes NAME=VALUE, not " + inQuotes(std::string(text)));
     ParameterSetting setting;
     setting.name = std::string(text.substr(0, equals));
-    const auto value = numberIn<float>(text.substr(equals + 1));
-    if (!value || !(*value >= 0.0f && *value <= 1.0f))
+    // Read as a double: a value too small for a float (1e-50) is still one
+    // from 0 to 1, and the plug-in gets the float nearest to it.
+    const auto value = numberIn<double>(text.substr(equals + 1));
+    if (!value || !(*value >= 0.0 && *value <= 1.0))
         throw UsageError("--set " + std::string(text) + ": the value must be a number from 0 to 1");
-    setting.value = *value;
+    setting.value = static_cast<float>(*value);
     return setting;
 }
 
@@ -136,7 +138,10 @@ Options parseCommandLine(int argc, const char* const* argv) {
         if (name == "--plugin") options.pluginPath = value();
         else if (name == "--set") options.settings.push_back(parseSetting(value()));
         else if (name == "--load-preset") options.loadPreset = value();
-        else if (name == "--save-preset") options.savePreset = value();
+        else if (name == "--save-preset") {
+            options.savePreset = value();
+            if (options.savePreset == "-") throw UsageError("--save-preset writes a file: give it a name, not '-'");
+        }
         else if (name == "--force-preset") flag(options.forcePreset);
         else if (name == "--block") options.blockSize = parseBlockSize(value());
         else if (name == "--bits") options.bits = parseBits(value());
@@ -164,7 +169,10 @@ Options parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "--dry") {
             options.dry = value();
             if (options.dry.empty()) throw UsageError("--dry needs a file name");
+            if (options.dry == "-") throw UsageError("--dry writes a file: give it a name, not '-'");
         } else if (name == "--list") flag(options.list);
+        else if (name == "--force") flag(options.force);
+        else if (name == "--allow-truncated") flag(options.allowTruncated);
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
         else if (name == "--help" || name == "-h") flag(options.help);
@@ -247,6 +255,9 @@ const char* usageText() {
                     "  --input-bits N      raw input: bits a sample (default 16 for signed-integer,\n"
                     "                      32 for floating-point, 8 for the others)\n"
                     "  --overwrite-input   let OUTPUT replace INPUT (still only once it is complete)\n"
+                    "  --force             replace write-protected files\n"
+                    "  --allow-truncated   render an input cut short of the length its header gives,\n"
+                    "                      with a warning, rather than fail\n"
                     "  --out-dir DIR       render each INPUT into DIR under its own name\n"
                     "  --suffix TEXT       with --out-dir: add TEXT to each name, before its extension\n"
                     "  --jobs N            with --out-dir: files rendered at once (default: one per core)\n"

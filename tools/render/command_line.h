@@ -62,6 +62,8 @@ struct Options {
     std::optional<FileType> type;       // the output's format, over its extension
     std::optional<RawInput> rawInput;   // set: INPUT holds raw samples
     bool overwriteInput = false;
+    bool force = false;           // write-protected files may be replaced
+    bool allowTruncated = false;  // an input shorter than its header says renders, with a warning
     bool forcePreset = false;
     LevelSettings levels;
     // A batch: every one of 'inputs' rendered into 'outDir'.

@@ -65,8 +65,8 @@ _ferrowind_render() {
     _init_completion -n = || return
 
     local options="--plugin --set --load-preset --force-preset --save-preset --list --block --double --bits
-        --type --rate --channels --encoding --input-bits --overwrite-input --out-dir --suffix --jobs
-        --input-gain --mix --gain --match-loudness --demo --dry --quiet --help --version"
+        --type --rate --channels --encoding --input-bits --overwrite-input --force --allow-truncated --out-dir
+        --suffix --jobs --input-gain --mix --gain --match-loudness --demo --dry --quiet --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

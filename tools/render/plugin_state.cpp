@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
 
 #include "platform/vst2/opcodes.h"
 #include "tools/render/describe_id.h"
@@ -56,17 +57,33 @@ void restorePreset(PluginInstance& plugin, const Preset& preset, const std::stri
                               inQuotes(plugin.displayName()) + " takes its programs as parameter values");
         // A shorter chunk is most often another version's state or a cut-off
         // file, which a plug-in may restore half of without a word.
-        std::size_t own = 0;
+        std::optional<std::vector<std::uint8_t>> before;
         try {
-            own = plugin.chunk().size();
+            before = plugin.chunk();
         } catch (const RenderError&) {
             // A plug-in that saves no state has no size to hold the preset to.
         }
+        const std::size_t own = before ? before->size() : 0;
         if (!force && preset.chunk.size() < own)
             throw RenderError("preset " + inQuotes(where) + " holds a chunk of " + std::to_string(preset.chunk.size()) +
                               " bytes, shorter than the " + std::to_string(own) + " bytes " +
                               inQuotes(plugin.displayName()) + " saves: --force-preset restores it anyway");
         plugin.setChunk(preset.chunk);
+        // A forced short chunk is read back: a plug-in may turn it down
+        // without a word, and its old state would be rendered as if it were
+        // the preset's. (A whole chunk equal in effect to the state before,
+        // of another version, may rightly read back unchanged.)
+        if (before && preset.chunk.size() < own) {
+            std::optional<std::vector<std::uint8_t>> after;
+            try {
+                after = plugin.chunk();
+            } catch (const RenderError&) {
+            }
+            if (after && *after == *before)
+                throw RenderError("preset " + inQuotes(where) + ": " + inQuotes(plugin.displayName()) +
+                                  " did not take its chunk of " + std::to_string(preset.chunk.size()) +
+                                  " bytes (its state is unchanged)");
+        }
     } else {
         if (preset.parameterCount != plugin.parameterCount())
             throw RenderError("preset " + inQuotes(where) + " holds " + std::to_string(preset.parameterCount) +

@@ -15,7 +15,8 @@ namespace ferrowind::render {
 // form, parameter by parameter for the other, then the program name.
 // Throws RenderError, before anything is restored, if the preset belongs to
 // another plug-in (naming both IDs) or does not fit this one; a chunk shorter
-// than the one the plug-in itself saves does not fit unless 'force' is given.
+// than the one the plug-in itself saves does not fit unless 'force' is given,
+// and then fails if the plug-in's state reads back unchanged.
 void restorePreset(PluginInstance& plugin, const Preset& preset, const std::string& where, bool force = false);
 
 // The plug-in's current state as a program: the chunk form for a plug-in

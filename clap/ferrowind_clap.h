@@ -17,7 +17,7 @@
 
 namespace ferrowind::clap {
 
-class Ferrowind {
+class Instance {
 public:
     // [main thread] create_plugin's work: null when the instance cannot be allocated.
     static const clap_plugin* create();
@@ -51,14 +51,14 @@ public:
     // [active ? audio thread : main thread] Applies every parameter value event of the list.
     void flush(const clap_input_events* events);
 
-    // [main thread] The state extension: exactly the 40 bytes of the VST chunk.
+    // [main thread] The state extension: the bytes of the VST chunk.
     bool saveState(const clap_ostream& stream) const;
     bool loadState(const clap_istream& stream);
 
-    static Ferrowind& of(const clap_plugin* plugin) { return *static_cast<Ferrowind*>(plugin->plugin_data); }
+    static Instance& of(const clap_plugin* plugin) { return *static_cast<Instance*>(plugin->plugin_data); }
 
 private:
-    Ferrowind();
+    Instance();
     void apply(const clap_event_header* event);
     template <class T>
     clap_process_status processBlock(const clap_process& process, T* const* inputs, T* const* outputs);

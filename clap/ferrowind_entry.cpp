@@ -24,7 +24,7 @@ const clap_plugin* CLAP_ABI createPlugin(const clap_plugin_factory*, const clap_
     if (host == nullptr || !clap_version_is_compatible(host->clap_version) || id == nullptr ||
         std::strcmp(id, kPluginId) != 0)
         return nullptr;
-    return Ferrowind::create();
+    return Instance::create();
 }
 constexpr clap_plugin_factory kFactory = {pluginCount, pluginDescriptor, createPlugin};
 

@@ -1,9 +1,9 @@
 // write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX
 //
 // Writes the bundle's ferrowind.ttl: TEMPLATE (already configured by CMake
-// with the URI and the version) with its "%PORTS%" replaced by the fourteen
+// with the identity and the version) with its "%PORTS%" replaced by the
 // port descriptions, taken from lv2/ports.h and the parameter table, so the
-// symbols, names and defaults are written nowhere else. Runs on the build
+// symbols, names, ranges and defaults are written nowhere else. Runs on the build
 // machine at build time.
 #include <cstdio>
 #include <fstream>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/parameters.h"
+#include "core/parameter_table.h"
 #include "lv2/ports.h"
 
 namespace {
@@ -43,15 +43,14 @@ std::string ports(const std::string& groupPrefix) {
                 << "        pg:group <" << groupPrefix << (input ? "in" : "out") << "> ;\n"
                 << "        lv2:designation " << (left ? "pg:left" : "pg:right") << "\n";
         } else {
-            const int p = static_cast<int>(i - kFirstControl);
+            const ParameterDefinition& p = kParameterTable[parameterRowIn(kLv2, i - kFirstControl)];
             out << "        a lv2:InputPort , lv2:ControlPort ;\n"
                 << "        lv2:index " << i << " ;\n"
-                << "        lv2:symbol \"" << kControlSymbols[p] << "\" ;\n"
-                << "        lv2:name \"" << kParameterNames[p] << "\" ;\n"
-                << "        lv2:default " << decimal(kParameterDefault) << " ;\n"
-                // The range limitParameter keeps.
-                << "        lv2:minimum " << decimal(0.0f) << " ;\n"
-                << "        lv2:maximum " << decimal(1.0f) << "\n";
+                << "        lv2:symbol \"" << p.symbol << "\" ;\n"
+                << "        lv2:name \"" << p.name << "\" ;\n"
+                << "        lv2:default " << decimal(p.defaultValue) << " ;\n"
+                << "        lv2:minimum " << decimal(p.minimum) << " ;\n"
+                << "        lv2:maximum " << decimal(p.maximum) << "\n";
         }
         out << "    ]";
     }

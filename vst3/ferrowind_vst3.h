@@ -4,7 +4,7 @@
 // component for IEditController, so getControllerClassId answers
 // kNotImplemented.
 //
-// Two stores of the ten values, as a VST 3 host expects: the processor's
+// Two stores of the band values, as a VST 3 host expects: the processor's
 // (the core's ParameterSet, changed by the process call's queues and by the
 // component state) and the controller's (changed by setParamNormalized and
 // the component state the host passes on). The host keeps them in step.
@@ -40,14 +40,14 @@ public:
     tresult PLUGIN_API getState(IBStream* state) final { return static_cast<Plugin*>(this)->getControllerState(state); }
 };
 
-class Ferrowind final : public ComponentSlots<Ferrowind>,
+class Component final : public ComponentSlots<Component>,
                         public IAudioProcessor,
-                        public ControllerSlots<Ferrowind>,
+                        public ControllerSlots<Component>,
                         public IProcessContextRequirements {
 public:
     // [control thread] One reference, the creator's. The core seeds its two
     // noise words from two consecutive rand() draws, left first.
-    Ferrowind();
+    Component();
 
     // FUnknown. [any thread] Answers FUnknown, IPluginBase, IComponent,
     // IAudioProcessor, IEditController and IProcessContextRequirements.
@@ -69,8 +69,8 @@ public:
     tresult PLUGIN_API getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) override;
     tresult PLUGIN_API activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override;
     tresult PLUGIN_API setActive(TBool state) override;
-    // [control thread, also while processing] Exactly the 40-byte state at
-    // the stream's position; a stream that gives fewer bytes changes nothing.
+    // [control thread, also while processing] The state rule of
+    // core/parameter_state.h on the stream's bytes from its position.
     tresult setProcessorState(IBStream* state);
     tresult getProcessorState(IBStream* state);
 
@@ -82,8 +82,8 @@ public:
     uint32 PLUGIN_API getLatencySamples() override;
     tresult PLUGIN_API setupProcessing(ProcessSetup* setup) override;
     tresult PLUGIN_API setProcessing(TBool state) override;
-    // [audio thread] Real-time: the parameter changes first split the block
-    // (ParameterTimeline), then each part goes to the core's float or double
+    // [audio thread] Real-time: the parameter changes split the block
+    // (QueueChanges, splitBlock), and each part goes to the core's float or double
     // block operation.
     tresult PLUGIN_API process(ProcessData* data) override;
     uint32 PLUGIN_API getTailSamples() override;
@@ -110,7 +110,7 @@ public:
     uint32 PLUGIN_API getProcessContextRequirements() override;
 
 private:
-    ~Ferrowind() = default;  // through release only
+    ~Component() = default;  // through release only
 
     // Frames of a mono block processed per core call: the right channel
     // runs on a copy of the input in scratch storage of this size.

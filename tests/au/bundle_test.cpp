@@ -17,6 +17,7 @@
 #include <string>
 
 #include "au_host.h"
+#include "core/parameter_table.h"
 #include "loaded_bundle.h"
 
 #ifndef FERROWIND_AU_LIBRARY
@@ -146,7 +147,7 @@ TEST_F(LoadedBundle, OpensByDescriptionRendersSavesAndDisposes) {
     Host host(component);
     ASSERT_EQ(host.openResult, noErr);
     EXPECT_EQ(AudioComponentInstanceGetComponent(host.unit), component);
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(host.parameter(id), 0.5f);
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(host.parameter(id), 0.5f);
     const Channels input = noiseChannels(2, 512, 7);
     ASSERT_EQ(host.connectInput(input), noErr);
     std::srand(314);

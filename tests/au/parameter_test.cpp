@@ -22,14 +22,14 @@ protected:
 
 TEST_F(Parameters, AFreshInstanceHoldsAllTenAtOneHalf) {
     ASSERT_EQ(host.openResult, noErr);
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(bitsOf(host.parameter(id)), 0x3F000000u) << "ID " << id;
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(bitsOf(host.parameter(id)), 0x3F000000u) << "ID " << id;
 }
 
 TEST_F(Parameters, ValuesAreStoredAsGiven) {
     const float values[] = {0.0f, 1.0f, 0.123456789f, -0.0f, 1.5f, -2.0f, std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::quiet_NaN(), 1e-40f, 0.99999994f};
-    for (AudioUnitParameterID id = 0; id < 10; ++id) ASSERT_EQ(host.setParameter(id, values[id]), noErr);
-    for (AudioUnitParameterID id = 0; id < 10; ++id)
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) ASSERT_EQ(host.setParameter(id, values[id]), noErr);
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id)
         EXPECT_EQ(bitsOf(host.parameter(id)), bitsOf(values[id])) << "ID " << id << ": no clamping, no rounding";
 }
 
@@ -54,7 +54,7 @@ TEST_F(Parameters, AddressesOutsideTheTableAreRefused) {
         EXPECT_EQ(v, -3.0f) << "a refused get writes nothing";
         EXPECT_EQ(AudioUnitSetParameter(host.unit, c.id, c.scope, c.element, 0.9f, 0), c.result) << "set ID " << c.id;
     }
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(host.parameter(id), 0.5f);
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(host.parameter(id), 0.5f);
     EXPECT_EQ(AudioUnitGetParameter(host.unit, 0, kAudioUnitScope_Global, 0, nullptr), kAudio_ParamError);
 }
 
@@ -71,7 +71,7 @@ TEST_F(Parameters, TheListHoldsIDsZeroToNineInTheGlobalScopeOnly) {
     ASSERT_EQ(AudioUnitGetProperty(host.unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size),
               noErr);
     ASSERT_EQ(size, 40u);
-    for (UInt32 i = 0; i < 10; ++i) EXPECT_EQ(ids[i], i);
+    for (UInt32 i = 0; i < UInt32(ferrowind::kParameterCount); ++i) EXPECT_EQ(ids[i], i);
     for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
         size = 99;
         EXPECT_EQ(AudioUnitGetPropertyInfo(host.unit, kAudioUnitProperty_ParameterList, scope, 0, &size, nullptr), noErr);
@@ -95,7 +95,7 @@ InfoResult parameterInfo(Host& host, AudioUnitScope scope, AudioUnitParameterID 
 }
 
 TEST_F(Parameters, InfoGivesNameRangeDefaultAndFlags) {
-    for (AudioUnitParameterID id = 0; id < 10; ++id) {
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) {
         const InfoResult r = parameterInfo(host, kAudioUnitScope_Global, id);
         ASSERT_EQ(r.result, noErr) << "ID " << id;
         EXPECT_STREQ(r.info.name, kParameterNames[id]) << "ID " << id;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "clap_test_host.h"
+#include "core/parameter_table.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -27,7 +28,7 @@ TEST(ClapParameters, TenInTheVstOrder) {
     const clap_plugin* p = plugin.plugin;
     ASSERT_EQ(plugin.params->count(p), 10u);
     const char* names[] = {"Hell", "Fizz", "Pick", "Satan", "Danger", "Crtical", "H Meat", "L Meat", "Swing", "Rarely"};
-    for (std::uint32_t i = 0; i < 10; ++i) {
+    for (std::uint32_t i = 0; i < std::uint32_t(ferrowind::kParameterCount); ++i) {
         SCOPED_TRACE(::testing::Message() << "parameter " << i);
         clap_param_info info;
         std::memset(&info, 0x5A, sizeof info);
@@ -164,7 +165,7 @@ TEST(ClapParameters, EveryDisplayedTextReadsBackToItself) {
 TEST(ClapParameters, ConversionChainIsStable) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
-    for (clap_id id = 0; id < 10; ++id) {
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
         for (int step = 0; step < 100; ++step) {
             const double v = step / 99.0;
             char first[CLAP_NAME_SIZE], second[CLAP_NAME_SIZE];
@@ -196,7 +197,7 @@ TEST(ClapParameters, FlushOutsideProcessing) {
         std::mt19937 rng(9);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         double sent[10];
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             sent[id] = unit(rng);
             events.parameter(1000 * id, id, sent[id]);  // times mean nothing to flush
         }
@@ -210,11 +211,11 @@ TEST(ClapParameters, FlushOutsideProcessing) {
         flushed.flush(events);
 
         EventList atZero;
-        for (clap_id id = 0; id < 10; ++id) atZero.parameter(0, id, sent[id]);
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) atZero.parameter(0, id, sent[id]);
         float l[8] = {}, r[8] = {};
         float* io[2] = {l, r};
         ASSERT_EQ(processed.process(io, io, 8, atZero), CLAP_PROCESS_CONTINUE);
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             EXPECT_EQ(bitsOf(flushed.value(id)), bitsOf(double(float(sent[id])))) << "parameter " << id;
             EXPECT_EQ(bitsOf(flushed.value(id)), bitsOf(processed.value(id))) << "parameter " << id;
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/parameter_state.h"
 #include "core/parameter_text.h"
@@ -49,6 +50,46 @@ TEST(ParameterState, ReadLimitsEachValueAndKeepsTheRestBitForBit) {
     unsigned char again[kStateSize];
     writeState(parameters, again);
     EXPECT_EQ(readState(again), values);
+}
+
+// The one rule every format's state follows: too short is refused, bytes
+// after the band values that are not an extension are ignored, an
+// extension cut short is refused.
+TEST(ParameterState, OneRuleForShortLongAndMalformedStates) {
+    ParameterSet parameters;
+    for (int i = 0; i < kParameterCount; ++i) parameters.set(i, 0.05f * float(i + 1));
+    unsigned char saved[kMaxStateSize];
+    ASSERT_EQ(saveState(stateValuesOf(parameters), saved), kStateSize) << "defaults of added controls add nothing";
+    std::vector<unsigned char> bytes(saved, saved + kStateSize);
+    auto load = [](const std::vector<unsigned char>& b, StateValues& v) { return loadState(b, v); };
+    StateValues values{};
+    EXPECT_EQ(load(std::vector<unsigned char>(bytes.begin(), bytes.end() - 1), values), StateLoad::tooShort);
+    std::vector<unsigned char> longer = bytes;
+    longer.insert(longer.end(), {'x', 1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_EQ(load(longer, values), StateLoad::loaded);
+    for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(bitsOf(values[i]), bitsOf(parameters.get(i))) << i;
+    std::vector<unsigned char> cut = bytes;
+    cut.insert(cut.end(), {'F', 'w', 'x', 1, 2, 0, 0, 0, 0, 0, 0, 0});  // one pair of two, half given
+    EXPECT_EQ(stateExtent(cut), kStateHeadSize + 16);
+    EXPECT_EQ(load(cut, values), StateLoad::malformed);
+    cut.resize(cut.size() + 12);  // two pairs of unknown ID 0 (a band row): ignored
+    EXPECT_EQ(load(cut, values), StateLoad::loaded);
+    EXPECT_EQ(stateExtent(longer), kStateSize);
+}
+
+// The band a parameter moves peaks where the table says: Satan's near
+// 1.3 kHz at 44100 and 48000 Hz, Hell's shelf at half the rate, and every
+// band below the one above it.
+TEST(ParameterTable, BandCentresFollowTheCascade) {
+    const int satan = findParameter("satan");
+    ASSERT_EQ(satan, 3);
+    EXPECT_NEAR(bandCentreHz(satan, 44100.0), 1276.0, 2.0);
+    EXPECT_NEAR(bandCentreHz(satan, 48000.0), 1270.0, 2.0);
+    EXPECT_NEAR(bandCentreHz(0, 48000.0), 24000.0, 1.0);
+    for (int i = 1; i < kParameterCount; ++i)
+        EXPECT_LT(bandCentreHz(i, 48000.0), bandCentreHz(i - 1, 48000.0)) << kParameterTable[i].name;
+    EXPECT_EQ(findParameter("H MEAT"), findParameter("h_meat"));
+    EXPECT_EQ(findParameter("nothing"), -1);
 }
 
 TEST(ParameterText, ParsesWhatItShows) {

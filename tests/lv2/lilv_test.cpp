@@ -158,7 +158,7 @@ TEST(Lv2Lilv, PortsInIndexOrderWithTheParameterTable) {
                       std::string(kPortGroups) + (left ? "left" : "right"));
         } else {
             const int p = static_cast<int>(i - lv2::kFirstControl);
-            EXPECT_EQ(symbol, lv2::kControlSymbols[p]);
+            EXPECT_EQ(symbol, kParameterTable[p].symbol);
             EXPECT_EQ(text(name), kParameterNames[p]);
             LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
             lilv_port_get_range(w.plugin, port, &def, &min, &max);

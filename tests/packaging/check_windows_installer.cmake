@@ -160,8 +160,17 @@ function(expect_added before_var expected_var)
 endfunction()
 
 # The value of name in the uninstall key, as reg shows it.
+# On a loaded machine wine's reg now and then answers 1 with nothing, while
+# the wine server is busy starting; a value that is there shows on a second
+# asking.
 function(entry_value name out)
-  wine(rc text ${wine64} reg query "${uninstall_key}" /v ${name})
+  foreach(attempt 1 2 3)
+    wine(rc text ${wine64} reg query "${uninstall_key}" /v ${name})
+    if(rc EQUAL 0)
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+  endforeach()
   if(NOT rc EQUAL 0 OR NOT text MATCHES "${name}[ \t]+REG_[A-Z_]+[ \t]+([^\r\n]*)")
     fail("reg query ${uninstall_key} /v ${name} answered ${rc}, expected the value:\n${text}")
   endif()

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "core/parameter_table.h"
 #include "vst2_twin.h"
 
 namespace ferrowind::testing {
@@ -32,7 +33,7 @@ protected:
 
 TEST_F(Vst3Parameters, InfoForEachIndex) {
     ASSERT_EQ(plugin.controller->getParameterCount(), 10);
-    for (int32 i = 0; i < 10; ++i) {
+    for (int32 i = 0; i < int32(ferrowind::kParameterCount); ++i) {
         ParameterInfo info;
         std::memset(&info, 0x55, sizeof info);
         ASSERT_EQ(plugin.controller->getParameterInfo(i, &info), kResultOk) << i;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <optional>
 
+#include "core/identity.h"
+#include "core/parameter_table.h"
 #include "platform/vst2/opcodes.h"
 #include "tools/render/describe_id.h"
 #include "tools/render/render_error.h"
@@ -132,6 +134,13 @@ int findParameter(PluginInstance& plugin, const std::string& name) {
     for (const auto& [typed, shown] : kTypedNames)
         if (sameIgnoringCase(typed, name))
             if (const int found = parameterNamed(plugin, shown); found >= 0) return found;
+    // Ferrowind's parameters also go by their symbols (h_meat), as LV2 hosts
+    // name them; the VST 2.4 index is the table's row.
+    const auto& id = ferrowind::identity::kVst2UniqueId;
+    if (plugin.effect().uniqueID == fourCharCode(id[0], id[1], id[2], id[3])) {
+        const int row = ferrowind::findParameter(name);
+        if (row >= 0 && row < plugin.parameterCount() && kParameterTable[row].listedIn(kVst2)) return row;
+    }
     int index = -1;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), index);
     if (error == std::errc{} && end == name.data() + name.size() && index >= 0) {

@@ -72,10 +72,10 @@ void controls(benchmark::State& state, int frames, bool engaged) {
     auto core = std::make_unique<ControlledCore>();
     core->signal.parameters.set(3, 0.56f);
     if (engaged) {
-        core->controls.set(kInputTrim, 3.0f);
-        core->controls.set(kOutputLevel, -3.0f);
-        core->controls.set(kMix, 70.0f);
-        core->controls.set(kLevelMatch, 1.0f);
+        core->controls.set(kInputTrimRow, 3.0f);
+        core->controls.set(kOutputLevelRow, -3.0f);
+        core->controls.set(kMixRow, 70.0f);
+        core->controls.set(kLevelMatchRow, 1.0f);
     }
     for (auto _ : state) {
         core->processFloatBlock(i, o, frames, 48000.0);

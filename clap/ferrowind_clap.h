@@ -1,6 +1,7 @@
 // One Ferrowind instance as a CLAP host sees it: a thin map from the plug-in
 // record and its extensions (audio ports, parameters, state, latency, tail)
-// onto the signal core. An instance owns its SignalCore and nothing else;
+// onto the signal core and the controls around it. An instance owns its
+// ControlledCore and nothing else;
 // nothing is shared between instances, and the plug-in never calls the host.
 //
 // Threads, as the format gives them: the life cycle, the parameter infos and
@@ -12,7 +13,7 @@
 
 #include <cstdint>
 
-#include "core/signal_core.h"
+#include "core/controlled_core.h"
 #include "platform/clap/clap.h"
 
 namespace ferrowind::clap {
@@ -64,7 +65,7 @@ private:
     clap_process_status processBlock(const clap_process& process, T* const* inputs, T* const* outputs);
 
     clap_plugin plugin_;
-    SignalCore core_;
+    ControlledCore core_;
     double sampleRate_ = 0.0;
     bool active_ = false;
 };

@@ -27,23 +27,14 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-const char* controlUnitText(int index) {
-    switch (kControlRanges[index].unit) {
-        case ControlUnit::Decibels: return "dB";
-        case ControlUnit::Percent: return "%";
-        case ControlUnit::Toggle: break;
-    }
-    return "";
-}
-
-void formatControlValue(int index, float value, char (&text)[kControlTextSize]) {
+void formatControlValue(int row, float value, char (&text)[kControlTextSize]) {
     std::memset(text, 0, sizeof text);
-    const float v = limitControl(index, value);
-    if (kControlRanges[index].unit == ControlUnit::Toggle) {
+    const float v = limitControl(row, value);
+    if (kParameterTable[row].display == DisplayKind::onOff) {
         std::memcpy(text, v != 0.0f ? "on" : "off", v != 0.0f ? 2 : 3);
         return;
     }
-    // Tenths as a whole number: the range keeps it within +-1000.
+    // Tenths as a whole number: the ranges keep it within +-1000.
     const long tenths = std::lround(static_cast<double>(v) * 10.0);
     long magnitude = tenths < 0 ? -tenths : tenths;
     int n = 0;
@@ -57,18 +48,18 @@ void formatControlValue(int index, float value, char (&text)[kControlTextSize]) 
     text[n++] = static_cast<char>('0' + magnitude % 10);
 }
 
-void formatControlValueWithUnit(int index, float value, char (&text)[kControlTextSize]) {
-    formatControlValue(index, value, text);
-    const char* unit = controlUnitText(index);
+void formatControlValueWithUnit(int row, float value, char (&text)[kControlTextSize]) {
+    formatControlValue(row, value, text);
+    const char* unit = unitText(kParameterTable[row].unit);
     if (*unit == '\0') return;
     std::size_t n = std::strlen(text);
     text[n++] = ' ';
     std::memcpy(text + n, unit, std::strlen(unit));
 }
 
-bool controlValueOfText(int index, std::string_view text, float& value) {
+bool controlValueOfText(int row, std::string_view text, float& value) {
     text = trimmed(text);
-    if (kControlRanges[index].unit == ControlUnit::Toggle) {
+    if (kParameterTable[row].display == DisplayKind::onOff) {
         if (sameLetters(text, "on")) {
             value = 1.0f;
             return true;
@@ -78,13 +69,13 @@ bool controlValueOfText(int index, std::string_view text, float& value) {
             return true;
         }
     }
-    const std::string_view unit = controlUnitText(index);
+    const std::string_view unit = unitText(kParameterTable[row].unit);
     if (!unit.empty() && text.size() >= unit.size() &&
         sameLetters(text.substr(text.size() - unit.size()), unit))
         text.remove_suffix(unit.size());
     float parsed = 0.0f;
     if (!parseParameterValue(text, parsed)) return false;
-    value = limitControl(index, parsed);
+    value = limitControl(row, parsed);
     return true;
 }
 

@@ -33,11 +33,11 @@ void runCore(const BlockProcessor& processor, SignalCore& core, const DerivedCoe
 }  // namespace
 
 void ControlledCore::aim(const DerivedCoefficients& coefficients, const ControlValues& values, double sampleRate) {
-    const double trim = decibelsToFactor(values[kInputTrim]);
-    const double output = decibelsToFactor(values[kOutputLevel]);
-    const double mix = static_cast<double>(values[kMix]) / 100.0;
+    const double trim = decibelsToFactor(values[kInputTrimRow]);
+    const double output = decibelsToFactor(values[kOutputLevelRow]);
+    const double mix = static_cast<double>(values[kMixRow]) / 100.0;
     double match = 1.0;
-    if (values[kLevelMatch] != 0.0f) {
+    if (values[kLevelMatchRow] != 0.0f) {
         const double rate = effectiveSampleRate(sampleRate);
         if (!sameSetting(coefficients, matchedSetting_) || trim != matchedTrim_) {
             measure_.prepare(rate);
@@ -47,7 +47,7 @@ void ControlledCore::aim(const DerivedCoefficients& coefficients, const ControlV
         }
         match = matchFactor_;
     }
-    const double fade = values[kBypass] != 0.0f ? 1.0 : 0.0;
+    const double fade = values[kBypassRow] != 0.0f ? 1.0 : 0.0;
     if (jumpToTargets_) {
         trim_.jumpTo(trim);
         match_.jumpTo(match);
@@ -94,9 +94,14 @@ void ControlledCore::processBlock(const BlockProcessor& processor, const Sample*
 
         const Sample* in[2] = {inputs[0] + done, inputs[1] + done};
         Sample* out[2] = {outputs[0] + done, outputs[1] + done};
-        // The dry input is kept before the core writes over it (in place).
+        // The dry input is kept before the core writes over it (in place). A
+        // sample that is not finite counts as zero, as the core's guard
+        // takes it, so that the output stays finite whatever the mix.
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i) dry_[c][i] = static_cast<double>(in[c][i]);
+            for (int i = 0; i < n; ++i) {
+                const double x = static_cast<double>(in[c][i]);
+                dry_[c][i] = std::isfinite(x) ? x : 0.0;
+            }
         if (trimming) {
             for (int c = 0; c < 2; ++c) {
                 Sample* trimmed;
@@ -115,15 +120,13 @@ void ControlledCore::processBlock(const BlockProcessor& processor, const Sample*
                 const double d = dry_[c][i];
                 double y = static_cast<double>(out[c][i]);
                 // At mix 0 and fully bypassed the dry input comes through
-                // exactly, whatever the core made.
+                // exactly (finite and normal), whatever the core made.
                 if (matching) y = y * matchValues_[i];
                 if (mixing) y = mixValues_[i] == 0.0 ? d : y * mixValues_[i] + d * (1.0 - mixValues_[i]);
                 if (levelling) y = y * outputValues_[i];
                 if (fading) y = fadeValues_[i] == 1.0 ? d : y * (1.0 - fadeValues_[i]) + d * fadeValues_[i];
-                const Sample result = static_cast<Sample>(y);
-                // A sample that is the dry input's own passes as it came, even
-                // a subnormal one; the others leave the plug-in normal or zero.
-                out[c][i] = y == d ? result : flushSubnormal(result);
+                // Normal or zero on the way out, as the core's own samples.
+                out[c][i] = flushSubnormal(static_cast<Sample>(y));
             }
         done += n;
     }

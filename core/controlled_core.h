@@ -9,7 +9,9 @@
 //
 // each step one IEEE double operation in the written order, the result
 // rounded once to the sample size. The dry input is the input as the host
-// gave it, before the trim. The mix and the output level are the renderer's
+// gave it, before the trim; like the core's own output, what leaves is
+// finite and normal or zero: a sample that is not finite counts as zero on
+// the dry path too, and a subnormal result becomes a zero of its sign. The mix and the output level are the renderer's
 // --mix and --gain in the same order, and the trim its --input-gain, so that
 // a render equals the plug-in bit for bit.
 //
@@ -35,6 +37,7 @@
 #include "core/block_processor.h"
 #include "core/controls.h"
 #include "core/level_match.h"
+#include "core/parameter_state.h"
 #include "core/ramp.h"
 #include "core/signal_core.h"
 
@@ -53,6 +56,24 @@ public:
     // [control thread, not while processing] The next block starts on the
     // controls' values without a ramp (after an activation, a reset).
     void restart() { jumpToTargets_ = true; }
+
+    // [the thread that processes, between blocks] Clears both channels'
+    // state (SignalCore::clearChannels) and starts the next block on the
+    // controls' values, as restart does.
+    void clearChannels() {
+        signal.clearChannels();
+        restart();
+    }
+
+    // [any thread] Any row of the parameter table: a band parameter's value
+    // in the signal core's store, a control's in controls. Stored as given.
+    void set(int row, float value) { setRowValue(signal.parameters, controls, row, value); }
+    float get(int row) const { return rowValue(signal.parameters, controls, row); }
+
+    // [control thread] Every row's value as the state holds it, and the
+    // reverse (the band values in index order, then the controls).
+    StateValues stateValues() const { return stateValuesOf(signal.parameters, controls); }
+    void storeStateValues(const StateValues& values) { ferrowind::storeStateValues(signal.parameters, controls, values); }
 
     // [audio thread] As SignalCore's block operations, with the controls
     // read once at the start of the call.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/adapter.h"
 #include "lv2/identity.h"
 
 namespace ferrowind::lv2 {
@@ -42,8 +43,9 @@ void Instance::activate() { core_.clearChannels(); }
 void Instance::readControls() {
     for (std::uint32_t port = 0; port < kPortCount - kFirstControl; ++port) {
         const int row = parameterRowIn(kLv2, port);
-        if (controls_[port] != nullptr && row < kParameterCount)
-            core_.parameters.set(row, limitParameter(loadOnce(controls_[port])));
+        if (controls_[port] == nullptr || row < 0) continue;
+        const float value = loadOnce(controls_[port]);
+        core_.set(row, row < kParameterCount ? limitParameter(value) : storedValueOf(row, rowValueOfPort(row, value)));
     }
 }
 

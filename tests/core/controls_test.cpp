@@ -134,7 +134,7 @@ TYPED_TEST(Controls, TrimScalesTheInputBeforeTheCore) {
         for (auto& v : channel) v = static_cast<TypeParam>(static_cast<double>(v) * factor);
     const Stereo<TypeParam> expected = run(*plainCore(), scaled);
     auto core = controlledCore();
-    core->controls.set(kInputTrim, 6.0f);
+    core->controls.set(kInputTrimRow, 6.0f);
     EXPECT_EQ(firstDifference(expected, run(*core, in, 300)), "");
 }
 
@@ -144,7 +144,7 @@ TYPED_TEST(Controls, MixOutputAndMatchFollowTheirDefinitions) {
     const Stereo<TypeParam> in(3000, 9);
     const Stereo<TypeParam> wet = run(*plainCore(), in);
     auto probe = controlledCore();
-    probe->controls.set(kLevelMatch, 1.0f);
+    probe->controls.set(kLevelMatchRow, 1.0f);
     run(*probe, Stereo<TypeParam>(1), 1);
     LevelMatchMeasure measure;
     measure.prepare(kRate);
@@ -169,23 +169,29 @@ TYPED_TEST(Controls, MixOutputAndMatchFollowTheirDefinitions) {
                 expected.channel[ch][i] = static_cast<TypeParam>(y);
             }
         auto core = controlledCore();
-        core->controls.set(kMix, c.mix);
-        core->controls.set(kOutputLevel, c.output);
-        core->controls.set(kLevelMatch, c.matched ? 1.0f : 0.0f);
+        core->controls.set(kMixRow, c.mix);
+        core->controls.set(kOutputLevelRow, c.output);
+        core->controls.set(kLevelMatchRow, c.matched ? 1.0f : 0.0f);
         EXPECT_EQ(firstDifference(expected, run(*core, in, 512)), "");
     }
 }
 
-// At mix 0 the output is the input, bit for bit, even where the core makes
-// something else of non-finite or subnormal samples.
+// At mix 0 the output is the input, bit for bit; what no plug-in may give
+// out, a sample that is not finite or is subnormal, comes out as a zero (of
+// its sign, for a subnormal).
 TYPED_TEST(Controls, MixZeroGivesTheInputExactly) {
     Stereo<TypeParam> in(2000, 10);
-    in.channel[0][5] = std::numeric_limits<TypeParam>::infinity();
-    in.channel[1][6] = std::numeric_limits<TypeParam>::quiet_NaN();
-    in.channel[0][7] = std::numeric_limits<TypeParam>::denorm_min();
     auto core = controlledCore();
-    core->controls.set(kMix, 0.0f);
+    core->controls.set(kMixRow, 0.0f);
     EXPECT_EQ(firstDifference(in, run(*core, in, 100, true)), "");
+    Stereo<TypeParam> odd = in;
+    odd.channel[0][5] = std::numeric_limits<TypeParam>::infinity();
+    odd.channel[1][6] = std::numeric_limits<TypeParam>::quiet_NaN();
+    odd.channel[0][7] = -std::numeric_limits<TypeParam>::denorm_min();
+    Stereo<TypeParam> expected = in;
+    expected.channel[0][5] = expected.channel[1][6] = TypeParam(0);
+    expected.channel[0][7] = -TypeParam(0);
+    EXPECT_EQ(firstDifference(expected, run(*core, odd, 100, true)), "");
 }
 
 // A change between blocks ramps from that frame: the samples before it are
@@ -201,8 +207,8 @@ TYPED_TEST(Controls, ARampStartsAtTheFrameOfTheChange) {
         cuts.push_back(in.frames());
         for (std::size_t end : cuts) {
             if (done == at) {
-                core->controls.set(kOutputLevel, -12.0f);
-                core->controls.set(kMix, 40.0f);
+                core->controls.set(kOutputLevelRow, -12.0f);
+                core->controls.set(kMixRow, 40.0f);
             }
             const TypeParam* i[2] = {in.channel[0].data() + done, in.channel[1].data() + done};
             TypeParam* o[2] = {out.channel[0].data() + done, out.channel[1].data() + done};
@@ -223,8 +229,8 @@ TYPED_TEST(Controls, ARampStartsAtTheFrameOfTheChange) {
     // there on the steady setting's output, which a core set so from the
     // start gives too.
     auto steady = controlledCore();
-    steady->controls.set(kOutputLevel, -12.0f);
-    steady->controls.set(kMix, 40.0f);
+    steady->controls.set(kOutputLevelRow, -12.0f);
+    steady->controls.set(kMixRow, 40.0f);
     const Stereo<TypeParam> settled = run(*steady, in, 4000);
     EXPECT_EQ(firstDifference(settled, once, at + 239), "");
     EXPECT_NE(firstDifference(settled, once, at + 238), "") << "the ramp ends before 240 frames";
@@ -246,8 +252,8 @@ TYPED_TEST(Controls, BypassFadesToTheInputAndBack) {
     auto core = controlledCore();
     Stereo<TypeParam> out = in;
     for (std::size_t done = 0; done < in.frames(); done += 500) {
-        if (done == on) core->controls.set(kBypass, 1.0f);
-        if (done == off) core->controls.set(kBypass, 0.0f);
+        if (done == on) core->controls.set(kBypassRow, 1.0f);
+        if (done == off) core->controls.set(kBypassRow, 0.0f);
         const TypeParam* i[2] = {in.channel[0].data() + done, in.channel[1].data() + done};
         TypeParam* o[2] = {out.channel[0].data() + done, out.channel[1].data() + done};
         core->processBlock(selectedProcessor(), i, o, 500, kRate);
@@ -305,10 +311,10 @@ TEST(ControlText, ShowsOneDecimalAndReadsWhatItShows) {
         const char* withUnit;
     };
     const Case cases[] = {
-        {kInputTrim, 6.0f, "6.0", "6.0 dB"},       {kInputTrim, -0.04f, "0.0", "0.0 dB"},
-        {kOutputLevel, -23.96f, "-24.0", "-24.0 dB"}, {kOutputLevel, 99.0f, "24.0", "24.0 dB"},
-        {kMix, 62.5f, "62.5", "62.5 %"},            {kMix, 100.0f, "100.0", "100.0 %"},
-        {kLevelMatch, 1.0f, "on", "on"},            {kBypass, 0.0f, "off", "off"},
+        {kInputTrimRow, 6.0f, "6.0", "6.0 dB"},       {kInputTrimRow, -0.04f, "0.0", "0.0 dB"},
+        {kOutputLevelRow, -23.96f, "-24.0", "-24.0 dB"}, {kOutputLevelRow, 99.0f, "24.0", "24.0 dB"},
+        {kMixRow, 62.5f, "62.5", "62.5 %"},            {kMixRow, 100.0f, "100.0", "100.0 %"},
+        {kLevelMatchRow, 1.0f, "on", "on"},            {kBypassRow, 0.0f, "off", "off"},
     };
     for (const Case& c : cases) {
         char text[kControlTextSize];
@@ -331,10 +337,10 @@ TEST(ControlText, ShowsOneDecimalAndReadsWhatItShows) {
         bool read;
         float value;
     };
-    for (const Typed& t : {Typed{kInputTrim, " -3.5dB ", true, -3.5f}, Typed{kMix, "40%", true, 40.0f},
-                           Typed{kMix, "140", true, 100.0f}, Typed{kBypass, "On", true, 1.0f},
-                           Typed{kLevelMatch, "1", true, 1.0f}, Typed{kInputTrim, "loud", false, 0.0f},
-                           Typed{kInputTrim, "3 %", false, 0.0f}, Typed{kMix, "", false, 0.0f}}) {
+    for (const Typed& t : {Typed{kInputTrimRow, " -3.5dB ", true, -3.5f}, Typed{kMixRow, "40%", true, 40.0f},
+                           Typed{kMixRow, "140", true, 100.0f}, Typed{kBypassRow, "On", true, 1.0f},
+                           Typed{kLevelMatchRow, "1", true, 1.0f}, Typed{kInputTrimRow, "loud", false, 0.0f},
+                           Typed{kInputTrimRow, "3 %", false, 0.0f}, Typed{kMixRow, "", false, 0.0f}}) {
         float value = 0.0f;
         EXPECT_EQ(controlValueOfText(t.control, t.text, value), t.read) << "'" << t.text << "'";
         if (t.read) {

@@ -65,7 +65,7 @@ Stereo pinkNoise(double lufs) {
 Stereo render(const ParameterValues& setting, bool levelMatch, const Stereo& in) {
     auto core = std::make_unique<ControlledCore>();
     for (int p = 0; p < kParameterCount; ++p) core->signal.parameters.set(p, setting[p]);
-    core->controls.set(kLevelMatch, levelMatch ? 1.0f : 0.0f);
+    core->controls.set(kLevelMatchRow, levelMatch ? 1.0f : 0.0f);
     Stereo out(2, std::vector<float>(kFrames));
     for (std::size_t done = 0; done < kFrames; done += 960) {
         const float* i[2] = {in[0].data() + done, in[1].data() + done};

@@ -425,7 +425,9 @@ std::string gstreamerCommand(const std::vector<Setting>& settings) {
         command += '=';
         command += valueText(s.value);
     }
-    command += " ! wavenc ! filesink location=out-gst.wav";
+    // GStreamer gives every switch the default off, whatever the port's own
+    // default: the Enabled port must be switched on (README.md says so).
+    command += " enabled=true ! wavenc ! filesink location=out-gst.wav";
     return command;
 }
 
@@ -436,6 +438,13 @@ std::string ecasoundCommand(const std::vector<Setting>& settings) {
     for (float v : values) {
         command += ',';
         command += valueText(v);
+    }
+    // ecasound sets every value not given to 0: the five controls' ports at
+    // their defaults follow the ten (Mix at 0 and Enabled at 0 would give the
+    // input back).
+    for (int row = kParameterCount; row < kParameterTableSize; ++row) {
+        command += ',';
+        command += valueText(lv2::portFormOf(row).defaultValue);
     }
     return command;
 }
@@ -514,8 +523,8 @@ TEST_F(Lv2CommandLines, GstreamerEqualsTheRenderer) { checkTool(kGstreamer); }
 // dither) are not a lone render's: the renderer starts where the second found
 // the generator. What the README says of it is checked too: a file without
 // silence gives a lone render's bits all the same, and ecasound sets the
-// values it is not given to 0, so that with the URI alone it is the renderer
-// at all ten 0.
+// values it is not given to 0, so that with the URI alone Mix is 0 and
+// Enabled off: the input comes back.
 TEST_F(Lv2CommandLines, EcasoundEqualsTheRenderer) {
     checkTool(kEcasound);
     {
@@ -523,11 +532,12 @@ TEST_F(Lv2CommandLines, EcasoundEqualsTheRenderer) {
         checkTyped(kTypedLv2Path + ecasoundCommand(kReadmeSettings), kEcasound, testSignal(48000, 96000, 12, false),
                    kReadmeSettings, true);
     }
-    std::vector<Setting> zeros;
-    for (int i = 0; i < int(std::size_t(kParameterCount)); ++i) zeros.push_back({i, 0.0f});
     SCOPED_TRACE("the URI alone");
-    checkTyped(kTypedLv2Path + "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + lv2::kPluginUri,
-               kEcasound, testSignal(44100, 48000, 13), zeros);
+    const Audio signal = testSignal(44100, 48000, 13, false);
+    writeWav(dir / "in.wav", signal);
+    fs::remove(dir / "out-ecasound.wav");
+    runHostTyped(kTypedLv2Path + "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + lv2::kPluginUri);
+    EXPECT_EQ(difference(signal, readWav(dir / "out-ecasound.wav"), 0, signal.frames()), "");
 }
 
 }  // namespace

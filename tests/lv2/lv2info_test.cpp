@@ -84,7 +84,7 @@ Listing lv2info(int& status) {
 
 const std::string kCore = "http://lv2plug.in/ns/lv2core#";
 
-TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
+TEST(Lv2Info, ShowsTheIdentityAndTheNineteenPorts) {
     int status = 0;
     const Listing l = lv2info(status);
     ASSERT_EQ(status, 0) << "lv2info failed";
@@ -110,7 +110,23 @@ TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
                                  {"out_r", "Out R"},     {"hell", "Hell"},        {"fizz", "Fizz"},
                                  {"pick", "Pick"},       {"satan", "Satan"},      {"danger", "Danger"},
                                  {"crtical", "Crtical"}, {"h_meat", "H Meat"},    {"l_meat", "L Meat"},
-                                 {"swing", "Swing"},     {"rarely", "Rarely"}};
+                                 {"swing", "Swing"},     {"rarely", "Rarely"},    {"input_trim", "Input Trim"},
+                                 {"output_level", "Output Level"}, {"mix", "Mix"}, {"level_match", "Level Match"},
+                                 {"enabled", "Enabled"}};
+    // The controls' ranges and defaults as lv2info prints them, the switches
+    // toggled, the last the plug-in's enabled port (its bypass, inverted).
+    struct Control {
+        const char* minimum;
+        const char* maximum;
+        const char* defaultValue;
+        bool toggled;
+        bool enabled;
+    };
+    const Control controls[] = {{"-24.000000", "24.000000", "0.000000", false, false},
+                                {"-24.000000", "24.000000", "0.000000", false, false},
+                                {"0.000000", "100.000000", "100.000000", false, false},
+                                {"0.000000", "1.000000", "0.000000", true, false},
+                                {"0.000000", "1.000000", "1.000000", true, true}};
     ASSERT_EQ(l.ports.size(), std::size(expected));
     for (std::size_t i = 0; i < l.ports.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "port " << i);
@@ -125,6 +141,13 @@ TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
         EXPECT_EQ(types, want);
         if (audio) {
             EXPECT_EQ(p.fields.count("Minimum"), 0u);
+        } else if (i >= 14) {
+            const Control& c = controls[i - 14];
+            EXPECT_EQ(p.fields.at("Minimum"), c.minimum);
+            EXPECT_EQ(p.fields.at("Maximum"), c.maximum);
+            EXPECT_EQ(p.fields.at("Default"), c.defaultValue);
+            EXPECT_EQ(p.fields.count("Properties") ? p.fields.at("Properties") : "", c.toggled ? kCore + "toggled" : "");
+            EXPECT_EQ(p.fields.count("Designation") ? p.fields.at("Designation") : "", c.enabled ? kCore + "enabled" : "");
         } else {
             EXPECT_EQ(p.fields.at("Minimum"), "0.000000");
             EXPECT_EQ(p.fields.at("Maximum"), "1.000000");

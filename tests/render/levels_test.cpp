@@ -176,9 +176,9 @@ TEST(RendererLevels, InputGainMixAndGainAreThePluginsOwnControls) {
         auto core = std::make_unique<ControlledCore>();
         core->signal.parameters.set(3, 0.58f);
         core->signal.parameters.set(1, 0.45f);
-        core->controls.set(kInputTrim, 6.0f);
-        core->controls.set(kOutputLevel, -6.0f);
-        core->controls.set(kMix, 50.0f);
+        core->controls.set(kInputTrimRow, 6.0f);
+        core->controls.set(kOutputLevelRow, -6.0f);
+        core->controls.set(kMixRow, 50.0f);
         std::vector<std::vector<double>> expected(2, std::vector<double>(in.frames()));
         for (std::size_t done = 0; done < in.frames(); done += 1000) {
             if (wide) {

@@ -176,7 +176,7 @@ std::vector<SplitCase> splitCases() {
          {{100, 1, 0.7f}, {512, 2, 0.9f}, {512, 3, 0.1f}}},
         {"values limited to 0..1, NaN as 0", {{50, 0, 2.5}, {60, 1, -0.5}, {70, 2, nan}, {80, 3, -0.0}},
          {{50, 0, 1.0f}, {60, 1, 0.0f}, {70, 2, 0.0f}, {80, 3, -0.0f}}},
-        {"unknown parameters ignored", {{50, 10, 0.9}, {60, 0xFFFFFFFFu, 0.9}, {70, 6, 0.9}}, {{70, 6, 0.9f}}},
+        {"unknown parameters ignored", {{50, 15, 0.9}, {60, 0xFFFFFFFFu, 0.9}, {70, 6, 0.9}}, {{70, 6, 0.9f}}},
         {"another event space ignored", {{50, 0, 0.9, CLAP_EVENT_PARAM_VALUE, 0xb33f}, {70, 1, 0.9}},
          {{70, 1, 0.9f}}},
         {"a record too short for a value ignored",

@@ -200,14 +200,17 @@ protected:
         return shellQuoted(path);
     }
 
-    // ferrowind-render's output for the same file and settings, with the
-    // generator where the host had it when the plug-in drew.
-    Audio expected(const fs::path& in, const std::vector<Setting>& settings, const RandomUse& use, int block) {
+    // ferrowind-render's output for the same file and settings (and further
+    // options: the level tools that stand for the plug-in's controls), with
+    // the generator where the host had it when the plug-in drew.
+    Audio expected(const fs::path& in, const std::vector<Setting>& settings, const RandomUse& use, int block,
+                   const std::vector<std::string>& options = {}) {
         std::vector<std::string> argv = {FERROWIND_RENDER_EXE, "--quiet", "--block", std::to_string(block)};
         for (const Setting& s : settings) {
             argv.push_back("--set");
             argv.push_back(std::string(kParameterNames[s.index]) + "=" + std::to_string(s.value));
         }
+        argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(in.string());
         argv.push_back((dir / "expected.wav").string());
         const fs::path log = dir / "render.log";
@@ -346,10 +349,16 @@ TEST_F(Lv2Hosts, ArdourExportEqualsTheRendererAfterItsLeadIn) {
         int rate;
         std::vector<Setting> settings;
         const char* fades;
+        std::vector<Setting> controls = {};  // Ardour's index of the control port, its plain value
+        std::vector<std::string> renderOptions = {};  // the renderer's level tools for them
     };
     const ArdourCase cases[] = {
         {"FifteenStagesTrimmed44kRegionFades", 44100, {{0, 1.0f}, {3, 0.1f}, {8, 0.2f}}, "keep"},
         {"Mixed96kNoFades", 96000, {{1, 0.9f}, {4, 0.3f}, {6, 0.7f}, {9, 0.55f}}, "off"},
+        // Input Trim 6 dB, Output Level -6 dB, Mix 50 %: the renderer's
+        // --input-gain, --gain and --mix.
+        {"Controls48kNoFades", 48000, {{0, 0.7f}, {7, 0.25f}}, "off", {{10, 6.0f}, {11, -6.0f}, {12, 50.0f}},
+         {"--input-gain", "6", "--gain", "-6", "--mix", "50"}},
     };
     for (const ArdourCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,10 +370,11 @@ TEST_F(Lv2Hosts, ArdourExportEqualsTheRendererAfterItsLeadIn) {
                                          (dir / "ardour").string(), "--plugin-path",
                                          fs::path(FERROWIND_LV2_BUNDLE).parent_path().string(), "--fades", c.fades};
         for (const Setting& s : c.settings) argv.insert(argv.end(), {"--param", std::to_string(s.index) + "=" + std::to_string(s.value)});
+        for (const Setting& s : c.controls) argv.insert(argv.end(), {"--param", std::to_string(s.index) + "=" + std::to_string(s.value)});
         const RandomUse use = runHost(argv);
         ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";
         EXPECT_FALSE(use.seeded || use.drawsBefore != 0) << "Ardour used the generator first:\n" << use.firstCalls;
-        const Audio expect = expected(in, c.settings, use, 512);
+        const Audio expect = expected(in, c.settings, use, 512, c.renderOptions);
         const Audio got = readWav(out);
         const std::size_t end = frames - (std::string(c.fades) == "keep" ? 64 : 0);
         int ties = 0;

@@ -41,7 +41,11 @@ void ControlledCore::aim(const DerivedCoefficients& coefficients, const ControlV
         const double rate = effectiveSampleRate(sampleRate);
         if (!sameSetting(coefficients, matchedSetting_) || trim != matchedTrim_) {
             measure_.prepare(rate);
-            matchFactor_ = levelMatchFactor(measure_.gain(coefficients) * trim);
+            // Rounded to a float: the measure goes through the C library's
+            // cos, sin, exp and log, which each library (and the 32-bit x86
+            // one) rounds in its own last bit; a float of it is the same
+            // number everywhere but in the rarest of ties.
+            matchFactor_ = static_cast<float>(levelMatchFactor(measure_.gain(coefficients) * trim));
             matchedSetting_ = coefficients;
             matchedTrim_ = trim;
         }

@@ -148,7 +148,9 @@ TYPED_TEST(Controls, MixOutputAndMatchFollowTheirDefinitions) {
     run(*probe, Stereo<TypeParam>(1), 1);
     LevelMatchMeasure measure;
     measure.prepare(kRate);
-    const double match = levelMatchFactor(measure.gain(deriveCoefficients(probe->signal.parameters, kRate)));
+    // The core keeps the factor as a float (core/controlled_core.cpp says why).
+    const double match =
+        static_cast<float>(levelMatchFactor(measure.gain(deriveCoefficients(probe->signal.parameters, kRate))));
     struct Case {
         float mix, output;
         bool matched;

@@ -304,6 +304,24 @@ TEST(Decibels, FactorsAreTheSameBitsOnEveryTarget) {
     EXPECT_TRUE(std::isnan(decibelsToFactor(std::numeric_limits<double>::quiet_NaN())));
 }
 
+// The level match's factor, kept as a float, for one setting at three rates:
+// worked out on x86-64, the same on every target.
+TEST(LevelMatch, FactorIsTheSameFloatOnEveryTarget) {
+    ParameterValues values{};
+    values.fill(0.5f);
+    values[0] = 0.45f;
+    values[3] = 0.58f;
+    values[8] = 0.55f;
+    LevelMatchMeasure measure;
+    const std::pair<double, std::uint32_t> cases[] = {{44100.0, 0x3ec2447du}, {48000.0, 0x3ec49cb9u}, {96000.0, 0x3ed035e7u}};
+    for (const auto& [rate, bits] : cases) {
+        measure.prepare(rate);
+        const float factor = static_cast<float>(levelMatchFactor(measure.gain(deriveCoefficients(values, rate))));
+        EXPECT_EQ(bitsOf(factor), bits) << rate << " Hz: expected " << hexBits(std::bit_cast<float>(bits)) << ", got "
+                                        << hexBits(factor);
+    }
+}
+
 // What a host shows and what typing it back gives.
 TEST(ControlText, ShowsOneDecimalAndReadsWhatItShows) {
     struct Case {

@@ -73,7 +73,9 @@ public:
     // [control thread] Every row's value as the state holds it, and the
     // reverse (the band values in index order, then the controls).
     StateValues stateValues() const { return stateValuesOf(signal.parameters, controls); }
-    void storeStateValues(const StateValues& values) { ferrowind::storeStateValues(signal.parameters, controls, values); }
+    void storeStateValues(const StateValues& values) {
+        ferrowind::storeStateValues(signal.parameters, controls, values);
+    }
 
     // [audio thread] As SignalCore's block operations, with the controls
     // read once at the start of the call.

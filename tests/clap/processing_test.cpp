@@ -404,7 +404,8 @@ TEST(ClapProcessing, BuffersThatAreNotAStereoPair) {
 // frame, and the output is then the input bit for bit; before it, the VST
 // library's output. Mix at 0 gives the input once its 5 ms ramp is over.
 TEST(ClapProcessing, BypassAndMixZeroGiveTheInput) {
-    for (const auto& [id, value, fade] : {std::tuple{clap_id(14), 1.0, std::size_t(480)}, std::tuple{clap_id(12), 0.0, std::size_t(240)}}) {
+    for (const auto& [id, value, fade] :
+         {std::tuple{clap_id(14), 1.0, std::size_t(480)}, std::tuple{clap_id(12), 0.0, std::size_t(240)}}) {
         SCOPED_TRACE(::testing::Message() << "parameter " << id);
         Twins twins(kSeed);
         twins.vst->dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);

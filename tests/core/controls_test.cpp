@@ -278,7 +278,8 @@ TYPED_TEST(Controls, BypassFadesToTheInputAndBack) {
                                         largestStep(in.channel[c], start - 1, start + fade + 1));
             EXPECT_LE(largestStep(out.channel[c], start - 1, start + fade + 1), own * 1.05) << "fade at " << start;
         }
-        EXPECT_NE(bitsOf(out.channel[c][on + fade - 2]), bitsOf(in.channel[c][on + fade - 2])) << "a fade shorter than 10 ms";
+        EXPECT_NE(bitsOf(out.channel[c][on + fade - 2]), bitsOf(in.channel[c][on + fade - 2]))
+            << "a fade shorter than 10 ms";
     }
 }
 
@@ -313,7 +314,8 @@ TEST(LevelMatch, FactorIsTheSameFloatOnEveryTarget) {
     values[3] = 0.58f;
     values[8] = 0.55f;
     LevelMatchMeasure measure;
-    const std::pair<double, std::uint32_t> cases[] = {{44100.0, 0x3ec2447du}, {48000.0, 0x3ec49cb9u}, {96000.0, 0x3ed035e7u}};
+    const std::pair<double, std::uint32_t> cases[] = {
+        {44100.0, 0x3ec2447du}, {48000.0, 0x3ec49cb9u}, {96000.0, 0x3ed035e7u}};
     for (const auto& [rate, bits] : cases) {
         measure.prepare(rate);
         const float factor = static_cast<float>(levelMatchFactor(measure.gain(deriveCoefficients(values, rate))));

@@ -73,7 +73,7 @@ Channels<T> stereoChannels(const clap_process& process) {
 
 // ---- life cycle
 
-Instance::Instance() : plugin_(), core_() {}
+Instance::Instance(const clap_host* host) : plugin_(), core_(), editor_(host, core_.parameters) {}
 
 void Instance::destroy() { delete this; }
 
@@ -82,6 +82,7 @@ bool Instance::activate(double sampleRate, std::uint32_t minFrames, std::uint32_
         maxFrames > kLargestBlock)
         return false;
     sampleRate_ = sampleRate;
+    editor_.setSampleRate(sampleRate);
     active_ = true;
     core_.restart();
     return true;
@@ -89,7 +90,12 @@ bool Instance::activate(double sampleRate, std::uint32_t minFrames, std::uint32_
 
 void Instance::deactivate() { active_ = false; }
 
-bool Instance::startProcessing() const { return active_; }
+bool Instance::startProcessing() {
+    if (active_) editor_.setProcessing(true);
+    return active_;
+}
+
+void Instance::stopProcessing() { editor_.setProcessing(false); }
 
 void Instance::reset() { core_.clearChannels(); }
 
@@ -158,22 +164,31 @@ clap_process_status Instance::processBlock(const clap_process& process, T* const
 
 clap_process_status Instance::process(const clap_process& process) {
     if (!active_) return CLAP_PROCESS_ERROR;
+    // The editor's gestures first: the host's own events of the block come after them.
+    sendEditorEvents(process.out_events);
     if (process.frames_count == 0) {
-        flush(process.in_events);
+        flush(process.in_events, nullptr);
         return CLAP_PROCESS_CONTINUE;
     }
     // The ports ask for one sample size on both sides; 32-bit where a host fills both.
+    const auto frames = static_cast<std::int32_t>(std::min(process.frames_count, kLargestBlock));
     if (const Channels<float> f = stereoChannels<float>(process); f.inputs != nullptr) {
         process.audio_outputs[0].constant_mask = 0;
-        return processBlock(process, f.inputs, f.outputs);
+        editor_.measureInput(f.inputs, 2, frames);
+        const clap_process_status status = processBlock(process, f.inputs, f.outputs);
+        editor_.measureOutput(f.outputs, 2, frames);
+        return status;
     }
     if (const Channels<double> d = stereoChannels<double>(process); d.inputs != nullptr) {
         process.audio_outputs[0].constant_mask = 0;
-        return processBlock(process, d.inputs, d.outputs);
+        editor_.measureInput(d.inputs, 2, frames);
+        const clap_process_status status = processBlock(process, d.inputs, d.outputs);
+        editor_.measureOutput(d.outputs, 2, frames);
+        return status;
     }
     // No stereo pair to process: the host discards the output, but the
     // parameter values it sent still count.
-    flush(process.in_events);
+    flush(process.in_events, nullptr);
     return CLAP_PROCESS_ERROR;
 }
 
@@ -225,9 +240,17 @@ bool Instance::textToValue(clap_id id, const char* text, double& value) {
     return true;
 }
 
-void Instance::flush(const clap_input_events* events) {
-    const std::uint32_t count = eventCount(events);
-    for (std::uint32_t i = 0; i < count; ++i) apply(events->get(events, i));
+void Instance::sendEditorEvents(const clap_output_events* out) {
+    editor_.drain(out, [this](clap_id id, double value) {
+        const int parameter = parameterOf(id);
+        if (parameter >= 0) core_.parameters.set(parameter, parameterValueOf(value));
+    });
+}
+
+void Instance::flush(const clap_input_events* in, const clap_output_events* out) {
+    if (out != nullptr) sendEditorEvents(out);
+    const std::uint32_t count = eventCount(in);
+    for (std::uint32_t i = 0; i < count; ++i) apply(in->get(in, i));
 }
 
 // ---- state
@@ -287,7 +310,7 @@ bool CLAP_ABI pluginActivate(const clap_plugin* plugin, double sampleRate, std::
 }
 void CLAP_ABI pluginDeactivate(const clap_plugin* plugin) { Instance::of(plugin).deactivate(); }
 bool CLAP_ABI pluginStartProcessing(const clap_plugin* plugin) { return Instance::of(plugin).startProcessing(); }
-void CLAP_ABI pluginStopProcessing(const clap_plugin*) {}
+void CLAP_ABI pluginStopProcessing(const clap_plugin* plugin) { Instance::of(plugin).stopProcessing(); }
 void CLAP_ABI pluginReset(const clap_plugin* plugin) { Instance::of(plugin).reset(); }
 clap_process_status CLAP_ABI pluginProcess(const clap_plugin* plugin, const clap_process* process) {
     return process != nullptr ? Instance::of(plugin).process(*process) : CLAP_PROCESS_ERROR;
@@ -324,8 +347,8 @@ bool CLAP_ABI valueToText(const clap_plugin*, clap_id id, double value, char* te
 bool CLAP_ABI textToValue(const clap_plugin*, clap_id id, const char* text, double* value) {
     return value != nullptr && Instance::textToValue(id, text, *value);
 }
-void CLAP_ABI parameterFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events*) {
-    Instance::of(plugin).flush(in);
+void CLAP_ABI parameterFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out) {
+    Instance::of(plugin).flush(in, out);
 }
 constexpr clap_plugin_params kParams = {parameterCount, parameterInfo, parameterValue,
                                         valueToText,    textToValue,   parameterFlush};
@@ -346,8 +369,8 @@ constexpr clap_plugin_tail kTail = {noSamples};
 
 }  // namespace
 
-const clap_plugin* Instance::create() {
-    auto* instance = new (std::nothrow) Instance();
+const clap_plugin* Instance::create(const clap_host* host) {
+    auto* instance = new (std::nothrow) Instance(host);
     if (instance == nullptr) return nullptr;
     instance->plugin_ = {&kDescriptor,       instance,          pluginInit,           pluginDestroy,
                          pluginActivate,     pluginDeactivate,  pluginStartProcessing, pluginStopProcessing,
@@ -363,7 +386,7 @@ const void* extension(const char* id) {
     if (name == CLAP_EXT_STATE) return &kState;
     if (name == CLAP_EXT_LATENCY) return &kLatency;
     if (name == CLAP_EXT_TAIL) return &kTail;
-    return nullptr;
+    return editorExtension(id);
 }
 
 }  // namespace ferrowind::clap

@@ -8,13 +8,29 @@ set(FERROWIND_NAME "Ferrowind")
 set(FERROWIND_VENDOR "mossbridge")
 set(FERROWIND_PRODUCT "${FERROWIND_VENDOR} ${FERROWIND_NAME}")
 set(FERROWIND_SUMMARY "multi-stage saturating equaliser")
-set(FERROWIND_DESCRIPTION "Stereo ${FERROWIND_SUMMARY}")
-# Home page, support page, manual and contact: none published; hosts read
-# empty texts.
-set(FERROWIND_URL "")
-set(FERROWIND_SUPPORT_URL "")
-set(FERROWIND_MANUAL_URL "")
-set(FERROWIND_EMAIL "")
+# What hosts show beside the name (CLAP's description, LV2's doap:description
+# and rdfs:comment, the Audio Unit's Info.plist); VST 3 has no field for it.
+set(FERROWIND_DESCRIPTION
+    "Stereo ${FERROWIND_SUMMARY}: ten bands from sub bass to air, each lifted or cut, through 11 to 15 saturating stages")
+
+# Where a user reads more and asks, which unlike the rest may change from one
+# release to the next. The vendor publishes no web site, support page or
+# address, so the home page, the support page and the e-mail are empty (every
+# format takes an empty text, LV2 then leaves the property out) rather than
+# made up: a release that has them sets them here, or a distributor on the
+# command line. The manual is the README as the Debian package installs it
+# (an installation under another prefix has it in that prefix's
+# share/doc/ferrowind/); the Windows builds leave it empty, since the guide
+# lies wherever the user installed it.
+set(FERROWIND_URL "" CACHE STRING "The plug-in's home page, empty where none is published")
+set(FERROWIND_SUPPORT_URL "" CACHE STRING "Where users ask for help, empty where nowhere is published")
+set(FERROWIND_EMAIL "" CACHE STRING "The vendor's contact address, empty where none is published")
+if(WIN32)
+  set(FERROWIND_MANUAL_DEFAULT "")
+else()
+  set(FERROWIND_MANUAL_DEFAULT "file:///usr/share/doc/ferrowind/README.md")
+endif()
+set(FERROWIND_MANUAL_URL "${FERROWIND_MANUAL_DEFAULT}" CACHE STRING "The user's manual")
 set(FERROWIND_LICENSE_URI "https://spdx.org/licenses/MIT")
 
 # VST 2.4: the unique identifier's four characters, first in the most
@@ -51,7 +67,7 @@ set(FERROWIND_AU_TYPE "aufx")
 set(FERROWIND_AU_SUBTYPE "Frwd")
 set(FERROWIND_AU_MANUFACTURER "Msbr")
 set(FERROWIND_AU_NAME "${FERROWIND_VENDOR}: ${FERROWIND_NAME}")
-set(FERROWIND_AU_DESCRIPTION "${FERROWIND_NAME} ${FERROWIND_SUMMARY}")
+set(FERROWIND_AU_DESCRIPTION "${FERROWIND_DESCRIPTION}")
 set(FERROWIND_AU_EXECUTABLE "${FERROWIND_NAME}")
 set(FERROWIND_AU_BUNDLE_ID "com.${FERROWIND_VENDOR}.audiounit.${FERROWIND_NAME}")
 

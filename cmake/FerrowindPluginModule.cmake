@@ -46,3 +46,14 @@ function(ferrowind_plugin_module target)
   endif()
   install(TARGETS ${target} LIBRARY DESTINATION ${M_DESTINATION} RUNTIME DESTINATION ${M_DESTINATION})
 endfunction()
+
+# ferrowind_plugin_editor(target): links the editor's window into a plug-in
+# module. libX11 keeps what its set-up allocates in its own globals; a
+# sanitized module stays loaded, and libX11 with it, so that the leak check
+# still sees those globals after the host lets the module go.
+function(ferrowind_plugin_editor target)
+  target_link_libraries(${target} PRIVATE ferrowind_editor)
+  if(FERROWIND_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,-z,nodelete)
+  endif()
+endfunction()

@@ -4,9 +4,11 @@
 # (under $DESTDIR when that is set, as cmake --install wrote there): every
 # file, and then each folder of ours that is left empty, the bundles
 # (ferrowind.lv2, Ferrowind.vst3, Ferrowind.component), the Python package
-# (dist-packages/ferrowind, with the bytecode Python compiled from our files)
-# and the documentation folders share/doc/ferrowind and
-# share/doc/python3-ferrowind. An empty bundle left behind is a plug-in
+# (dist-packages/ferrowind, with the bytecode Python compiled from our files),
+# the documentation folders share/doc/ferrowind and
+# share/doc/python3-ferrowind, the presets' share/ferrowind and the VST 3
+# presets' vendor folder (share/vst3/presets/VENDOR, of ours when it holds a
+# file we installed). An empty bundle left behind is a plug-in
 # without its library to the hosts, which complain about it at every start;
 # the folders the formats share with other plug-ins (lib/lv2, lib/vst3...)
 # stay. A file already gone is not an error: running it twice is harmless.
@@ -35,7 +37,8 @@ foreach(path IN LISTS installed)
   while(NOT folder STREQUAL "/" AND NOT folder STREQUAL "${destdir}" AND NOT folder STREQUAL "")
     get_filename_component(name "${folder}" NAME)
     if(name MATCHES "^(ferrowind\\.lv2|Ferrowind\\.vst3|Ferrowind\\.component)$" OR
-       folder MATCHES "/share/doc/(python3-)?ferrowind$" OR folder MATCHES "/dist-packages/ferrowind$")
+       folder MATCHES "/share/doc/(python3-)?ferrowind$" OR folder MATCHES "/dist-packages/ferrowind$" OR
+       folder MATCHES "/share/(ferrowind|vst3/presets/[^/]+)$")
       set(top "${folder}")
     endif()
     get_filename_component(folder "${folder}" DIRECTORY)

@@ -67,17 +67,18 @@ constexpr double normalizedOfPlain(int row, double plain) {
     return !(n >= 0.0) ? 0.0 : n <= 1.0 ? n : 1.0;
 }
 
-// [any thread] The text a host shows for a plain value of any row, into a
-// field of 'capacity' characters: a band parameter's eight characters
-// (core/parameter_text.h), a control's value (core/control_text.h), with its
-// unit after it when 'withUnit'. Allocates nothing.
+// [any thread] The text VST 3 and CLAP hosts show for a plain value of any
+// row, into a field of 'capacity' characters: a band parameter's eight
+// characters, rounded (formatDisplayValue), a control's value
+// (core/control_text.h), with its unit after it when 'withUnit'. Allocates
+// nothing.
 template <class Char>
 void formatValueText(int row, double plain, Char* field, std::size_t capacity, bool withUnit);
 
 // [any thread] The plain value a host's typed text stands for, as the row's
-// own reading (parameterValueOfText, controlValueOfText); false for none.
+// display kind reads it (displayValueOfText); false for none.
 inline bool valueOfText(int row, std::string_view text, float& value) {
-    return isControlRow(row) ? controlValueOfText(row, text, value) : parameterValueOfText(text, value);
+    return displayValueOfText(kParameterTable[row], text, value);
 }
 
 // [any thread] Copies at most capacity - 1 characters, then zeros up to the
@@ -100,7 +101,7 @@ template <class Char>
 void formatValueText(int row, double plain, Char* field, std::size_t capacity, bool withUnit) {
     if (!isControlRow(row)) {
         char digits[kParameterTextSize];
-        formatParameterValue(parameterValueOf(plain), digits);
+        formatDisplayValue(kParameterTable[row], parameterValueOf(plain), digits);
         copyText(field, capacity, digits);
         return;
     }

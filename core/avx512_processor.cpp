@@ -12,7 +12,9 @@
 // inside the header.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC's alone
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 

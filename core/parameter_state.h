@@ -25,6 +25,9 @@
 //     and bytes after the pairs are ignored (a later version may add them);
 //     each value is limited to its row's range (a NaN as the minimum), and
 //     an added control it does not name takes its default.
+// A format with no added control (VST 2.4) loads the first kStateSize bytes
+// alone: no extension could name anything it holds, and its sessions'
+// chunks have always restored the ten values whatever followed them.
 #pragma once
 
 #include <array>

@@ -21,7 +21,8 @@ Editor::~Editor() = default;
 
 bool Editor::open(unsigned long parent, double scale) {
     close();
-    const std::uint32_t logicalWidth = width_, logicalHeight = height_;
+    // Closed, the size is logical times the scale setScale gave, if any.
+    const double logicalWidth = width_ / scale_, logicalHeight = height_ / scale_;
     scale_ = scale > 0.0 ? scale : 1.0;
     width_ = static_cast<std::uint32_t>(std::lround(logicalWidth * scale_));
     height_ = static_cast<std::uint32_t>(std::lround(logicalHeight * scale_));
@@ -35,10 +36,8 @@ void Editor::close() {
     if (!window_) return;
     window_->size(width_, height_);
     window_.reset();
-    // Kept in logical units while closed, so that a reopen at another scale keeps the size.
-    width_ = static_cast<std::uint32_t>(std::lround(width_ / scale_));
-    height_ = static_cast<std::uint32_t>(std::lround(height_ / scale_));
-    scale_ = 1.0;
+    // The scale stays, so that a host that set it once keeps it across a
+    // reopen; open() works from the logical size, width_ / scale_.
 }
 
 bool Editor::isOpen() const { return window_ != nullptr; }

@@ -3,9 +3,11 @@
 // Writes the bundle's ferrowind.ttl: TEMPLATE (already configured by CMake
 // with the identity and the version) with its "%PORTS%" replaced by the
 // port descriptions, taken from lv2/ports.h and the parameter table, so the
-// symbols, names, ranges and defaults are written nowhere else. Runs on the build
-// machine at build time.
+// symbols, names, descriptions, ranges, defaults and scale points are
+// written nowhere else. Runs on the build machine at build time.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -28,6 +30,31 @@ std::string decimal(float value) {
     return s;
 }
 
+// A Turtle string: the table's texts hold no quote or backslash, which the
+// build refuses rather than escapes.
+std::string quoted(const char* text) {
+    if (std::strpbrk(text, "\"\\\n") != nullptr) {
+        std::cerr << "write_turtle: a quote, backslash or line end in \"" << text << "\"\n";
+        std::exit(1);
+    }
+    return std::string("\"") + text + "\"";
+}
+
+// The scale point of a band row: its default, where the band passes
+// unchanged. The values where raising a control adds a stage are left to the
+// editor, which marks them given the other controls: the stage count follows
+// the highest control alone, and hosts (jalv) crowd the labels of such close
+// points over one another.
+std::string scalePoints(int row) {
+    return "        lv2:scalePoint [ rdfs:label \"neutral\" ; rdf:value " + decimal(kParameterTable[row].defaultValue) +
+           " ]";
+}
+
+// Only the audio ports are grouped, as the stereo input and output: a group
+// of controls would help a host that heads its controls by group (jalv), but
+// GStreamer's LV2 element takes every grouped port for a channel of an audio
+// group, and there a plug-in with grouped controls loses its controls and
+// its audio pads.
 std::string ports(const std::string& groupPrefix) {
     std::ostringstream out;
     for (std::uint32_t i = 0; i < kPortCount; ++i) {
@@ -49,7 +76,9 @@ std::string ports(const std::string& groupPrefix) {
             out << "        a lv2:InputPort , lv2:ControlPort ;\n"
                 << "        lv2:index " << i << " ;\n"
                 << "        lv2:symbol \"" << form.symbol << "\" ;\n"
-                << "        lv2:name \"" << form.name << "\" ;\n";
+                << "        lv2:name " << quoted(form.name) << " ;\n"
+                << "        rdfs:comment " << quoted(p.description) << " ;\n";
+            if (p.movesBand()) out << scalePoints(row) << " ;\n";
             if (p.unit == ParameterUnit::decibels) out << "        units:unit units:db ;\n";
             if (p.unit == ParameterUnit::percent) out << "        units:unit units:pc ;\n";
             if (p.display == DisplayKind::onOff) out << "        lv2:portProperty lv2:toggled ;\n";

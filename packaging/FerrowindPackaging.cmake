@@ -42,7 +42,9 @@ ferrowind_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/p
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_BINARY_DIR}/packaging/copyright
         DESTINATION ${FERROWIND_DOC_DIR})
-# The README's pictures, where its links lead from beside it.
+# The README's pictures and the presets' measurements it links to, where its
+# links lead from beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/presets.md DESTINATION ${FERROWIND_DOC_DIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${FERROWIND_DOC_DIR}/docs
         FILES_MATCHING PATTERN "*.png")
 
@@ -190,4 +192,7 @@ add_custom_target(package_windows
   VERBATIM)
 if(TARGET ferrowind_windows_guide)
   add_dependencies(package_windows ferrowind_windows_guide)
+endif()
+if(TARGET ferrowind_preset_files)
+  add_dependencies(package_windows ferrowind_preset_files)
 endif()

@@ -2,6 +2,8 @@
 // their texts, the state chunk and the identity.
 #include "vst2/ferrowind_vst.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "core/identity.h"
@@ -81,7 +83,11 @@ VstInt32 Ferrowind::setChunk(void* data, VstInt32 byteSize, bool) {
     // the bytes the host gave may be read.
     if (data == nullptr || byteSize <= 0) return 0;
     ferrowind::StateValues values;
-    const std::span bytes(static_cast<const unsigned char*>(data), static_cast<std::size_t>(byteSize));
+    // The ten values are the first 40 bytes, whatever follows them: this
+    // format holds no other value, and a session's chunk with bytes after
+    // the ten has always restored them.
+    const std::span bytes(static_cast<const unsigned char*>(data),
+                          std::min(static_cast<std::size_t>(byteSize), ferrowind::kStateSize));
     if (ferrowind::loadState(bytes, values) == ferrowind::StateLoad::loaded)
         ferrowind::storeBandValues(core_.parameters, values);
     return 0;

@@ -94,9 +94,17 @@ uint32 PLUGIN_API Component::release() {
     return left;
 }
 
-tresult PLUGIN_API Component::initialize(FUnknown*) { return kResultOk; }
+// The context is kept for an editor whose frame has no run loop.
+tresult PLUGIN_API Component::initialize(FUnknown* context) {
+    editors_.setHostContext(context);
+    return kResultOk;
+}
 
-tresult PLUGIN_API Component::terminate() { return kResultOk; }
+tresult PLUGIN_API Component::terminate() {
+    editors_.setHandler(nullptr);
+    editors_.setHostContext(nullptr);
+    return kResultOk;
+}
 
 tresult PLUGIN_API Component::getControllerClassId(TUID) { return kNotImplemented; }
 
@@ -203,6 +211,7 @@ void Component::processAudio(ProcessData& data, int32 channels, double rate) {
     const int32 frames = out != nullptr && data.numSamples > 0 ? data.numSamples : 0;
     // An input bus without samples (inactive) is silence.
     Sample* const* in = channelsOf<Sample>(data.inputs, data.numInputs, channels);
+    if (in != nullptr) editors_.measureInput(in, channels, frames);
     QueueChanges changes(data.inputParameterChanges);
     splitBlock(
         changes, frames,
@@ -212,6 +221,7 @@ void Component::processAudio(ProcessData& data, int32 channels, double rate) {
         [&](std::int64_t offset, std::int64_t part) {
             processPart<Sample>(in, out, channels, static_cast<int32>(offset), static_cast<int32>(part), rate);
         });
+    if (in != nullptr) editors_.measureOutput(out, channels, frames);
     if (frames > 0) data.outputs[0].silenceFlags = 0;
 }
 
@@ -271,6 +281,7 @@ tresult PLUGIN_API Component::setComponentState(IBStream* state) {
     StateValues values;
     if (!readState(state, values)) return kResultFalse;
     storeStateValues(controllerValues_, controllerControls_, values);
+    for (int i = 0; i < kParameterCount; ++i) editors_.parameterChanged(kParameterTable[i].id, controllerValues_.get(i));
     return kResultOk;
 }
 
@@ -336,14 +347,20 @@ tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
     const int row = rowOf(id);
     if (row < 0) return kInvalidArgument;
     setRowValue(controllerValues_, controllerControls_, row, storedValueOf(row, plainOfNormalized(row, value)));
+    // The editor shows the band parameters.
+    if (row < kParameterCount) editors_.parameterChanged(id, controllerValues_.get(row));
     return kResultOk;
 }
 
-// The plug-in reports no edits of its own (it has no editor), so the
-// handler is never called and not kept.
-tresult PLUGIN_API Component::setComponentHandler(IComponentHandler*) { return kResultOk; }
+// Kept for the editor's gestures; null lets go of it.
+tresult PLUGIN_API Component::setComponentHandler(IComponentHandler* handler) {
+    editors_.setHandler(handler);
+    return kResultOk;
+}
 
-IPlugView* PLUGIN_API Component::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API Component::createView(FIDString name) {
+    return editors_.createView(*static_cast<IEditController*>(this), name, sampleRate_);
+}
 
 uint32 PLUGIN_API Component::getProcessContextRequirements() { return 0; }
 

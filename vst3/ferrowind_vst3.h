@@ -12,10 +12,13 @@
 // Both hold plain values (a control's in dB, per cent or 0 and 1); the host
 // sees normalised ones, minimum + n (maximum - minimum) (core/adapter.h).
 //
-// No operation calls the host, keeps a host object beyond the call, or
-// resets the core after construction (the noise words and the channel state
-// carry over activation, like the VST 2.4 object's); an activation only
-// lets the controls start on their values without a ramp. The process call
+// The editor (createView) reports its gestures to the component handler,
+// which is kept for it; the audio thread feeds its meter while it is open.
+// Nothing else calls the host or keeps a host object beyond the call, and
+// nothing resets the core after construction (the noise words and the
+// channel state carry over activation, like the VST 2.4 object's); an
+// activation only lets the controls start on their values without a ramp.
+// The process call
 // allocates nothing, locks nothing and makes no system call.
 #pragma once
 
@@ -24,6 +27,7 @@
 #include "core/controlled_core.h"
 #include "platform/vst3/audio_processor.h"
 #include "platform/vst3/edit_controller.h"
+#include "vst3/editor_link.h"
 
 namespace ferrowind::vst3 {
 
@@ -131,6 +135,7 @@ private:
     ControlledCore core_;
     ParameterSet controllerValues_;
     ControlSet controllerControls_;
+    EditorLink editors_;  // after the core: the views' meter and handler
     union {
         float f[2][kMonoChunk];
         double d[2][kMonoChunk];

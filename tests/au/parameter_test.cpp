@@ -8,6 +8,7 @@
 
 #include "au/parameter_names.h"
 #include "au_host.h"
+#include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "effect_component.h"
 #include "support/signals.h"
@@ -120,6 +121,38 @@ TEST_F(Parameters, InfoGivesNameRangeDefaultAndFlags) {
     EXPECT_STREQ(parameterInfo(host, kAudioUnitScope_Global, 5).info.name, "Crtical");
     EXPECT_STREQ(parameterInfo(host, kAudioUnitScope_Global, 6).info.name, "H Meat");
     EXPECT_STREQ(parameterInfo(host, kAudioUnitScope_Global, 7).info.name, "L Meat");
+}
+
+// Every parameter in the list is its row of the parameter table, whatever
+// rows it has: the name, the unit, the range and the default.
+// AudioUnitParameterInfo has no field for the row's description.
+TEST_F(Parameters, InfosAreTheTablesRows) {
+    AudioUnitParameterID ids[64] = {};
+    UInt32 size = sizeof ids;
+    ASSERT_EQ(AudioUnitGetProperty(host.unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size),
+              noErr);
+    ASSERT_EQ(size, sizeof(AudioUnitParameterID) * UInt32(parameterCountIn(kAudioUnit)));
+    for (UInt32 i = 0; i < size / sizeof(AudioUnitParameterID); ++i) {
+        const int row = parameterRowIn(kAudioUnit, i);
+        ASSERT_GE(row, 0);
+        const ParameterDefinition& p = kParameterTable[row];
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(ids[i], p.id);
+        const InfoResult r = parameterInfo(host, kAudioUnitScope_Global, ids[i]);
+        ASSERT_EQ(r.result, noErr);
+        EXPECT_STREQ(r.info.name, p.name);
+        char cfText[52] = {};
+        ASSERT_TRUE(CFStringGetCString(r.info.cfNameString, cfText, sizeof cfText, kCFStringEncodingUTF8));
+        EXPECT_STREQ(cfText, p.name);
+        const AudioUnitParameterUnit unit = p.unit == ParameterUnit::decibels ? kAudioUnitParameterUnit_Decibels
+                                            : p.unit == ParameterUnit::percent ? kAudioUnitParameterUnit_Percent
+                                                                               : kAudioUnitParameterUnit_Generic;
+        EXPECT_EQ(r.info.unit, unit);
+        EXPECT_EQ(bitsOf(r.info.minValue), bitsOf(p.minimum));
+        EXPECT_EQ(bitsOf(r.info.maxValue), bitsOf(p.maximum));
+        EXPECT_EQ(bitsOf(r.info.defaultValue), bitsOf(p.defaultValue));
+        EXPECT_EQ(bitsOf(host.parameter(ids[i])), bitsOf(p.defaultValue)) << "a fresh instance holds the default";
+    }
 }
 
 TEST_F(Parameters, InfoRefusalsStillSetTheTwoFlags) {

@@ -1,9 +1,10 @@
 // The params extension: the ten parameters' infos, their values, the texts
-// in the VST plug-in's digits and the reverse, and flush.
+// rounded to the digits shown and the reverse, and flush.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -84,6 +85,39 @@ TEST(ClapParameters, TenInTheVstOrderThenTheFiveControls) {
     EXPECT_FALSE(plugin.params->get_value(p, 0, nullptr));
 }
 
+// Every parameter the plug-in lists is its row of the parameter table,
+// whatever rows it has: name, range, default and flags. clap_param_info has
+// no field for the row's description or unit.
+TEST(ClapParameters, InfosAreTheTablesRows) {
+    ClapInstance plugin;
+    const clap_plugin* p = plugin.plugin;
+    ASSERT_EQ(plugin.params->count(p), std::uint32_t(parameterCountIn(kClap)));
+    for (std::uint32_t i = 0; i < std::uint32_t(parameterCountIn(kClap)); ++i) {
+        const ParameterDefinition& row = kParameterTable[parameterRowIn(kClap, i)];
+        SCOPED_TRACE(row.name);
+        clap_param_info info;
+        std::memset(&info, 0x5A, sizeof info);
+        ASSERT_TRUE(plugin.params->get_info(p, i, &info));
+        EXPECT_EQ(info.id, row.id);
+        EXPECT_STREQ(info.name, row.name);
+        EXPECT_EQ(info.min_value, row.minimum);
+        EXPECT_EQ(info.max_value, row.maximum);
+        EXPECT_EQ(info.default_value, row.defaultValue);
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, (row.flags & kAutomatable) != 0);
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, (row.flags & kStepped) != 0);
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, (row.flags & kBypass) != 0);
+        double value = -1.0;
+        ASSERT_TRUE(plugin.params->get_value(p, info.id, &value));
+        EXPECT_EQ(value, row.defaultValue);
+        // The default's text stands for the default.
+        char shown[CLAP_NAME_SIZE];
+        ASSERT_TRUE(plugin.params->value_to_text(p, info.id, row.defaultValue, shown, sizeof shown));
+        double back = -1.0;
+        ASSERT_TRUE(plugin.params->text_to_value(p, info.id, shown, &back)) << shown;
+        EXPECT_EQ(back, row.defaultValue) << shown;
+    }
+}
+
 // Values are stored as 32-bit floats, as the VST plug-in stores them, and
 // read back as those floats widened.
 TEST(ClapParameters, ValuesAreTheStoredFloats) {
@@ -101,27 +135,26 @@ TEST(ClapParameters, ValuesAreTheStoredFloats) {
     }
 }
 
-// The display text is the VST library's, for every value a host may hold.
-TEST(ClapParameters, TextsAreTheVstDisplay) {
+// The display text is the stored float rounded to six decimals, for every
+// value a host may hold; C's printf, which rounds exactly, is the measure.
+TEST(ClapParameters, TextsAreRoundedToTheDigitsShown) {
     struct Case {
         double value;
         const char* text;
     };
-    const Case cases[] = {{0.0, "0.000000"}, {0.25, "0.250000"}, {0.5, "0.500000"}, {0.7, "0.699999"},
-                          {1.0, "1.000000"}, {1.5, "1.000000"},  {-0.3, "0.000000"}, {-0.0, "0.000000"},
-                          {std::numeric_limits<double>::quiet_NaN(), "0.000000"}};
+    const Case cases[] = {{0.0, "0.000000"}, {0.25, "0.250000"}, {0.5, "0.500000"}, {0.7, "0.700000"},
+                          {0.59, "0.590000"}, {1.0, "1.000000"}, {0.9999997, "1.000000"}, {1.5, "1.000000"},
+                          {-0.3, "0.000000"}, {-0.0, "0.000000"}, {std::numeric_limits<double>::quiet_NaN(), "0.000000"}};
     ClapInstance plugin;
     for (const Case& c : cases) EXPECT_EQ(textOf(plugin, 2, c.value), c.text) << "value " << c.value;
 
-    Instance vst;
     std::mt19937 rng(8);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    char display[16];
+    char expected[32];
     for (int i = 0; i < 2000; ++i) {
         const float v = i < 2 ? float(i) : unit(rng);
-        vst.set(i % 10, v);
-        vst.dispatch(effGetParamDisplay, i % 10, 0, display);
-        ASSERT_EQ(textOf(plugin, static_cast<clap_id>(i % 10), v), display) << "value " << v;
+        std::snprintf(expected, sizeof expected, "%.6f", double(v));
+        ASSERT_EQ(textOf(plugin, static_cast<clap_id>(i % 10), v), expected) << "value bits " << hexBits(v);
     }
 }
 
@@ -174,8 +207,8 @@ TEST(ClapParameters, TextToValue) {
 }
 
 // Every text the display can show reads back as a value that shows the same
-// text: the display cuts its digits, so the nearest float to a text would
-// show one digit less about half the time.
+// text: floats lie closer than half a sixth decimal, so the float nearest a
+// text rounds back to it.
 TEST(ClapParameters, EveryDisplayedTextReadsBackToItself) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
@@ -186,6 +219,28 @@ TEST(ClapParameters, EveryDisplayedTextReadsBackToItself) {
         ASSERT_TRUE(plugin.params->text_to_value(p, 0, text, &value)) << text;
         ASSERT_TRUE(plugin.params->value_to_text(p, 0, value, again, sizeof again));
         ASSERT_STREQ(again, text) << "read back as " << value;
+    }
+}
+
+// Over values spread across all the floats from 0 to 1, every text shown
+// reads back to a value that shows the same text and reads back to itself.
+TEST(ClapParameters, EveryTextShownReadsBackToItsValue) {
+    ClapInstance plugin;
+    const clap_plugin* p = plugin.plugin;
+    // Every 1021st float (a prime stride, so the low bits vary), and 1 itself.
+    for (std::uint32_t bits = 0; bits <= 0x3F800000u + 1020; bits += 1021) {
+        const std::uint32_t b = bits < 0x3F800000u ? bits : 0x3F800000u;
+        float v;
+        std::memcpy(&v, &b, 4);
+        char text[CLAP_NAME_SIZE], again[CLAP_NAME_SIZE];
+        ASSERT_TRUE(plugin.params->value_to_text(p, 7, v, text, sizeof text));
+        double back = -1.0, backAgain = -2.0;
+        ASSERT_TRUE(plugin.params->text_to_value(p, 7, text, &back)) << text;
+        ASSERT_LE(std::fabs(back - double(v)), 5e-7 + 6e-8) << text << " for value bits " << hexBits(v);
+        ASSERT_TRUE(plugin.params->value_to_text(p, 7, back, again, sizeof again));
+        ASSERT_STREQ(again, text) << "value bits " << hexBits(v) << " read back as " << back;
+        ASSERT_TRUE(plugin.params->text_to_value(p, 7, again, &backAgain));
+        ASSERT_EQ(bitsOf(backAgain), bitsOf(back)) << text;
     }
 }
 

@@ -77,6 +77,8 @@ constexpr const char* kIdentifiers[] = {
     "clap.plugin-factory/2", "clap.preset-discovery-factory/2",     "com.mossbridge.ferrowind2",
     "com.mossbridge.ferrowin", "COM.MOSSBRIDGE.FERROWIND", "",       "clap.latency\n"};
 constexpr const char* kExtensions[] = {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"};
+// Offered where the build has the editor's window.
+constexpr const char* kEditorExtensions[] = {"clap.gui", "clap.timer-support", "clap.posix-fd-support"};
 
 constexpr std::uint32_t kFrameCounts[] = {1,   2,    16,    64,        256,       512, 1024,
                                           4096, 0, INT32_MAX, 0x80000000u, UINT32_MAX};
@@ -720,7 +722,9 @@ private:
         const void* answer = p()->get_extension(p(), id.c_str());
         bool known = false;
         for (const char* e : kExtensions) known = known || (!id.null && std::strcmp(id.c_str(), e) == 0);
-        check((answer != nullptr) == known, "get_extension answered wrongly for an identifier");
+        bool editor = false;
+        for (const char* e : kEditorExtensions) editor = editor || (!id.null && std::strcmp(id.c_str(), e) == 0);
+        check(editor || (answer != nullptr) == known, "get_extension answered wrongly for an identifier");
         if (answer != nullptr)
             check(answer == p()->get_extension(p(), id.c_str()), "an extension moved between two queries");
         if (!id.null && std::strcmp(id.c_str(), "clap.latency") == 0)

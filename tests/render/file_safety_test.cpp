@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "render/render_harness.h"
@@ -145,6 +146,30 @@ TEST(RendererFileSafety, OutputNeverReplacesTheInputUnlessAskedTo) {
         const RunResult run = runRenderer(files.args({c.input, c.output}));
         expectRefusal(files.scratch, before, run, {"is the input", "--overwrite-input"});
     }
+}
+
+// An input the renderer cannot read closes its descriptor once. A second
+// close of the same number is harmless alone, but next to renders on other
+// threads (the Python module's batches) it can close a file another render
+// has just opened under that number; strace shows it as a close that fails.
+TEST(RendererFileSafety, AnUnreadableInputIsClosedOnce) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed (tools/install-deps.sh installs it)";
+    Scratch scratch;
+    {
+        std::ofstream junk(scratch / "junk.wav", std::ios::binary);
+        for (int i = 0; i < 1000; ++i) junk.put(static_cast<char>((i * 37 + 11) & 0xff));
+    }
+    const std::string log = scratch / "closes.txt";
+    const RunResult run = runRenderer({"-f", "-e", "trace=close", "-o", log, FERROWIND_RENDER_EXE, "--quiet",
+                                       scratch / "junk.wav", scratch / "out.wav"},
+                                      "/usr/bin/strace");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot read input"), std::string::npos) << run.err;
+    std::ifstream closes(log);
+    std::string line, failed;
+    while (std::getline(closes, line))
+        if (line.find("EBADF") != std::string::npos) failed += line + "\n";
+    EXPECT_EQ(failed, "") << "closes of a descriptor already closed";
 }
 
 TEST(RendererFileSafety, OnlyRegularFilesAreReplaced) {

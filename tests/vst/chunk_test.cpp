@@ -121,6 +121,16 @@ TEST(Chunk, LongerChunksAreReadForTheirFirstFortyBytes) {
     Instance plugin;
     EXPECT_EQ(plugin.setChunk(chunkOf(given, 44)), 0);
     EXPECT_TRUE(sameValues(given, plugin.values()));
+    // Whatever follows the forty bytes, even what looks like the start of the
+    // other formats' added values, cut short.
+    for (std::size_t size : {44u, 47u, 48u, 58u}) {
+        auto bytes = chunkOf(given, size);
+        const unsigned char tag[] = {'F', 'w', 'x', 1, 3, 0, 0, 0};
+        std::copy(tag, tag + std::min<std::size_t>(8, size - 40), bytes.begin() + 40);
+        Instance fresh;
+        EXPECT_EQ(fresh.setChunk(bytes), 0);
+        EXPECT_TRUE(sameValues(given, fresh.values())) << size << " bytes, tagged";
+    }
 }
 
 TEST(Chunk, NullAddressPointerAnswersZero) {

@@ -35,6 +35,8 @@ std::vector<std::string> describeSettings(render::PluginInstance& plugin, const 
     std::vector<std::string> described;
     if (!options.loadPreset.empty())
         described.push_back("preset " + std::filesystem::path(options.loadPreset).filename().string());
+    if (!options.factoryPreset.empty())
+        described.push_back("preset " + render::factoryProgram(options.factoryPreset).programName);
     if (options.inputGainDb != 0.0) {
         char gain[32];
         std::snprintf(gain, sizeof gain, "input gain %+g dB", options.inputGainDb);
@@ -71,6 +73,8 @@ int run(int argc, const char* const* argv) {
         std::fputs(options.help ? analyzeUsageText() : analyzeVersionText(), stdout);
         return render::finishStandardOutput("ferrowind-analyze") ? 0 : 1;
     }
+    if (options.listPresets) render::printFactoryPresets(stdout);
+    if (options.output.empty()) return render::finishStandardOutput("ferrowind-analyze") ? 0 : 1;
 
     // The instance comes before anything else is opened or read: a plug-in
     // may seed itself from the C library's rand() when it is created.
@@ -90,8 +94,8 @@ int run(int argc, const char* const* argv) {
 
     if (options.measurement == Measurement::Bands)
         for (int i = 0; i < plugin.parameterCount(); ++i) plugin.setParameter(i, 0.5f);
-    if (!options.loadPreset.empty())
-        render::restorePreset(plugin, render::readPresetFile(options.loadPreset), options.loadPreset);
+    if (const auto program = render::startingProgram(options.loadPreset, options.factoryPreset))
+        render::restorePreset(plugin, program->preset, program->where);
     render::applySettings(plugin, options.settings);
 
     Context context;

@@ -141,6 +141,8 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         if (name == "--plugin") options.pluginPath = value();
         else if (name == "--set") options.settings.push_back(render::parseSetting(value()));
         else if (name == "--load-preset") options.loadPreset = value();
+        else if (name == "--preset") options.factoryPreset = value();
+        else if (name == "--list-presets") flag(options.listPresets);
         else if (name == "--rate") options.sampleRate = parseRate(value());
         else if (name == "--level") options.levels.push_back(parseLevel(value()));
         else if (name == "--input-gain") options.inputGainDb = parseInputGain(value());
@@ -166,6 +168,9 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
     }
     const std::vector<std::string>& operands = args.operands();
     if (options.help || options.version) return options;
+    if (options.listPresets && operands.empty()) return options;
+    if (!options.loadPreset.empty() && !options.factoryPreset.empty())
+        throw UsageError("--load-preset and --preset both restore a program: give one");
     options.measurement = mode.value_or(Measurement::Response);
     const char* measured = modeName(options.measurement);
 
@@ -220,6 +225,9 @@ const char* analyzeUsageText() {
            "  --set NAME=VALUE    set a parameter, named as ferrowind-render --list shows it (any\n"
            "                      letter case) or by its index, to a VALUE from 0 to 1; may be repeated\n"
            "  --load-preset FILE  restore a program from a .fxp file (before the --set options)\n"
+           "  --preset NAME       start from Ferrowind's factory preset NAME (before the --set options)\n"
+           "  --list-presets      print the factory presets (name, category, description); with no\n"
+           "                      OUTPUT, only that\n"
            "  --rate HZ           the sample rate (default 48000)\n"
            "  --double            process 64-bit samples (processDoubleReplacing)\n"
            "  --level DB          a tone level in dBFS, -200 to 0; --response takes several\n"

@@ -18,6 +18,8 @@ struct AnalyzeOptions {
     std::string pluginPath;  // empty: the Ferrowind plug-in installed beside the program
     std::vector<render::ParameterSetting> settings;
     std::string loadPreset;
+    std::string factoryPreset;  // --preset NAME
+    bool listPresets = false;
     int sampleRate = 48000;
     bool doublePrecision = false;
     std::vector<double> levels;  // dBFS; empty: the measurement's default

@@ -92,12 +92,12 @@ int renderBatch(const Options& options) {
     checkFileRoles(files, options.overwriteInput, options.force);
 
     reportCrashesOf(pluginPath);
-    std::optional<Preset> preset;
-    if (!options.loadPreset.empty()) preset = readPresetFile(options.loadPreset);
+    const std::optional<StartingProgram> program = startingProgram(options.loadPreset, options.factoryPreset);
     auto setUp = [&](PluginInstance& plugin, int rate) {
         plugin.configure(rate, options.blockSize);
-        if (preset) restorePreset(plugin, *preset, options.loadPreset, options.forcePreset);
+        if (program) restorePreset(plugin, program->preset, program->where, options.forcePreset);
         applySettings(plugin, options.settings);
+        if (options.presetName) plugin.setProgramName(*options.presetName);
     };
 
     // An instance of its own first: what would fail every file (the plug-in,
@@ -111,6 +111,7 @@ int renderBatch(const Options& options) {
         reportCrashesOf(pluginName);
         setUp(plugin, kRateWithoutInput);
         checkCanRender(plugin, 1, options.doublePrecision);
+        if (options.listPresets) printFactoryPresets(stdout);
         if (options.list) printListing(plugin, stdout);
         if (!options.savePreset.empty()) {
             const std::vector<std::uint8_t> bytes = serializePreset(capturePreset(plugin));

@@ -78,7 +78,15 @@ const EncodingName& parseEncoding(std::string_view text) {
                      inQuotes(std::string(text)));
 }
 
-// NAME=VALUE, split at the last '=' so that a name may itself hold one.
+// A program name fits a program file's 28 bytes with their terminator.
+std::string parsePresetName(std::string_view text) {
+    constexpr std::size_t kLongest = 27;
+    if (text.size() > kLongest)
+        throw UsageError("--preset-name " + inQuotes(std::string(text)) + " is longer than " +
+                         std::to_string(kLongest) + " characters, the most a program file holds");
+    return std::string(text);
+}
+
 
 // What --rate, --channels, --encoding and --input-bits said, checked as a whole.
 struct RawOptions {
@@ -138,6 +146,9 @@ Options parseCommandLine(int argc, const char* const* argv) {
         if (name == "--plugin") options.pluginPath = value();
         else if (name == "--set") options.settings.push_back(parseSetting(value()));
         else if (name == "--load-preset") options.loadPreset = value();
+        else if (name == "--preset") options.factoryPreset = value();
+        else if (name == "--preset-name") options.presetName = parsePresetName(value());
+        else if (name == "--list-presets") flag(options.listPresets);
         else if (name == "--save-preset") {
             options.savePreset = value();
             if (options.savePreset == "-") throw UsageError("--save-preset writes a file: give it a name, not '-'");
@@ -182,6 +193,8 @@ Options parseCommandLine(int argc, const char* const* argv) {
     const std::vector<std::string>& operands = args.operands();
     if (options.help || options.version) return options;
     options.rawInput = raw.resolve();
+    if (!options.loadPreset.empty() && !options.factoryPreset.empty())
+        throw UsageError("--load-preset and --preset both restore a program: give one");
 
     if (options.suffix.find('/') != std::string::npos)
         throw UsageError("--suffix " + inQuotes(options.suffix) + " holds a '/': it is added to file names");
@@ -207,9 +220,9 @@ Options parseCommandLine(int argc, const char* const* argv) {
     } else if (operands.size() > 2) {
         throw UsageError("too many files: " + inQuotes(operands[2]) + " after INPUT and OUTPUT (--out-dir " +
                          "renders many)");
-    } else if (!options.list && options.savePreset.empty()) {
-        throw UsageError("nothing to do: give INPUT OUTPUT, --out-dir DIR INPUT..., --demo OUTPUT, --list or "
-                         "--save-preset FILE");
+    } else if (!options.list && !options.listPresets && options.savePreset.empty()) {
+        throw UsageError("nothing to do: give INPUT OUTPUT, --out-dir DIR INPUT..., --demo OUTPUT, --list, "
+                         "--list-presets or --save-preset FILE");
     }
     if (!options.batch() && !options.demo && operands.size() == 2 && (options.input.empty() || options.output.empty()))
         throw UsageError("an input or output file name is empty");
@@ -227,7 +240,7 @@ const char* usageText() {
         std::string("usage: ferrowind-render [options] INPUT OUTPUT\n"
                     "       ferrowind-render [options] --out-dir DIR INPUT...\n"
                     "       ferrowind-render [options] --demo OUTPUT [--dry FILE]\n"
-                    "       ferrowind-render [options] --list | --save-preset FILE\n"
+                    "       ferrowind-render [options] --list | --list-presets | --save-preset FILE\n"
                     "\n"
                     "Runs audio files through a VST 2.4 plug-in, as a host does, and writes the results.\n"
                     "INPUT: WAV, AIFF or FLAC, mono or stereo, or raw samples (--encoding); the plug-in\n"
@@ -242,7 +255,12 @@ const char* usageText() {
                     "                      by its index, to a VALUE from 0 to 1; may be repeated\n"
                     "  --load-preset FILE  restore a program from a .fxp file (before the --set options)\n"
                     "  --force-preset      restore it even when its chunk is shorter than the plug-in's own\n"
-                    "  --save-preset FILE  save the plug-in's state, after --load-preset and --set, as .fxp\n"
+                    "  --preset NAME       start from Ferrowind's factory preset NAME (before the --set\n"
+                    "                      options), as --load-preset does from its file\n"
+                    "  --list-presets      print the factory presets: name, category, description\n"
+                    "  --save-preset FILE  save the plug-in's state, after the preset and --set, as .fxp\n"
+                    "  --preset-name NAME  the program name to save (default: the preset's, else the\n"
+                    "                      plug-in's own)\n"
                     "  --list              print the plug-in's identity and its parameters' values\n"
                     "  --block N           frames per processing call (default 8192; the last may be shorter)\n"
                     "  --double            process 64-bit samples (processDoubleReplacing)\n"

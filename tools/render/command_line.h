@@ -47,8 +47,11 @@ struct Options {
     std::string pluginPath;  // empty: the Ferrowind plug-in installed beside the program
     std::vector<ParameterSetting> settings;
     std::string loadPreset;
+    std::string factoryPreset;              // --preset NAME
+    std::optional<std::string> presetName;  // --preset-name: the program name saved and shown
     std::string savePreset;
     bool list = false;
+    bool listPresets = false;
     bool doublePrecision = false;
     bool quiet = false;
     bool help = false;

@@ -42,6 +42,37 @@ int subtypeOf(const RawInput& raw) {
     return SF_FORMAT_PCM_16;
 }
 
+// A file libsndfile reads through our own calls on our descriptor. Given
+// the descriptor itself (sf_open_fd), libsndfile 1.2 closes it when it cannot
+// read the file, though told to leave it open: our close after that closed
+// it a second time, and with renders on other threads that second close
+// could take a file another render had just opened under the same number.
+struct DescriptorIo {
+    static sf_count_t length(void* fd) {
+        struct stat status {};
+        return fstat(*static_cast<int*>(fd), &status) == 0 ? static_cast<sf_count_t>(status.st_size) : -1;
+    }
+    static sf_count_t seek(sf_count_t offset, int whence, void* fd) {
+        return lseek(*static_cast<int*>(fd), static_cast<off_t>(offset), whence);
+    }
+    static sf_count_t read(void* to, sf_count_t count, void* fd) {
+        auto* bytes = static_cast<char*>(to);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::read(*static_cast<int*>(fd), bytes + done, static_cast<std::size_t>(count - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+        return done;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tell(void* fd) { return lseek(*static_cast<int*>(fd), 0, SEEK_CUR); }
+};
+
+SF_VIRTUAL_IO kDescriptorIo = {DescriptorIo::length, DescriptorIo::seek, DescriptorIo::read, DescriptorIo::write,
+                               DescriptorIo::tell};
+
 // The bytes of a frame of libsndfile's sample formats of a fixed size; 0 for the others.
 int frameBytes(const SF_INFO& info) {
     switch (info.format & SF_FORMAT_SUBMASK) {
@@ -104,8 +135,8 @@ void InputFile::open(const std::string& what, bool pipe) {
         pipe_->headerRead();
         known_ = false;
     } else {
-        // The descriptor stays ours: libsndfile neither closes it nor takes it over.
-        file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+        // The descriptor stays ours: libsndfile reads it through our calls.
+        file_ = sf_open_virtual(&kDescriptorIo, SFM_READ, &info_, &fd_);
         known_ = info_.frames != SF_COUNT_MAX;
     }
     if (file_ == nullptr) {

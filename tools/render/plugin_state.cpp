@@ -8,6 +8,7 @@
 #include "core/identity.h"
 #include "core/parameter_table.h"
 #include "platform/vst2/opcodes.h"
+#include "presets/factory_presets.h"
 #include "tools/render/describe_id.h"
 #include "tools/render/render_error.h"
 
@@ -94,6 +95,37 @@ void restorePreset(PluginInstance& plugin, const Preset& preset, const std::stri
         for (int i = 0; i < plugin.parameterCount(); ++i) plugin.setParameter(i, preset.parameters[i]);
     }
     plugin.setProgramName(preset.programName);
+}
+
+Preset factoryProgram(const std::string& name) {
+    const presets::FactoryPreset* factory = presets::findFactoryPreset(name);
+    if (factory == nullptr)
+        throw UsageError("--preset " + inQuotes(name) + " is no factory preset (--list-presets lists them)");
+    Preset preset;
+    preset.form = PresetForm::Chunk;
+    preset.pluginId = presets::kVst2UniqueId;
+    preset.parameterCount = static_cast<VstInt32>(factory->values.size());
+    preset.programName = factory->name;
+    preset.chunk.assign(factory->state.begin(), factory->state.end());
+    return preset;
+}
+
+std::optional<StartingProgram> startingProgram(const std::string& loadPreset, const std::string& factoryPreset) {
+    if (!loadPreset.empty()) return StartingProgram{readPresetFile(loadPreset), loadPreset};
+    if (!factoryPreset.empty())
+        return StartingProgram{factoryProgram(factoryPreset), factoryPreset};
+    return std::nullopt;
+}
+
+void printFactoryPresets(std::FILE* out) {
+    std::size_t width = 0, categoryWidth = 0;
+    for (const auto& preset : presets::kFactoryPresets) {
+        width = std::max(width, std::string_view(preset.name).size());
+        categoryWidth = std::max(categoryWidth, std::string_view(preset.category).size());
+    }
+    for (const auto& preset : presets::kFactoryPresets)
+        std::fprintf(out, "%-*s  %-*s  %s\n", static_cast<int>(width), preset.name, static_cast<int>(categoryWidth),
+                     preset.category, preset.description);
 }
 
 Preset capturePreset(PluginInstance& plugin) {

@@ -70,6 +70,10 @@ int run(int argc, const char* const* argv) {
         std::printf("%s\n", versionText());
         return 0;
     }
+    if (options.listPresets && !options.list && !options.renders() && options.savePreset.empty()) {
+        printFactoryPresets(stdout);
+        return 0;
+    }
     if (options.batch()) return renderBatch(options);
 
     const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
@@ -100,9 +104,11 @@ int run(int argc, const char* const* argv) {
     const int rate = source ? source->sampleRate() : kRateWithoutInput;
     plugin.configure(rate, options.blockSize);
 
-    if (!options.loadPreset.empty())
-        restorePreset(plugin, readPresetFile(options.loadPreset), options.loadPreset, options.forcePreset);
+    if (const auto program = startingProgram(options.loadPreset, options.factoryPreset))
+        restorePreset(plugin, program->preset, program->where, options.forcePreset);
     applySettings(plugin, options.settings);
+    if (options.presetName) plugin.setProgramName(*options.presetName);
+    if (options.listPresets) printFactoryPresets(messages);
     if (options.list) printListing(plugin, messages);
 
     // Written now, put in place only after the render has succeeded.

@@ -73,7 +73,7 @@ Channels<T> stereoChannels(const clap_process& process) {
 
 // ---- life cycle
 
-Instance::Instance(const clap_host* host) : plugin_(), core_(), editor_(host, core_.parameters) {}
+Instance::Instance(const clap_host* host) : plugin_(), core_(), editor_(host, core_.signal.parameters) {}
 
 void Instance::destroy() { delete this; }
 
@@ -243,7 +243,7 @@ bool Instance::textToValue(clap_id id, const char* text, double& value) {
 void Instance::sendEditorEvents(const clap_output_events* out) {
     editor_.drain(out, [this](clap_id id, double value) {
         const int parameter = parameterOf(id);
-        if (parameter >= 0) core_.parameters.set(parameter, parameterValueOf(value));
+        if (parameter >= 0) core_.set(parameter, storedValueOf(parameter, value));
     });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/parameter_table.h"
+#include "lv2/ports.h"
 
 namespace {
 
@@ -173,15 +174,18 @@ TEST(Lv2Info, ControlPortsAreTheTablesRows) {
         return std::string(text);
     };
     for (int i = 0; i < controls; ++i) {
-        const ferrowind::ParameterDefinition& row = ferrowind::kParameterTable[ferrowind::parameterRowIn(ferrowind::kLv2, i)];
+        const int index = ferrowind::parameterRowIn(ferrowind::kLv2, i);
+        const ferrowind::ParameterDefinition& row = ferrowind::kParameterTable[index];
+        // The bypass row is the enabled port, its inverse (lv2/ports.h).
+        const ferrowind::lv2::PortForm form = ferrowind::lv2::portFormOf(index);
         SCOPED_TRACE(row.name);
         const Port& p = l.ports[std::size_t(4 + i)];
-        EXPECT_EQ(p.fields.at("Symbol"), row.symbol);
-        EXPECT_EQ(p.fields.at("Name"), row.name);
+        EXPECT_EQ(p.fields.at("Symbol"), form.symbol);
+        EXPECT_EQ(p.fields.at("Name"), form.name);
         // lv2info prints the range with %f.
-        EXPECT_EQ(p.fields.at("Minimum"), shown("%f", row.minimum));
-        EXPECT_EQ(p.fields.at("Maximum"), shown("%f", row.maximum));
-        EXPECT_EQ(p.fields.at("Default"), shown("%f", row.defaultValue));
+        EXPECT_EQ(p.fields.at("Minimum"), shown("%f", form.minimum));
+        EXPECT_EQ(p.fields.at("Maximum"), shown("%f", form.maximum));
+        EXPECT_EQ(p.fields.at("Default"), shown("%f", form.defaultValue));
         EXPECT_EQ(p.fields.count("Group"), 0u) << "controls stand in no port group";
         if (row.movesBand()) {
             EXPECT_EQ(p.fields.at("Scale Points"), shown("%g", row.defaultValue) + " = \"neutral\"");

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <unistd.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/workload.h"
+#include "core/controlled_core.h"
 #include "core/level_meter.h"
 #include "core/response.h"
 #include "support/signals.h"
@@ -57,6 +59,46 @@ void meterFeed(benchmark::State& state, int frames) {
 
 std::string meterCaseName(int frames) { return "meter_feed/" + std::to_string(frames); }
 
+// The controls around the core, 32-bit stereo at the selected processor: at
+// their defaults (the core's own call) and all away from them and steady
+// (trim, level match, mix and output level on every sample), each against
+// the plain core in the same run.
+void controls(benchmark::State& state, int frames, bool engaged) {
+    const auto n = static_cast<std::size_t>(frames);
+    const std::vector<float> in[2] = {testing::noiseBlock(1, n, 0.5f), testing::noiseBlock(2, n, 0.5f)};
+    std::vector<float> out[2] = {std::vector<float>(n), std::vector<float>(n)};
+    const float* i[2] = {in[0].data(), in[1].data()};
+    float* o[2] = {out[0].data(), out[1].data()};
+    auto core = std::make_unique<ControlledCore>();
+    core->signal.parameters.set(3, 0.56f);
+    if (engaged) {
+        core->controls.set(kInputTrimRow, 3.0f);
+        core->controls.set(kOutputLevelRow, -3.0f);
+        core->controls.set(kMixRow, 70.0f);
+        core->controls.set(kLevelMatchRow, 1.0f);
+    }
+    for (auto _ : state) {
+        core->processFloatBlock(i, o, frames, 48000.0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// What a change of setting costs the level match on the audio thread: the
+// gain of a new setting from the prepared band transfers.
+void levelMatchGain(benchmark::State& state) {
+    LevelMatchMeasure measure;
+    measure.prepare(48000.0);
+    ParameterValues values{};
+    values.fill(0.5f);
+    float step = 0.0f;
+    for (auto _ : state) {
+        values[3] = 0.5f + step;
+        step = step < 0.1f ? step + 0.001f : 0.0f;
+        benchmark::DoNotOptimize(measure.gain(deriveCoefficients(values, 48000.0)));
+    }
+}
+
 // The small-signal response at one frequency, as the editor's curve (240
 // points a change) and a level match on the audio thread would ask for it;
 // a setting of 15 stages, derived once outside the loop.
@@ -75,6 +117,13 @@ void responsePoint(benchmark::State& state) {
 
 void registerAll() {
     for (int frames : kBlocks) benchmark::RegisterBenchmark(meterCaseName(frames).c_str(), meterFeed, frames);
+    for (int frames : kBlocks)
+        for (bool engaged : {false, true}) {
+            const std::string name = std::string(engaged ? "controls_engaged/" : "controls_default/") +
+                                     std::to_string(frames);
+            benchmark::RegisterBenchmark(name.c_str(), controls, frames, engaged);
+        }
+    benchmark::RegisterBenchmark("level_match_gain", levelMatchGain);
     benchmark::RegisterBenchmark("small_signal_response/point", responsePoint);
     for (Path path : kPaths)
         for (int stages : kStageCounts)

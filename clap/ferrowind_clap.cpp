@@ -21,8 +21,8 @@ namespace {
 
 constexpr std::uint32_t kLargestBlock = INT32_MAX;  // what the core's frame count holds
 
-// The band parameter of an ID, or -1.
-int parameterOf(clap_id id) { return bandParameterOf(id, kClap); }
+// The parameter table's row of an ID, or -1.
+int parameterOf(clap_id id) { return parameterRowOf(id, kClap); }
 
 // The parameter value event this is, or null: the core space, the type and
 // a size that holds the whole record (so nothing past the host's event is read).
@@ -73,7 +73,7 @@ Channels<T> stereoChannels(const clap_process& process) {
 
 // ---- life cycle
 
-Instance::Instance(const clap_host* host) : plugin_(), core_(), editor_(host, core_.parameters) {}
+Instance::Instance(const clap_host* host) : plugin_(), core_(), editor_(host, core_.signal.parameters) {}
 
 void Instance::destroy() { delete this; }
 
@@ -84,6 +84,7 @@ bool Instance::activate(double sampleRate, std::uint32_t minFrames, std::uint32_
     sampleRate_ = sampleRate;
     editor_.setSampleRate(sampleRate);
     active_ = true;
+    core_.restart();
     return true;
 }
 
@@ -102,7 +103,7 @@ void Instance::reset() { core_.clearChannels(); }
 
 void Instance::apply(const clap_event_header* event) {
     if (const clap_event_param_value* change = parameterChange(event))
-        core_.parameters.set(parameterOf(change->param_id), parameterValueOf(change->value));
+        core_.set(parameterOf(change->param_id), storedValueOf(parameterOf(change->param_id), change->value));
 }
 
 namespace {
@@ -144,7 +145,7 @@ clap_process_status Instance::processBlock(const clap_process& process, T* const
     EventChanges changes(process.in_events);
     splitBlock(
         changes, process.frames_count,
-        [this](const ParameterChange& change) { core_.parameters.set(change.row, parameterValueOf(change.value)); },
+        [this](const ParameterChange& change) { core_.set(change.row, storedValueOf(change.row, change.value)); },
         [&](std::int64_t offset, std::int64_t frames) {
             // In pieces the core's frame count holds.
             for (std::int64_t done = 0; done < frames;) {
@@ -214,27 +215,27 @@ bool Instance::parameterInfo(std::uint32_t index, clap_param_info& info) {
 bool Instance::parameterValue(clap_id id, double& value) const {
     const int row = parameterOf(id);
     if (row < 0) return false;
-    value = core_.parameters.get(row);
+    value = core_.get(row);
     return true;
 }
 
-// The text of the value as it would be stored, rounded to the digits shown.
+// The text of the value as it would be stored: a band parameter in the VST
+// plug-in's digits, a control with its unit ("-6.0 dB", "on").
 bool Instance::valueToText(clap_id id, double value, char* text, std::uint32_t capacity) {
     const int row = parameterOf(id);
     if (row < 0 || text == nullptr || capacity == 0) return false;
-    char digits[kParameterTextSize];
-    formatDisplayValue(kParameterTable[row], parameterValueOf(value), digits);
-    copyText(text, capacity, digits);
+    formatValueText(row, value, text, capacity, true);
     return true;
 }
 
-// The float nearest the text's number, which shows the same digits again;
-// limited to 0..1.
+// A band parameter's text as the smallest float at or above its number,
+// which shows the same digits again, limited to 0..1; a control's as its
+// value, unit or not.
 bool Instance::textToValue(clap_id id, const char* text, double& value) {
     const int row = parameterOf(id);
     if (row < 0 || text == nullptr) return false;
     float parsed = 0.0f;
-    if (!displayValueOfText(kParameterTable[row], text, parsed)) return false;
+    if (!valueOfText(row, text, parsed)) return false;
     value = parsed;
     return true;
 }
@@ -242,7 +243,7 @@ bool Instance::textToValue(clap_id id, const char* text, double& value) {
 void Instance::sendEditorEvents(const clap_output_events* out) {
     editor_.drain(out, [this](clap_id id, double value) {
         const int parameter = parameterOf(id);
-        if (parameter >= 0) core_.parameters.set(parameter, parameterValueOf(value));
+        if (parameter >= 0) core_.set(parameter, storedValueOf(parameter, value));
     });
 }
 
@@ -257,7 +258,7 @@ void Instance::flush(const clap_input_events* in, const clap_output_events* out)
 bool Instance::saveState(const clap_ostream& stream) const {
     if (stream.write == nullptr) return false;
     unsigned char bytes[kMaxStateSize];
-    const std::size_t size = ferrowind::saveState(stateValuesOf(core_.parameters), bytes);
+    const std::size_t size = ferrowind::saveState(core_.stateValues(), bytes);
     std::size_t written = 0;
     while (written < size) {
         const std::uint64_t left = size - written;
@@ -293,7 +294,7 @@ bool Instance::loadState(const clap_istream& stream) {
     if (extent <= kStateReadLimit && !readTo(extent)) return false;
     StateValues values;
     if (ferrowind::loadState(std::span(bytes, std::min(got, extent)), values) != StateLoad::loaded) return false;
-    storeBandValues(core_.parameters, values);
+    core_.storeStateValues(values);
     return true;
 }
 

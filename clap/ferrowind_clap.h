@@ -1,8 +1,9 @@
 // One Ferrowind instance as a CLAP host sees it: a thin map from the plug-in
 // record and its extensions (audio ports, parameters, state, latency, tail)
-// onto the signal core. An instance owns its SignalCore and its editor's
-// channel (clap/editor_channel.h); nothing is shared between instances, and
-// only the editor calls the host (clap/gui.h).
+// onto the signal core and the controls around it. An instance owns its
+// ControlledCore and its editor's channel (clap/editor_channel.h); nothing
+// is shared between instances, and only the editor calls the host
+// (clap/gui.h).
 //
 // Threads, as the format gives them: the life cycle, the parameter infos and
 // texts and the state on the main thread; start, stop, reset and process on
@@ -14,7 +15,7 @@
 #include <cstdint>
 
 #include "clap/editor_channel.h"
-#include "core/signal_core.h"
+#include "core/controlled_core.h"
 #include "platform/clap/clap.h"
 
 namespace ferrowind::clap {
@@ -72,7 +73,7 @@ private:
     clap_process_status processBlock(const clap_process& process, T* const* inputs, T* const* outputs);
 
     clap_plugin plugin_;
-    SignalCore core_;
+    ControlledCore core_;
     double sampleRate_ = 0.0;
     bool active_ = false;
     EditorChannel editor_;

@@ -60,6 +60,17 @@ void storeBandValues(ParameterSet& parameters, const StateValues& values) {
     for (int i = 0; i < kParameterCount; ++i) parameters.set(i, values[i]);
 }
 
+StateValues stateValuesOf(const ParameterSet& parameters, const ControlSet& controls) {
+    StateValues values = stateValuesOf(parameters);
+    for (int row = kParameterCount; row < kParameterTableSize; ++row) values[row] = controls.get(row);
+    return values;
+}
+
+void storeStateValues(ParameterSet& parameters, ControlSet& controls, const StateValues& values) {
+    storeBandValues(parameters, values);
+    for (int row = kParameterCount; row < kParameterTableSize; ++row) controls.set(row, values[row]);
+}
+
 std::size_t saveState(const StateValues& values, unsigned char (&out)[kMaxStateSize]) {
     for (int i = 0; i < kParameterCount; ++i) putFloat(out + 4 * i, values[i]);
     std::size_t size = kStateSize + 8;

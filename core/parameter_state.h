@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <span>
 
+#include "core/controls.h"
 #include "core/parameters.h"
 
 namespace ferrowind {
@@ -64,6 +65,11 @@ StateValues stateValuesOf(const ParameterSet& parameters);
 
 // [control thread] Stores the band values, in index order.
 void storeBandValues(ParameterSet& parameters, const StateValues& values);
+
+// [control thread] Every row's value from the two stores, the band values
+// first (each read once, in index order), and the reverse.
+StateValues stateValuesOf(const ParameterSet& parameters, const ControlSet& controls);
+void storeStateValues(ParameterSet& parameters, ControlSet& controls, const StateValues& values);
 
 // [any thread] The state's bytes into out; returns how many (kStateSize
 // when every added control is at its default).

@@ -133,6 +133,19 @@ inline constexpr auto kParameterTable = std::to_array<ParameterDefinition>({
     {"Rarely", "rarely", 9, 0.0f, 1.0f, 0.5f, ParameterUnit::none, DisplayKind::fraction, {10, 10},
      "Sub bass, about 50 to 80 Hz: 0.5 leaves it unchanged, higher lifts and drives it, lower cuts it",
      kAutomatable, kEveryFormat},
+    // The controls around the stages (core/controlled_core.h).
+    {"Input Trim", "input_trim", 10, -24.0f, 24.0f, 0.0f, ParameterUnit::decibels, DisplayKind::decibels, {-1, -1},
+     "The input's level before the stages: how hard they are driven", kAutomatable, kModernFormats},
+    {"Output Level", "output_level", 11, -24.0f, 24.0f, 0.0f, ParameterUnit::decibels, DisplayKind::decibels,
+     {-1, -1}, "The output's level, after the mix", kAutomatable, kModernFormats},
+    {"Mix", "mix", 12, 0.0f, 100.0f, 100.0f, ParameterUnit::percent, DisplayKind::percent, {-1, -1},
+     "The processed signal against the dry input; 0 % gives the input back", kAutomatable, kModernFormats},
+    {"Level Match", "level_match", 13, 0.0f, 1.0f, 0.0f, ParameterUnit::none, DisplayKind::onOff, {-1, -1},
+     "Keeps the output at about the input's loudness, whatever the setting", kAutomatable | kStepped,
+     kModernFormats},
+    {"Bypass", "bypass", 14, 0.0f, 1.0f, 0.0f, ParameterUnit::none, DisplayKind::onOff, {-1, -1},
+     "The input passes unprocessed, with a short fade either way", kAutomatable | kStepped | kBypass,
+     kModernFormats},
 });
 
 inline constexpr int kParameterTableSize = static_cast<int>(kParameterTable.size());

@@ -1,10 +1,12 @@
 #include "core/parameter_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "core/control_text.h"
 #include "core/parameters.h"
 
 namespace ferrowind {
@@ -120,12 +122,18 @@ bool parameterValueOfText(std::string_view text, float& value) {
 void formatDisplayValue(const ParameterDefinition& row, float value, char (&text)[kParameterTextSize]) {
     switch (row.display) {
     case DisplayKind::fraction:
-    // The plain number, rounded, until these kinds have forms of their own.
-    case DisplayKind::decibels:
-    case DisplayKind::percent:
-    case DisplayKind::onOff:
         formatRoundedValue(value, text);
         return;
+    // The controls' forms (core/control_text.h), which fit in eight characters.
+    case DisplayKind::decibels:
+    case DisplayKind::percent:
+    case DisplayKind::onOff: {
+        char shown[kControlTextSize];
+        formatControlValue(static_cast<int>(&row - kParameterTable.data()), value, shown);
+        std::memset(text, 0, sizeof text);
+        std::memcpy(text, shown, std::min(std::strlen(shown), sizeof text - 1));
+        return;
+    }
     }
     formatRoundedValue(value, text);  // a kind out of range
 }
@@ -134,12 +142,13 @@ bool displayValueOfText(const ParameterDefinition& row, std::string_view text, f
     float parsed = 0.0f;
     switch (row.display) {
     case DisplayKind::fraction:
-    case DisplayKind::decibels:
-    case DisplayKind::percent:
-    case DisplayKind::onOff:
         if (!parseParameterValue(text, parsed)) return false;
         value = parsed < row.minimum ? row.minimum : parsed > row.maximum ? row.maximum : parsed;
         return true;
+    case DisplayKind::decibels:
+    case DisplayKind::percent:
+    case DisplayKind::onOff:
+        return controlValueOfText(static_cast<int>(&row - kParameterTable.data()), text, value);
     }
     return false;
 }

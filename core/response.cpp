@@ -47,7 +47,7 @@ Complex toneAt(double sampleRate, double frequency) {
 }
 
 // Band k's difference, the input of section k minus its output.
-Complex band(const Complex (&into)[kSectionCount + 1], int k) { return into[k] - into[k + 1]; }
+Complex band(const CascadeTransfers& into, int k) { return into[k] - into[k + 1]; }
 
 // The bands a parameter weights, each by how fast a lift of the parameter
 // moves its weight: the first parameter sets the two highest, the very
@@ -67,9 +67,18 @@ double parameterBandLift(const DerivedCoefficients& cascade, double sampleRate, 
 
 }  // namespace
 
+void cascadeTransfers(const DerivedCoefficients& coefficients, double sampleRate, double frequency,
+                      CascadeTransfers& into) {
+    cascadeGains(coefficients, toneAt(sampleRate, frequency), into);
+}
+
 Complex smallSignalResponse(const DerivedCoefficients& coefficients, double sampleRate, double frequency) {
     Complex into[kSectionCount + 1];
     cascadeGains(coefficients, toneAt(sampleRate, frequency), into);
+    return smallSignalResponseOf(coefficients, into);
+}
+
+Complex smallSignalResponseOf(const DerivedCoefficients& coefficients, const CascadeTransfers& into) {
     Complex sum = 0.0;
     for (int k = 0; k < kSectionCount; ++k) sum += band(into, k) * coefficients.bandGain[k];
     const Complex stage = (into[kSectionCount] + sum) * coefficients.drive;

@@ -25,6 +25,18 @@ namespace ferrowind {
 // derivation; it is limited in the same way). [any thread]
 std::complex<double> smallSignalResponse(const DerivedCoefficients& coefficients, double sampleRate, double frequency);
 
+// The cascade's transfer to each section's input for a tone of 'frequency'
+// Hz: into[0] = 1, into[k + 1] = into[k] times section k's gain, into[12] the
+// residual low band. It depends on the rate alone, not on the setting.
+// [any thread]
+using CascadeTransfers = std::complex<double>[kSectionCount + 1];
+void cascadeTransfers(const DerivedCoefficients& coefficients, double sampleRate, double frequency,
+                      CascadeTransfers& into);
+
+// The chain's complex gain from a tone's cascade transfers (as
+// smallSignalResponse, without working them out again). [any thread]
+std::complex<double> smallSignalResponseOf(const DerivedCoefficients& coefficients, const CascadeTransfers& into);
+
 // The same as a level, 20 log10 |gain| in dB; minus infinity where the trim
 // is 0. [any thread]
 double smallSignalGainDecibels(const DerivedCoefficients& coefficients, double sampleRate, double frequency);

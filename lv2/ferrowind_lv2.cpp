@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "core/adapter.h"
 #include "lv2/identity.h"
 
 namespace ferrowind::lv2 {
@@ -53,8 +54,9 @@ void Instance::activate() { core_.clearChannels(); }
 void Instance::readControls() {
     for (std::uint32_t port = 0; port < kFirstMeter - kFirstControl; ++port) {
         const int row = parameterRowIn(kLv2, port);
-        if (controls_[port] != nullptr && row < kParameterCount)
-            core_.parameters.set(row, limitParameter(loadOnce(controls_[port])));
+        if (controls_[port] == nullptr || row < 0) continue;
+        const float value = loadOnce(controls_[port]);
+        core_.set(row, row < kParameterCount ? limitParameter(value) : storedValueOf(row, rowValueOfPort(row, value)));
     }
 }
 

@@ -1,5 +1,5 @@
 // One instance of the LV2 plug-in: a thin map from the LV2 calls onto the signal
-// core, as the VST 2.4 object is. One instance owns its SignalCore, the
+// core and the controls around it. One instance owns its ControlledCore, the
 // host's port pointers and a fixed scratch block; nothing is shared between
 // instances and nothing calls the host.
 //
@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "core/controlled_core.h"
 #include "core/level_meter.h"
-#include "core/signal_core.h"
 #include "lv2/ports.h"
 
 namespace ferrowind::lv2 {
@@ -54,7 +54,7 @@ private:
     void readControls();
     void writeMeters(std::uint32_t frames);
 
-    SignalCore core_;
+    ControlledCore core_;
     double sampleRate_;
     const float* inputs_[2] = {};
     float* outputs_[2] = {};

@@ -19,6 +19,30 @@ enum PortIndex : std::uint32_t {
     kFirstControl = 4,  // the format's parameter i is port kFirstControl + i
 };
 
+// How a row shows as an LV2 control port: as the table has it, except the
+// bypass, which LV2 hosts know as the plug-in's "enabled" port (designated
+// lv2:enabled: 1 processes, 0 bypasses), so that port is the row's inverse,
+// under a symbol and name of its own.
+struct PortForm {
+    const char* symbol;
+    const char* name;
+    float minimum, maximum, defaultValue;
+    bool inverted;  // the row's value is minimum + maximum - the port's
+};
+
+constexpr PortForm portFormOf(int row) {
+    const ParameterDefinition& p = kParameterTable[row];
+    if ((p.flags & kBypass) != 0)
+        return {"enabled", "Enabled", p.minimum, p.maximum, p.minimum + p.maximum - p.defaultValue, true};
+    return {p.symbol, p.name, p.minimum, p.maximum, p.defaultValue, false};
+}
+
+// The row's value for a port's.
+constexpr float rowValueOfPort(int row, float value) {
+    const PortForm form = portFormOf(row);
+    return form.inverted ? form.minimum + form.maximum - value : value;
+}
+
 // Meter m is port kFirstMeter + m.
 inline constexpr std::uint32_t kFirstMeter = kFirstControl + parameterCountIn(kLv2);
 

@@ -86,15 +86,20 @@ std::string ports(const std::string& groupPrefix) {
         } else {
             const int row = parameterRowIn(kLv2, i - kFirstControl);
             const ParameterDefinition& p = kParameterTable[row];
+            const PortForm form = portFormOf(row);
             out << "        a lv2:InputPort , lv2:ControlPort ;\n"
                 << "        lv2:index " << i << " ;\n"
-                << "        lv2:symbol \"" << p.symbol << "\" ;\n"
-                << "        lv2:name " << quoted(p.name) << " ;\n"
+                << "        lv2:symbol \"" << form.symbol << "\" ;\n"
+                << "        lv2:name " << quoted(form.name) << " ;\n"
                 << "        rdfs:comment " << quoted(p.description) << " ;\n";
             if (p.movesBand()) out << scalePoints(row) << " ;\n";
-            out << "        lv2:default " << decimal(p.defaultValue) << " ;\n"
-                << "        lv2:minimum " << decimal(p.minimum) << " ;\n"
-                << "        lv2:maximum " << decimal(p.maximum) << "\n";
+            if (p.unit == ParameterUnit::decibels) out << "        units:unit units:db ;\n";
+            if (p.unit == ParameterUnit::percent) out << "        units:unit units:pc ;\n";
+            if (p.display == DisplayKind::onOff) out << "        lv2:portProperty lv2:toggled ;\n";
+            if ((p.flags & kBypass) != 0) out << "        lv2:designation lv2:enabled ;\n";
+            out << "        lv2:default " << decimal(form.defaultValue) << " ;\n"
+                << "        lv2:minimum " << decimal(form.minimum) << " ;\n"
+                << "        lv2:maximum " << decimal(form.maximum) << "\n";
         }
         out << "    ]";
     }

@@ -92,7 +92,7 @@ private:
     // A cursor on the queue's first point; false for a queue to ignore.
     static bool open(IParamValueQueue* queue, Cursor& c) {
         if (queue == nullptr) return false;
-        const int row = bandParameterOf(queue->getParameterId(), kVst3);
+        const int row = parameterRowOf(queue->getParameterId(), kVst3);
         const int32 points = queue->getPointCount();
         if (row < 0 || points <= 0) return false;
         c = Cursor{queue, 0, row, points, 0, 0.0};

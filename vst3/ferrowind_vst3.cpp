@@ -14,7 +14,8 @@
 namespace ferrowind::vst3 {
 namespace {
 
-bool validParameter(ParamID id) { return bandParameterOf(id, kVst3) >= 0; }
+// The parameter table's row of an ID, or -1.
+int rowOf(ParamID id) { return parameterRowOf(id, kVst3); }
 
 // The state rule of core/parameter_state.h on the stream's bytes from its
 // position: false when they are refused. The host may keep bytes of its own
@@ -65,7 +66,7 @@ Sample* const* channelsOf(const AudioBusBuffers* buses, int32 count, int32 chann
 
 }  // namespace
 
-Component::Component() : core_(), controllerValues_() {}
+Component::Component() : core_(), controllerValues_(), controllerControls_() {}
 
 tresult PLUGIN_API Component::queryInterface(const TUID iid, void** obj) {
     if (obj == nullptr) return kInvalidArgument;
@@ -132,20 +133,23 @@ tresult PLUGIN_API Component::activateBus(MediaType type, BusDirection dir, int3
     return isMainAudioBus(type, dir, index) ? kResultOk : kInvalidArgument;
 }
 
-tresult PLUGIN_API Component::setActive(TBool) { return kResultOk; }
+tresult PLUGIN_API Component::setActive(TBool state) {
+    if (state) core_.restart();
+    return kResultOk;
+}
 
 tresult Component::setProcessorState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
     StateValues values;
     if (!readState(state, values)) return kResultFalse;
-    storeBandValues(core_.parameters, values);
+    core_.storeStateValues(values);
     return kResultOk;
 }
 
 tresult Component::getProcessorState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
     unsigned char bytes[kMaxStateSize];
-    const auto size = static_cast<int32>(saveState(stateValuesOf(core_.parameters), bytes));
+    const auto size = static_cast<int32>(saveState(core_.stateValues(), bytes));
     return writeBytes(state, bytes, size) == size ? kResultOk : kResultFalse;
 }
 
@@ -211,7 +215,9 @@ void Component::processAudio(ProcessData& data, int32 channels, double rate) {
     QueueChanges changes(data.inputParameterChanges);
     splitBlock(
         changes, frames,
-        [this](const ParameterChange& change) { core_.parameters.set(change.row, parameterValueOf(change.value)); },
+        [this](const ParameterChange& change) {
+            core_.set(change.row, storedValueOf(change.row, plainOfNormalized(change.row, change.value)));
+        },
         [&](std::int64_t offset, std::int64_t part) {
             processPart<Sample>(in, out, channels, static_cast<int32>(offset), static_cast<int32>(part), rate);
         });
@@ -274,7 +280,7 @@ tresult PLUGIN_API Component::setComponentState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
     StateValues values;
     if (!readState(state, values)) return kResultFalse;
-    storeBandValues(controllerValues_, values);
+    storeStateValues(controllerValues_, controllerControls_, values);
     for (int i = 0; i < kParameterCount; ++i) editors_.parameterChanged(kParameterTable[i].id, controllerValues_.get(i));
     return kResultOk;
 }
@@ -301,44 +307,48 @@ tresult PLUGIN_API Component::getParameterInfo(int32 paramIndex, ParameterInfo* 
     return kResultOk;
 }
 
+// The text without the unit, which ParameterInfo gives hosts apart.
 tresult PLUGIN_API Component::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
-    const int row = bandParameterOf(id, kVst3);
+    const int row = rowOf(id);
     if (string == nullptr || row < 0) return kInvalidArgument;
-    char text[kParameterTextSize];
-    formatDisplayValue(kParameterTable[row], parameterValueOf(valueNormalized), text);
-    copyText(string, 128, text);
+    formatValueText(row, plainOfNormalized(row, valueNormalized), string, 128, false);
     return kResultOk;
 }
 
-// A number beyond 0..1 is taken as the nearer end, as a restored value is; a
-// number between floats as the nearest float, which shows the same digits again.
+// A band parameter's number beyond 0..1 is taken as the nearer end, as a
+// restored value is; a number between floats as the float above, which shows
+// the same digits again. A control's text as core/control_text.h reads it.
 tresult PLUGIN_API Component::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
-    const int row = bandParameterOf(id, kVst3);
+    const int row = rowOf(id);
     if (string == nullptr || valueNormalized == nullptr || row < 0) return kInvalidArgument;
     char text[128];
     float value = 0.0f;
-    if (!asciiText(string, 128, text, sizeof text) || !displayValueOfText(kParameterTable[row], text, value))
-        return kResultFalse;
-    *valueNormalized = value;
+    if (!asciiText(string, 128, text, sizeof text) || !valueOfText(row, text, value)) return kResultFalse;
+    *valueNormalized = normalizedOfPlain(row, value);
     return kResultOk;
 }
 
 ParamValue PLUGIN_API Component::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
-    return validParameter(id) ? valueNormalized : 0.0;
+    const int row = rowOf(id);
+    return row < 0 ? 0.0 : isControlRow(row) ? plainOfNormalized(row, valueNormalized) : valueNormalized;
 }
 
 ParamValue PLUGIN_API Component::plainParamToNormalized(ParamID id, ParamValue plainValue) {
-    return validParameter(id) ? plainValue : 0.0;
+    const int row = rowOf(id);
+    return row < 0 ? 0.0 : isControlRow(row) ? normalizedOfPlain(row, plainValue) : plainValue;
 }
 
 ParamValue PLUGIN_API Component::getParamNormalized(ParamID id) {
-    return validParameter(id) ? controllerValues_.get(static_cast<int>(id)) : 0.0;
+    const int row = rowOf(id);
+    return row < 0 ? 0.0 : normalizedOfPlain(row, rowValue(controllerValues_, controllerControls_, row));
 }
 
 tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
-    if (!validParameter(id)) return kInvalidArgument;
-    controllerValues_.set(static_cast<int>(id), parameterValueOf(value));
-    editors_.parameterChanged(id, controllerValues_.get(static_cast<int>(id)));
+    const int row = rowOf(id);
+    if (row < 0) return kInvalidArgument;
+    setRowValue(controllerValues_, controllerControls_, row, storedValueOf(row, plainOfNormalized(row, value)));
+    // The editor shows the band parameters.
+    if (row < kParameterCount) editors_.parameterChanged(id, controllerValues_.get(row));
     return kResultOk;
 }
 

@@ -1,25 +1,30 @@
 // The Ferrowind VST 3 plug-in: one object that is the audio component, its
 // processor and its edit controller at once, a thin map from the host's
-// calls onto the signal core. Hosts find the controller by asking the
+// calls onto the signal core and the controls around it
+// (core/controlled_core.h). Hosts find the controller by asking the
 // component for IEditController, so getControllerClassId answers
 // kNotImplemented.
 //
-// Two stores of the band values, as a VST 3 host expects: the processor's
-// (the core's ParameterSet, changed by the process call's queues and by the
+// Two stores of every parameter's value, as a VST 3 host expects: the
+// processor's (the core's, changed by the process call's queues and by the
 // component state) and the controller's (changed by setParamNormalized and
 // the component state the host passes on). The host keeps them in step.
+// Both hold plain values (a control's in dB, per cent or 0 and 1); the host
+// sees normalised ones, minimum + n (maximum - minimum) (core/adapter.h).
 //
 // The editor (createView) reports its gestures to the component handler,
 // which is kept for it; the audio thread feeds its meter while it is open.
 // Nothing else calls the host or keeps a host object beyond the call, and
-// nothing resets the core after construction (the noise words and the channel state
-// carry over activation, like the VST 2.4 object's). The process call
+// nothing resets the core after construction (the noise words and the
+// channel state carry over activation, like the VST 2.4 object's); an
+// activation only lets the controls start on their values without a ramp.
+// The process call
 // allocates nothing, locks nothing and makes no system call.
 #pragma once
 
 #include <atomic>
 
-#include "core/signal_core.h"
+#include "core/controlled_core.h"
 #include "platform/vst3/audio_processor.h"
 #include "platform/vst3/edit_controller.h"
 #include "vst3/editor_link.h"
@@ -127,8 +132,9 @@ private:
     std::atomic<uint32> references_{1};
     std::atomic<int32> channels_{2};
     std::atomic<double> sampleRate_{44100.0};  // until the first setupProcessing, as in the VST 2.4 object
-    SignalCore core_;
+    ControlledCore core_;
     ParameterSet controllerValues_;
+    ControlSet controllerControls_;
     EditorLink editors_;  // after the core: the views' meter and handler
     union {
         float f[2][kMonoChunk];

@@ -117,6 +117,7 @@ def _renderer_arguments(
     input_bits=None,
     overwrite_input=False,
     force=False,
+    input_gain=None,
     mix=None,
     gain=None,
     match_loudness=False,
@@ -130,6 +131,7 @@ def _renderer_arguments(
         ("channels", channels, "--channels", _whole),
         ("encoding", encoding, "--encoding", _word),
         ("input_bits", input_bits, "--input-bits", _whole),
+        ("input_gain", input_gain, "--input-gain", _real),
         ("mix", mix, "--mix", _real),
         ("gain", gain, "--gain", _real),
     ):
@@ -155,8 +157,8 @@ def render_file(input, output, *, seed: int = DEFAULT_SEED, progress: bool = Fal
     Options, as the renderer's: ``block_size`` (--block), ``double``
     (--double: the 64-bit path), ``bits`` ("16", "24", "32f", "64f"),
     ``type`` ("wav", "aiff", "flac", "raw"), ``rate``, ``channels``,
-    ``encoding``, ``input_bits`` (raw input), ``overwrite_input``, ``mix``
-    (per cent), ``gain`` (dB), ``match_loudness``. The parameters go by their
+    ``encoding``, ``input_bits`` (raw input), ``overwrite_input``,
+    ``input_gain`` (dB), ``mix`` (per cent), ``gain`` (dB), ``match_loudness``. The parameters go by their
     symbols (``hell=0.7``). ``seed`` seeds the noise words (the default is
     the renderer's); ``progress`` draws the renderer's progress bar on a
     terminal.

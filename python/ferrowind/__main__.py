@@ -48,6 +48,8 @@ def _parser() -> argparse.ArgumentParser:
                                                          "machine (default: one per core)")
     p.add_argument("--scheduler", metavar="ADDRESS", help="with --out-dir: render on the Dask cluster whose "
                                                           "scheduler is at ADDRESS (tcp://HOST:8786)")
+    p.add_argument("--input-gain", type=float, metavar="DB",
+                   help="raise (or lower) what the plug-in is given by DB decibels")
     p.add_argument("--mix", type=float, metavar="P", help="P per cent of processed signal, the rest the dry input")
     p.add_argument("--gain", type=float, metavar="DB", help="raise (or lower) the result by DB decibels")
     p.add_argument("--match-loudness", action="store_true", help="scale the result to the input's loudness")
@@ -94,7 +96,8 @@ def main(argv=None) -> int:
         parser.error(str(error))
     options = dict(block_size=args.block, double=args.double, bits=args.bits, type=args.type, rate=args.rate,
                    channels=args.channels, encoding=args.encoding, input_bits=args.input_bits,
-                   overwrite_input=args.overwrite_input, force=args.force, mix=args.mix, gain=args.gain,
+                   overwrite_input=args.overwrite_input, force=args.force, input_gain=args.input_gain,
+                   mix=args.mix, gain=args.gain,
                    match_loudness=args.match_loudness, seed=args.seed, **parameters)
     if args.out_dir is None:
         if args.jobs is not None or args.suffix or args.scheduler:

@@ -86,6 +86,8 @@ TEST(AnalyzerErrors, FrequenciesAndLevels) {
         {"level above 0 dBFS among others", {"--level", "-6", "--level", "3", "@out.png"}, 2, {"--level 3 is above"}},
         {"level too low", {"--level", "-200.5", "@out.png"}, 2, {"below -200 dBFS"}},
         {"level not a number", {"--level", "nan", "@out.png"}, 2, {"--level takes a level in dBFS"}},
+        {"input gain beyond 200 dB", {"--input-gain", "201", "@out.png"}, 2,
+         {"--input-gain takes a number of decibels from -200 to 200, not '201'"}},
     });
 }
 

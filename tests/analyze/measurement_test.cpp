@@ -36,6 +36,10 @@ TEST(AnalyzerMeasures, PureGainIsFlatAtThatGainAtEveryLevel) {
         {"0.3", dB(0.6f * 1.0), {"--rate", "96000", "--level", "-90", "--level", "-20", "--level", "0"}, {-90, -20, 0}},
         {"0.5", 0.0, {"--rate", "44100", "--double", "--level", "-120"}, {-120}},
         {"0.75", dB(1.5), {"--level", "-200"}, {-200}},
+        // The input gain is part of what is measured: the tone at its level,
+        // the plug-in fed it 6 dB lower.
+        {"1", dB(2.0) - 6.0, {"--input-gain", "-6"}, {-40, -6}},
+        {"0.5", 4.5, {"--double", "--input-gain", "4.5", "--level", "-20"}, {-20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("Gain=") + c.gain);

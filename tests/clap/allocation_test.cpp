@@ -39,6 +39,15 @@ TEST_F(ClapAllocation, AudioThreadTakesNothing) {
     double* dOutP[2] = {dOut[0].data(), dOut[1].data()};
     EventList events;
     for (std::uint32_t t = 0; t < 4096; t += 97) events.parameter(t, t % 10, (t % 13) / 12.0);
+    // The controls too: the trim, output and mix ramps, the level match worked
+    // out anew as the setting changes, the bypass fade.
+    for (std::uint32_t t = 40; t < 4096; t += 301) {
+        events.parameter(t, 10, double(t % 48) - 24.0);
+        events.parameter(t + 1, 11, double(t % 17) - 8.0);
+        events.parameter(t + 2, 12, double(t % 101));
+        events.parameter(t + 3, 13, double((t / 301) % 2));
+        events.parameter(t + 4, 14, double((t / 602) % 2));
+    }
     EventList flushed;
     flushed.parameter(0, 3, 0.9);
     {

@@ -23,11 +23,13 @@ std::string textOf(ClapInstance& plugin, clap_id id, double value) {
     return text;
 }
 
-TEST(ClapParameters, TenInTheVstOrder) {
+// The ten in the VST order, then the five controls, the last the host's
+// bypass.
+TEST(ClapParameters, TenInTheVstOrderThenTheFiveControls) {
     ClapInstance plugin;
     ASSERT_NE(plugin.params, nullptr);
     const clap_plugin* p = plugin.plugin;
-    ASSERT_EQ(plugin.params->count(p), 10u);
+    ASSERT_EQ(plugin.params->count(p), 15u);
     const char* names[] = {"Hell", "Fizz", "Pick", "Satan", "Danger", "Crtical", "H Meat", "L Meat", "Swing", "Rarely"};
     for (std::uint32_t i = 0; i < std::uint32_t(ferrowind::kParameterCount); ++i) {
         SCOPED_TRACE(::testing::Message() << "parameter " << i);
@@ -46,11 +48,38 @@ TEST(ClapParameters, TenInTheVstOrder) {
         ASSERT_TRUE(plugin.params->get_value(p, i, &value));
         EXPECT_EQ(value, 0.5);
     }
+    struct Control {
+        const char* name;
+        double minimum, maximum, defaultValue;
+        clap_param_info_flags flags;
+    };
+    const Control controls[] = {
+        {"Input Trim", -24.0, 24.0, 0.0, CLAP_PARAM_IS_AUTOMATABLE},
+        {"Output Level", -24.0, 24.0, 0.0, CLAP_PARAM_IS_AUTOMATABLE},
+        {"Mix", 0.0, 100.0, 100.0, CLAP_PARAM_IS_AUTOMATABLE},
+        {"Level Match", 0.0, 1.0, 0.0, CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED},
+        {"Bypass", 0.0, 1.0, 0.0, CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_BYPASS},
+    };
+    for (std::uint32_t i = 10; i < 15; ++i) {
+        const Control& c = controls[i - 10];
+        SCOPED_TRACE(c.name);
+        clap_param_info info;
+        ASSERT_TRUE(plugin.params->get_info(p, i, &info));
+        EXPECT_EQ(info.id, i);
+        EXPECT_STREQ(info.name, c.name);
+        EXPECT_EQ(info.flags, c.flags);
+        EXPECT_EQ(info.min_value, c.minimum);
+        EXPECT_EQ(info.max_value, c.maximum);
+        EXPECT_EQ(info.default_value, c.defaultValue);
+        double value = -1.0;
+        ASSERT_TRUE(plugin.params->get_value(p, i, &value));
+        EXPECT_EQ(value, c.defaultValue);
+    }
     clap_param_info info;
-    EXPECT_FALSE(plugin.params->get_info(p, 10, &info));
+    EXPECT_FALSE(plugin.params->get_info(p, 15, &info));
     EXPECT_FALSE(plugin.params->get_info(p, 0, nullptr));
     double value = 7.0;
-    EXPECT_FALSE(plugin.params->get_value(p, 10, &value));
+    EXPECT_FALSE(plugin.params->get_value(p, 15, &value));
     EXPECT_FALSE(plugin.params->get_value(p, CLAP_INVALID_ID, &value));
     EXPECT_EQ(value, 7.0);
     EXPECT_FALSE(plugin.params->get_value(p, 0, nullptr));
@@ -146,7 +175,7 @@ TEST(ClapParameters, TextFitsTheHostBuffer) {
     }
     char buffer[16] = "untouched";
     EXPECT_FALSE(plugin.params->value_to_text(p, 0, 0.25, buffer, 0));
-    EXPECT_FALSE(plugin.params->value_to_text(p, 10, 0.25, buffer, sizeof buffer));
+    EXPECT_FALSE(plugin.params->value_to_text(p, 15, 0.25, buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "untouched");
     EXPECT_FALSE(plugin.params->value_to_text(p, 0, 0.25, nullptr, 16));
 }
@@ -171,7 +200,7 @@ TEST(ClapParameters, TextToValue) {
         EXPECT_EQ(value, c.accepted ? c.value : 7.0) << '"' << c.text << '"';
     }
     double value = 7.0;
-    EXPECT_FALSE(plugin.params->text_to_value(p, 10, "0.5", &value));
+    EXPECT_FALSE(plugin.params->text_to_value(p, 15, "0.5", &value));
     EXPECT_FALSE(plugin.params->text_to_value(p, 1, nullptr, &value));
     EXPECT_EQ(value, 7.0);
     EXPECT_FALSE(plugin.params->text_to_value(p, 1, "0.5", nullptr));
@@ -279,6 +308,33 @@ TEST(ClapParameters, FlushOutsideProcessing) {
     plugin.params->flush(plugin.plugin, nullptr, OutputEvents::list());  // a host with no list: nothing happens
     EXPECT_EQ(plugin.value(0), 0.5);
     EXPECT_EQ(OutputEvents::pushed(), 0);
+}
+
+// The controls' texts: dB and per cent with one decimal and the unit, the
+// switches on and off; each reads back to the value it shows.
+TEST(ClapParameters, ControlTextsShowTheirUnitAndReadBack) {
+    ClapInstance plugin;
+    const clap_plugin* p = plugin.plugin;
+    struct Case {
+        clap_id id;
+        double value;
+        const char* shown;
+    };
+    for (const Case& c : {Case{10, 6.0, "6.0 dB"}, Case{11, -23.96, "-24.0 dB"}, Case{12, 62.5, "62.5 %"},
+                          Case{12, 100.0, "100.0 %"}, Case{13, 1.0, "on"}, Case{14, 0.0, "off"}}) {
+        char text[32];
+        ASSERT_TRUE(plugin.params->value_to_text(p, c.id, c.value, text, sizeof text));
+        EXPECT_STREQ(text, c.shown);
+        double back = -100.0;
+        ASSERT_TRUE(plugin.params->text_to_value(p, c.id, text, &back)) << text;
+        char again[32];
+        ASSERT_TRUE(plugin.params->value_to_text(p, c.id, back, again, sizeof again));
+        EXPECT_STREQ(again, c.shown);
+    }
+    double value = 0.0;
+    EXPECT_TRUE(plugin.params->text_to_value(p, 12, "40", &value));
+    EXPECT_EQ(value, 40.0);
+    EXPECT_FALSE(plugin.params->text_to_value(p, 10, "loud", &value));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // equal bit for bit.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -176,7 +178,7 @@ std::vector<SplitCase> splitCases() {
          {{100, 1, 0.7f}, {512, 2, 0.9f}, {512, 3, 0.1f}}},
         {"values limited to 0..1, NaN as 0", {{50, 0, 2.5}, {60, 1, -0.5}, {70, 2, nan}, {80, 3, -0.0}},
          {{50, 0, 1.0f}, {60, 1, 0.0f}, {70, 2, 0.0f}, {80, 3, -0.0f}}},
-        {"unknown parameters ignored", {{50, 10, 0.9}, {60, 0xFFFFFFFFu, 0.9}, {70, 6, 0.9}}, {{70, 6, 0.9f}}},
+        {"unknown parameters ignored", {{50, 15, 0.9}, {60, 0xFFFFFFFFu, 0.9}, {70, 6, 0.9}}, {{70, 6, 0.9f}}},
         {"another event space ignored", {{50, 0, 0.9, CLAP_EVENT_PARAM_VALUE, 0xb33f}, {70, 1, 0.9}},
          {{70, 1, 0.9f}}},
         {"a record too short for a value ignored",
@@ -394,6 +396,32 @@ TEST(ClapProcessing, BuffersThatAreNotAStereoPair) {
         EXPECT_EQ(plugin.value(4), 0.25) << "the value sent with the block";
         for (float v : outL) ASSERT_EQ(v, 7.0f) << "an output sample was written";
         for (double v : outD) ASSERT_EQ(v, 7.0) << "an output sample was written";
+    }
+}
+
+// The bypass through the host's own flag: sent at a frame inside a block, it
+// fades the output to the input over 10 ms (480 frames at 48 kHz) from that
+// frame, and the output is then the input bit for bit; before it, the VST
+// library's output. Mix at 0 gives the input once its 5 ms ramp is over.
+TEST(ClapProcessing, BypassAndMixZeroGiveTheInput) {
+    for (const auto& [id, value, fade] :
+         {std::tuple{clap_id(14), 1.0, std::size_t(480)}, std::tuple{clap_id(12), 0.0, std::size_t(240)}}) {
+        SCOPED_TRACE(::testing::Message() << "parameter " << id);
+        Twins twins(kSeed);
+        twins.vst->dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        ASSERT_TRUE(twins.clap->activate(48000));
+        auto in = StereoBuffer<float>::noise(2048, 5);
+        const std::size_t at = 300;
+        EventList events;
+        events.parameter(at, id, value);
+        const StereoBuffer<float> got = clapProcessed(*twins.clap, in, events);
+        const StereoBuffer<float> wet = twins.vst->processed(in);
+        for (int c = 0; c < 2; ++c) {
+            for (std::size_t i = 0; i < at; ++i)
+                ASSERT_EQ(bitsOf(got.channel[c][i]), bitsOf(wet.channel[c][i])) << "channel " << c << ", frame " << i;
+            for (std::size_t i = at + fade - 1; i < in.frames(); ++i)
+                ASSERT_EQ(bitsOf(got.channel[c][i]), bitsOf(in.channel[c][i])) << "channel " << c << ", frame " << i;
+        }
     }
 }
 

@@ -273,5 +273,36 @@ TEST(ClapState, SaveReportsAStreamThatFails) {
     EXPECT_FALSE(plugin.state->save(plugin.plugin, nullptr));
 }
 
+// The controls travel in the state only when one is away from its default:
+// then the 40 bytes are followed by the tagged extension, and a new instance
+// loading it holds the same values; a 40-byte state (every state 1.0 saved)
+// puts every control back at its default.
+TEST(ClapState, ControlsAwayFromTheirDefaultsFollowTheFortyBytes) {
+    ClapInstance plugin;
+    plugin.set(3, 0.7);
+    const Bytes plain = plugin.save();
+    ASSERT_EQ(plain.size(), 40u) << "every control at its default";
+    plugin.set(12, 40.0);  // Mix
+    plugin.set(10, -3.5);  // Input Trim
+    const Bytes extended = plugin.save();
+    ASSERT_EQ(extended.size(), 40u + 8u + 2u * 8u);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), extended.begin())) << "the band values first, as before";
+    EXPECT_EQ(std::string(extended.begin() + 40, extended.begin() + 43), "Fwx");
+
+    ClapInstance other;
+    ASSERT_TRUE(other.load(extended));
+    EXPECT_EQ(other.value(12), 40.0);
+    EXPECT_EQ(other.value(10), -3.5);
+    EXPECT_EQ(other.value(3), double(0.7f));
+    EXPECT_EQ(other.save(), extended);
+    ASSERT_TRUE(other.load(plain));
+    for (clap_id id = 10; id < 15; ++id) {
+        clap_param_info info;
+        ASSERT_TRUE(other.params->get_info(other.plugin, id, &info));
+        EXPECT_EQ(other.value(id), info.default_value) << info.name;
+    }
+    EXPECT_EQ(other.save(), plain);
+}
+
 }  // namespace
 }  // namespace ferrowind::testing

@@ -103,12 +103,14 @@ namespace {
 
 // Every control of the parameter table the editor shows: its default, its
 // ends and a value between, written as the editor writes them, read back as
-// a typed value to within the text's precision; and the table's every row
-// listed by VST 3, CLAP or LV2 is there, bands first.
+// a typed value to within the text's precision; and the table's every band
+// row listed by VST 3, CLAP or LV2 is there.
 TEST(EditorControls, ComeFromTheTableAndReadBackTheirTexts) {
     const auto controls = pluginControls();
     int shownRows = 0;
-    for (const ParameterDefinition& p : kParameterTable) shownRows += (p.formats & kModernFormats) != 0;
+    // The band rows for now (editor/parameter_facts.cpp): the five controls
+    // after them are the hosts' generic controls until the layout takes them.
+    for (const ParameterDefinition& p : kParameterTable) shownRows += (p.formats & kModernFormats) != 0 && p.movesBand();
     ASSERT_EQ(controls.size(), static_cast<std::size_t>(shownRows));
     bool bands = true;
     for (const ControlDescription& c : controls) {

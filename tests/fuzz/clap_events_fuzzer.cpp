@@ -4,7 +4,8 @@
 // by a twin instance (same noise words) in pieces cut by hand where each
 // parameter value takes effect, with the value flushed between the pieces;
 // afterwards every parameter holds the last value sent for it, limited into
-// 0..1; nothing past the block is written and the output stays sound.
+// its range; nothing past the block is written and the output stays sound
+// (within the bound the controls allow).
 //
 // Input: byte 0 picks the sample size (bit 0) and in-place buffers (bit 1);
 // bytes 1-2 the frame count (0 to 511; longer blocks only cost time). Then events, each led by a byte:
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "clap_fuzz_host.h"
+#include "core/adapter.h"
 #include "core/parameter_table.h"
 #include "fuzz_input.h"
 #include "fuzz_values.h"
@@ -48,10 +50,11 @@ void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
         const auto lead = in.value<std::uint8_t>();
         if (lead < 0xC0) {
             const std::uint32_t time = in.value<std::uint16_t>() % 1024u;
-            const clap_id id = lead < 0x80 ? clap_id(in.value<std::uint8_t>() % 12) : in.value<std::uint32_t>();
+            const clap_id id = lead < 0x80 ? clap_id(in.value<std::uint8_t>() % (ferrowind::kParameterTableSize + 2))
+                                           : in.value<std::uint32_t>();
             const double value = lead % 4 == 0 ? in.value<double>() : double(in.value<std::uint16_t>()) / 65535.0;
             events.parameter(time, id, value);
-            if (id < 10) {
+            if (id < clap_id(ferrowind::kParameterTableSize)) {
                 position = std::min(frames, std::max(time, position));
                 applied.push_back({position, id, value});
             }
@@ -113,16 +116,16 @@ void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
         const T* got = inPlace ? inputs[c] : outputs[c];
         for (std::uint32_t i = 0; i < frames; ++i)
             check(std::memcmp(&got[i], &expected[c][i], sizeof(T)) == 0, "the block differs from the pieces cut by hand", i);
-        checkOutput(std::span<const T>(got, frames), c == 0 ? "left" : "right");
+        checkOutput(std::span<const T>(got, frames), c == 0 ? "left" : "right", ferrowind::testing::kControlledOutputBound);
         for (std::size_t i = frames; i < frames + kGuard; ++i) {
             const T past = inPlace ? twinInput[c][i] : T(7);
             check(std::memcmp(&got[i], &past, sizeof(T)) == 0, "a sample past the block was written", double(i));
         }
     }
-    float last[10];
-    for (int i = 0; i < ferrowind::kParameterCount; ++i) last[i] = 0.5f;
-    for (const Applied& a : applied) last[a.id] = storedValue(a.value);
-    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
+    float last[ferrowind::kParameterTableSize];
+    for (int i = 0; i < ferrowind::kParameterTableSize; ++i) last[i] = ferrowind::kParameterTable[i].defaultValue;
+    for (const Applied& a : applied) last[a.id] = ferrowind::storedValueOf(int(a.id), a.value);
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterTableSize); ++id) {
         const float now = static_cast<float>(plugin.value(id));
         check(std::memcmp(&now, &last[id], 4) == 0, "a parameter does not hold the last value sent", id);
     }

@@ -58,6 +58,15 @@ constexpr std::uint32_t kMaxFrames = 1024;  // the longest block the buffers hol
 constexpr std::size_t kGuard = 8;
 constexpr int kParameters = ferrowind::kParameterCount;
 
+// This target's model is the band parameters'; the identifiers of the
+// controls after them (which the events fuzzer drives) become unknown ones,
+// kept unknown past the table's end.
+std::uint32_t outsideTheControls(std::uint32_t id) {
+    return id >= std::uint32_t(kParameters) && id < std::uint32_t(ferrowind::kParameterTableSize)
+               ? id + std::uint32_t(ferrowind::kParameterTableSize)
+               : id;
+}
+
 // Identifiers the host passes as texts: extensions, factories, the plug-in,
 // near misses of each, texts of other kinds.
 constexpr const char* kIdentifiers[] = {
@@ -161,7 +170,7 @@ void readEvents(FuzzInput& in, Events& events) {
             const std::uint8_t t = in.byte();
             const std::uint32_t time = t < 0xF0 ? t * 5u : in.value<std::uint32_t>();
             e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = (lead & 0x40) != 0 ? in.value<std::uint32_t>() : clap_id(in.byte() % 12);
+            e.param_id = outsideTheControls((lead & 0x40) != 0 ? in.value<std::uint32_t>() : clap_id(in.byte() % 12));
             e.note_id = e.port_index = e.channel = e.key = -1;
             e.value = valueOf(in);
             events.add(&e, sizeof e);
@@ -173,7 +182,7 @@ void readEvents(FuzzInput& in, Events& events) {
             e.header.space_id = (lead & 1) != 0 ? in.value<std::uint16_t>() : CLAP_CORE_EVENT_SPACE_ID;
             e.header.type = in.byte() % 16;
             e.header.flags = in.byte();
-            e.param_id = in.byte() % 12;
+            e.param_id = outsideTheControls(in.byte() % 12);
             e.value = valueOf(in);
             std::vector<unsigned char> bytes(std::max<std::size_t>({e.header.size, sizeof e}), 0);
             std::memcpy(bytes.data(), &e, sizeof e);
@@ -535,15 +544,23 @@ private:
     // ---- parameters
 
     void parameterInfo(FuzzInput& in) {
-        check(plugin_->params->count(p()) == std::uint32_t(kParameters), "not ten parameters");
+        const std::uint32_t count = std::uint32_t(ferrowind::parameterCountIn(ferrowind::kClap));
+        check(plugin_->params->count(p()) == count, "not the table's count of parameters");
         const std::uint8_t b = in.byte();
         const std::uint32_t index = b >= 0xF0 ? in.value<std::uint32_t>() : std::uint32_t(std::int8_t(b));
         const bool null = (in.byte() & 1) != 0;
         auto info = std::make_unique<clap_param_info>();
         std::memset(info.get(), 0x5A, sizeof *info);
         const bool answer = plugin_->params->get_info(p(), index, null ? nullptr : info.get());
-        check(answer == (!null && index < std::uint32_t(kParameters)), "get_info answered wrongly", index);
+        check(answer == (!null && index < count), "get_info answered wrongly", index);
         if (!answer) return;
+        if (index >= std::uint32_t(kParameters)) {
+            const ferrowind::ParameterDefinition& row = ferrowind::kParameterTable[index];
+            check(info->id == row.id && std::strcmp(info->name, row.name) == 0 && info->min_value == row.minimum &&
+                      info->max_value == row.maximum && info->default_value == row.defaultValue,
+                  "a control's info is not its row's", index);
+            return;
+        }
         check(info->id == index && info->flags == CLAP_PARAM_IS_AUTOMATABLE && info->cookie == nullptr,
               "a parameter info's identity is wrong", index);
         check(std::memchr(info->name, 0, sizeof info->name) != nullptr &&
@@ -564,7 +581,7 @@ private:
 
     static std::uint32_t idOf(FuzzInput& in) {
         const std::uint8_t b = in.byte();
-        return b >= 0xF0 ? in.value<std::uint32_t>() : std::uint32_t(std::int8_t(b));
+        return outsideTheControls(b >= 0xF0 ? in.value<std::uint32_t>() : std::uint32_t(std::int8_t(b)));
     }
 
     // The text of a value at full capacity, or empty when refused.

@@ -23,8 +23,8 @@ inline void check(bool condition, const char* what, double value = 0.0) {
 // Processed audio for input within +-1, as every test demands it
 // (support/output_check.h).
 template <class T>
-void checkOutput(std::span<const T> samples, const char* channel) {
-    const std::string bad = testing::badSample(samples, channel);
+void checkOutput(std::span<const T> samples, const char* channel, double bound = testing::kOutputBound) {
+    const std::string bad = testing::badSample(samples, channel, bound);
     if (bad.empty()) return;
     std::fprintf(stderr, "fuzz check failed: %s\n", bad.c_str());
     std::abort();

@@ -8,7 +8,9 @@
 //
 // Input (past its end, zeros): two bytes of block length (0 to 1023) and
 // sample size, then queues:
-//   one byte of identifier (above 11 wraps; 10 and 11 are not parameters),
+//   one byte of identifier (above 11 wraps; 10 and 11 stand for identifiers
+//   past the table, which are no parameters: this target's values are the
+//   band parameters', the state's first 40 bytes),
 //   one byte of point count (0 to 15, the top bit: the queue's points fail),
 //   then per point four bytes of offset (signed, little-endian) and eight
 //   bytes of value (a raw double: NaN, infinities and all).
@@ -53,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool isDouble = (high & 0x80) != 0;
     ParameterChanges changes(256);
     while (input.more() && changes.queues.size() < 200) {
-        auto& queue = changes.addQueue(ParamID(input.byte() % 12));
+        const ParamID id = input.byte() % 12;
+        auto& queue = changes.addQueue(id < ParamID(ferrowind::kParameterCount) ? id
+                                                                                : id + ferrowind::kParameterTableSize);
         const std::uint8_t count = input.byte();
         queue.failPoints = (count & 0x80) != 0;
         for (int p = 0; p < (count & 0x0F) && input.more(); ++p) {

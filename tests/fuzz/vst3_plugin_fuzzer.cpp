@@ -53,6 +53,15 @@ using ferrowind::testing::Plugin;
 namespace {
 
 constexpr int kParameters = ferrowind::kParameterCount;
+
+// This target's model is the band parameters'; the identifiers of the
+// controls after them become unknown ones, kept unknown past the table's end
+// (the controls' own tests and the CLAP events fuzzer drive them).
+ParamID outsideTheControls(ParamID id) {
+    return id >= ParamID(kParameters) && id < ParamID(ferrowind::kParameterTableSize)
+               ? id + ParamID(ferrowind::kParameterTableSize)
+               : id;
+}
 constexpr int32 kMaxFrames = 1100;  // the longest block the buffers hold: two mono pieces and more
 constexpr std::size_t kGuard = 8;
 
@@ -87,7 +96,7 @@ int32 signedOf(FuzzInput& in) {
 }
 ParamID idOf(FuzzInput& in) {
     const std::uint8_t b = in.byte();
-    return b >= 0xF0 ? in.value<ParamID>() : ParamID(std::int8_t(b));
+    return outsideTheControls(b >= 0xF0 ? in.value<ParamID>() : ParamID(std::int8_t(b)));
 }
 
 // An identifier's 16 bytes: one the plug-in answers, one it does not, raw
@@ -156,7 +165,7 @@ void readChanges(FuzzInput& in, Changes& changes) {
     const int queues = in.byte() % 48;
     for (int q = 0; q < queues && in.more(); ++q) {
         const std::uint8_t b = in.byte();
-        auto& queue = changes.held.addQueue(b >= 0xF0 ? in.value<ParamID>() : ParamID(b % 12));
+        auto& queue = changes.held.addQueue(outsideTheControls(b >= 0xF0 ? in.value<ParamID>() : ParamID(b % 12)));
         const std::uint8_t count = in.byte();
         queue.failPoints = (count & 0x80) != 0;
         for (int p = 0; p < (count & 0x0F); ++p) {
@@ -658,15 +667,22 @@ private:
     // ---- parameters
 
     void parameterInfo(FuzzInput& in) {
-        check(controller()->getParameterCount() == kParameters, "not ten parameters");
+        const int32 count = ferrowind::parameterCountIn(ferrowind::kVst3);
+        check(controller()->getParameterCount() == count, "not the table's count of parameters");
         const int32 index = signedOf(in);
         const bool null = (in.byte() & 1) != 0;
         auto info = std::make_unique<ParameterInfo>();
         std::memset(info.get(), 0x5A, sizeof *info);
         const tresult answer = controller()->getParameterInfo(index, null ? nullptr : info.get());
-        const bool valid = !null && index >= 0 && index < kParameters;
+        const bool valid = !null && index >= 0 && index < count;
         check(answer == (valid ? kResultOk : kInvalidArgument), "getParameterInfo answered wrongly", index);
         if (!valid) return;
+        if (index >= kParameters) {
+            const ferrowind::ParameterDefinition& row = ferrowind::kParameterTable[index];
+            check(info->id == row.id && ferrowind::testing::asciiOf(info->title) == row.name,
+                  "a control's info is not its row's", index);
+            return;
+        }
         check(info->id == ParamID(index) && info->stepCount == 0 && info->defaultNormalizedValue == 0.5 &&
                   info->unitId == kRootUnitId && info->flags == ParameterInfo::kCanAutomate,
               "a parameter's info is wrong", index);

@@ -200,14 +200,17 @@ protected:
         return shellQuoted(path);
     }
 
-    // ferrowind-render's output for the same file and settings, with the
-    // generator where the host had it when the plug-in drew.
-    Audio expected(const fs::path& in, const std::vector<Setting>& settings, const RandomUse& use, int block) {
+    // ferrowind-render's output for the same file and settings (and further
+    // options: the level tools that stand for the plug-in's controls), with
+    // the generator where the host had it when the plug-in drew.
+    Audio expected(const fs::path& in, const std::vector<Setting>& settings, const RandomUse& use, int block,
+                   const std::vector<std::string>& options = {}) {
         std::vector<std::string> argv = {FERROWIND_RENDER_EXE, "--quiet", "--block", std::to_string(block)};
         for (const Setting& s : settings) {
             argv.push_back("--set");
             argv.push_back(std::string(kParameterNames[s.index]) + "=" + std::to_string(s.value));
         }
+        argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(in.string());
         argv.push_back((dir / "expected.wav").string());
         const fs::path log = dir / "render.log";
@@ -346,10 +349,16 @@ TEST_F(Lv2Hosts, ArdourExportEqualsTheRendererAfterItsLeadIn) {
         int rate;
         std::vector<Setting> settings;
         const char* fades;
+        std::vector<Setting> controls = {};  // Ardour's index of the control port, its plain value
+        std::vector<std::string> renderOptions = {};  // the renderer's level tools for them
     };
     const ArdourCase cases[] = {
         {"FifteenStagesTrimmed44kRegionFades", 44100, {{0, 1.0f}, {3, 0.1f}, {8, 0.2f}}, "keep"},
         {"Mixed96kNoFades", 96000, {{1, 0.9f}, {4, 0.3f}, {6, 0.7f}, {9, 0.55f}}, "off"},
+        // Input Trim 6 dB, Output Level -6 dB, Mix 50 %: the renderer's
+        // --input-gain, --gain and --mix.
+        {"Controls48kNoFades", 48000, {{0, 0.7f}, {7, 0.25f}}, "off", {{10, 6.0f}, {11, -6.0f}, {12, 50.0f}},
+         {"--input-gain", "6", "--gain", "-6", "--mix", "50"}},
     };
     for (const ArdourCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,10 +370,11 @@ TEST_F(Lv2Hosts, ArdourExportEqualsTheRendererAfterItsLeadIn) {
                                          (dir / "ardour").string(), "--plugin-path",
                                          fs::path(FERROWIND_LV2_BUNDLE).parent_path().string(), "--fades", c.fades};
         for (const Setting& s : c.settings) argv.insert(argv.end(), {"--param", std::to_string(s.index) + "=" + std::to_string(s.value)});
+        for (const Setting& s : c.controls) argv.insert(argv.end(), {"--param", std::to_string(s.index) + "=" + std::to_string(s.value)});
         const RandomUse use = runHost(argv);
         ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";
         EXPECT_FALSE(use.seeded || use.drawsBefore != 0) << "Ardour used the generator first:\n" << use.firstCalls;
-        const Audio expect = expected(in, c.settings, use, 512);
+        const Audio expect = expected(in, c.settings, use, 512, c.renderOptions);
         const Audio got = readWav(out);
         const std::size_t end = frames - (std::string(c.fades) == "keep" ? 64 : 0);
         int ties = 0;
@@ -425,7 +435,9 @@ std::string gstreamerCommand(const std::vector<Setting>& settings) {
         command += '=';
         command += valueText(s.value);
     }
-    command += " ! wavenc ! filesink location=out-gst.wav";
+    // GStreamer gives every switch the default off, whatever the port's own
+    // default: the Enabled port must be switched on (README.md says so).
+    command += " enabled=true ! wavenc ! filesink location=out-gst.wav";
     return command;
 }
 
@@ -436,6 +448,13 @@ std::string ecasoundCommand(const std::vector<Setting>& settings) {
     for (float v : values) {
         command += ',';
         command += valueText(v);
+    }
+    // ecasound sets every value not given to 0: the five controls' ports at
+    // their defaults follow the ten (Mix at 0 and Enabled at 0 would give the
+    // input back).
+    for (int row = kParameterCount; row < kParameterTableSize; ++row) {
+        command += ',';
+        command += valueText(lv2::portFormOf(row).defaultValue);
     }
     return command;
 }
@@ -514,8 +533,8 @@ TEST_F(Lv2CommandLines, GstreamerEqualsTheRenderer) { checkTool(kGstreamer); }
 // dither) are not a lone render's: the renderer starts where the second found
 // the generator. What the README says of it is checked too: a file without
 // silence gives a lone render's bits all the same, and ecasound sets the
-// values it is not given to 0, so that with the URI alone it is the renderer
-// at all ten 0.
+// values it is not given to 0, so that with the URI alone Mix is 0 and
+// Enabled off: the input comes back.
 TEST_F(Lv2CommandLines, EcasoundEqualsTheRenderer) {
     checkTool(kEcasound);
     {
@@ -523,11 +542,12 @@ TEST_F(Lv2CommandLines, EcasoundEqualsTheRenderer) {
         checkTyped(kTypedLv2Path + ecasoundCommand(kReadmeSettings), kEcasound, testSignal(48000, 96000, 12, false),
                    kReadmeSettings, true);
     }
-    std::vector<Setting> zeros;
-    for (int i = 0; i < int(std::size_t(kParameterCount)); ++i) zeros.push_back({i, 0.0f});
     SCOPED_TRACE("the URI alone");
-    checkTyped(kTypedLv2Path + "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + lv2::kPluginUri,
-               kEcasound, testSignal(44100, 48000, 13), zeros);
+    const Audio signal = testSignal(44100, 48000, 13, false);
+    writeWav(dir / "in.wav", signal);
+    fs::remove(dir / "out-ecasound.wav");
+    runHostTyped(kTypedLv2Path + "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + lv2::kPluginUri);
+    EXPECT_EQ(difference(signal, readWav(dir / "out-ecasound.wav"), 0, signal.frames()), "");
 }
 
 }  // namespace

@@ -121,8 +121,10 @@ TEST(Lv2Lilv, IdentityAsHostsShowIt) {
     const LilvNode* micro = w.value(self, std::string(kLv2) + "microVersion");
     ASSERT_TRUE(minor != nullptr && micro != nullptr);
     // Even and not 0: a release, not a development or experimental version,
-    // to hosts that follow LV2's convention.
-    EXPECT_EQ(lilv_node_as_int(minor), 1000 * kVersionMajor + 2 * kVersionMinor);
+    // to hosts that follow LV2's convention; at least the project version's
+    // mapping, raised by 2 for each compatible change since it.
+    EXPECT_EQ(lilv_node_as_int(minor), FERROWIND_LV2_MINOR_VERSION);
+    EXPECT_GE(lilv_node_as_int(minor), 1000 * kVersionMajor + 2 * kVersionMinor);
     EXPECT_EQ(lilv_node_as_int(minor) % 2, 0);
     EXPECT_NE(lilv_node_as_int(minor), 0);
     EXPECT_EQ(lilv_node_as_int(micro), kVersionPatch);
@@ -176,15 +178,27 @@ TEST(Lv2Lilv, PortsInIndexOrderWithTheParameterTable) {
             lilv_node_free(min);
             lilv_node_free(max);
         } else {
+            // The table's rows, the bypass as the enabled port (its inverse).
             const int p = static_cast<int>(i - lv2::kFirstControl);
-            EXPECT_EQ(symbol, kParameterTable[p].symbol);
-            EXPECT_EQ(text(name), kParameterNames[p]);
+            const lv2::PortForm form = lv2::portFormOf(p);
+            EXPECT_EQ(symbol, form.symbol);
+            EXPECT_EQ(text(name), form.name);
             LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
             lilv_port_get_range(w.plugin, port, &def, &min, &max);
             ASSERT_TRUE(def && min && max);
-            EXPECT_EQ(lilv_node_as_float(def), kParameterDefault);
-            EXPECT_EQ(lilv_node_as_float(min), 0.0f);
-            EXPECT_EQ(lilv_node_as_float(max), 1.0f);
+            EXPECT_EQ(lilv_node_as_float(def), form.defaultValue);
+            EXPECT_EQ(lilv_node_as_float(min), kParameterTable[p].minimum);
+            EXPECT_EQ(lilv_node_as_float(max), kParameterTable[p].maximum);
+            const LilvNode* node = lilv_port_get_node(w.plugin, port);
+            const ParameterUnit unit = kParameterTable[p].unit;
+            EXPECT_EQ(text(w.value(node, std::string(kUnits) + "unit")),
+                      unit == ParameterUnit::decibels  ? std::string(kUnits) + "db"
+                      : unit == ParameterUnit::percent ? std::string(kUnits) + "pc"
+                                                       : "(none)");
+            EXPECT_EQ(lilv_port_has_property(w.plugin, port, w.uri(std::string(kLv2) + "toggled")),
+                      kParameterTable[p].display == DisplayKind::onOff);
+            EXPECT_EQ(text(w.value(node, std::string(kLv2) + "designation")),
+                      (kParameterTable[p].flags & kBypass) != 0 ? std::string(kLv2) + "enabled" : "(none)");
             lilv_node_free(def);
             lilv_node_free(min);
             lilv_node_free(max);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/parameter_table.h"
+#include "lv2/ports.h"
 
 namespace {
 
@@ -112,9 +113,25 @@ TEST(Lv2Info, ShowsTheIdentityAndEveryPort) {
                                  {"out_r", "Out R"},     {"hell", "Hell"},        {"fizz", "Fizz"},
                                  {"pick", "Pick"},       {"satan", "Satan"},      {"danger", "Danger"},
                                  {"crtical", "Crtical"}, {"h_meat", "H Meat"},    {"l_meat", "L Meat"},
-                                 {"swing", "Swing"},     {"rarely", "Rarely"},    {"in_peak", "Input peak"},
-                                 {"in_rms", "Input RMS"}, {"out_peak", "Output peak"}, {"out_rms", "Output RMS"}};
+                                 {"swing", "Swing"},     {"rarely", "Rarely"},    {"input_trim", "Input Trim"},
+                                 {"output_level", "Output Level"}, {"mix", "Mix"}, {"level_match", "Level Match"},
+                                 {"enabled", "Enabled"},  {"in_peak", "Input peak"}, {"in_rms", "Input RMS"},
+                                 {"out_peak", "Output peak"}, {"out_rms", "Output RMS"}};
     const std::size_t meters = 4;  // the last ports: outputs in dBFS
+    // The controls' ranges and defaults as lv2info prints them, the switches
+    // toggled, the last the plug-in's enabled port (its bypass, inverted).
+    struct Control {
+        const char* minimum;
+        const char* maximum;
+        const char* defaultValue;
+        bool toggled;
+        bool enabled;
+    };
+    const Control controls[] = {{"-24.000000", "24.000000", "0.000000", false, false},
+                                {"-24.000000", "24.000000", "0.000000", false, false},
+                                {"0.000000", "100.000000", "100.000000", false, false},
+                                {"0.000000", "1.000000", "0.000000", true, false},
+                                {"0.000000", "1.000000", "1.000000", true, true}};
     ASSERT_EQ(l.ports.size(), std::size(expected));
     for (std::size_t i = 0; i < l.ports.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "port " << i);
@@ -133,6 +150,13 @@ TEST(Lv2Info, ShowsTheIdentityAndEveryPort) {
             EXPECT_EQ(p.fields.at("Minimum"), "-90.000000");
             EXPECT_EQ(p.fields.at("Maximum"), "24.000000");
             EXPECT_EQ(p.fields.at("Default"), "-90.000000");
+        } else if (i >= 14) {
+            const Control& c = controls[i - 14];
+            EXPECT_EQ(p.fields.at("Minimum"), c.minimum);
+            EXPECT_EQ(p.fields.at("Maximum"), c.maximum);
+            EXPECT_EQ(p.fields.at("Default"), c.defaultValue);
+            EXPECT_EQ(p.fields.count("Properties") ? p.fields.at("Properties") : "", c.toggled ? kCore + "toggled" : "");
+            EXPECT_EQ(p.fields.count("Designation") ? p.fields.at("Designation") : "", c.enabled ? kCore + "enabled" : "");
         } else {
             EXPECT_EQ(p.fields.at("Minimum"), "0.000000");
             EXPECT_EQ(p.fields.at("Maximum"), "1.000000");
@@ -156,15 +180,18 @@ TEST(Lv2Info, ControlPortsAreTheTablesRows) {
         return std::string(text);
     };
     for (int i = 0; i < controls; ++i) {
-        const ferrowind::ParameterDefinition& row = ferrowind::kParameterTable[ferrowind::parameterRowIn(ferrowind::kLv2, i)];
+        const int index = ferrowind::parameterRowIn(ferrowind::kLv2, i);
+        const ferrowind::ParameterDefinition& row = ferrowind::kParameterTable[index];
+        // The bypass row is the enabled port, its inverse (lv2/ports.h).
+        const ferrowind::lv2::PortForm form = ferrowind::lv2::portFormOf(index);
         SCOPED_TRACE(row.name);
         const Port& p = l.ports[std::size_t(4 + i)];
-        EXPECT_EQ(p.fields.at("Symbol"), row.symbol);
-        EXPECT_EQ(p.fields.at("Name"), row.name);
+        EXPECT_EQ(p.fields.at("Symbol"), form.symbol);
+        EXPECT_EQ(p.fields.at("Name"), form.name);
         // lv2info prints the range with %f.
-        EXPECT_EQ(p.fields.at("Minimum"), shown("%f", row.minimum));
-        EXPECT_EQ(p.fields.at("Maximum"), shown("%f", row.maximum));
-        EXPECT_EQ(p.fields.at("Default"), shown("%f", row.defaultValue));
+        EXPECT_EQ(p.fields.at("Minimum"), shown("%f", form.minimum));
+        EXPECT_EQ(p.fields.at("Maximum"), shown("%f", form.maximum));
+        EXPECT_EQ(p.fields.at("Default"), shown("%f", form.defaultValue));
         EXPECT_EQ(p.fields.count("Group"), 0u) << "controls stand in no port group";
         if (row.movesBand()) {
             EXPECT_EQ(p.fields.at("Scale Points"), shown("%g", row.defaultValue) + " = \"neutral\"");

@@ -19,6 +19,7 @@ CASES = [
     ({"bits": "16", "satan": 1.0}, ["--bits", "16", "--set", "3=1"]),
     ({"bits": 24, "type": "aiff"}, ["--bits", "24", "--type", "aiff"]),
     ({"mix": 40, "gain": -3.5}, ["--mix", "40", "--gain", "-3.5"]),
+    ({"input_gain": 6, "mix": 50, "gain": -6}, ["--input-gain", "6", "--mix", "50", "--gain", "-6"]),
     ({"match_loudness": True, "double": True}, ["--match-loudness", "--double"]),
 ]
 

@@ -100,6 +100,12 @@ TEST(RendererErrors, Parameters) {
         {"no value", {"--plugin", kProbe, "--set", "Gain", "@in.wav", "@out.wav"}, 2,
          {"--set takes NAME=VALUE, not 'Gain'"}},
         {"no name", {"--plugin", kProbe, "--set", "=0.5", "@in.wav", "@out.wav"}, 2, {"--set takes NAME=VALUE"}},
+#ifdef FERROWIND_VST_PATH
+        {"a control the VST 2.4 library does not have", {"--plugin", FERROWIND_VST_PATH, "--set", "mix=0.5", "@in.wav",
+                                                         "@out.wav"},
+         1, {"Mix is a control of Ferrowind's VST 3, CLAP and LV2 plug-ins, not of the VST 2.4 library: --input-gain, "
+             "--mix and --gain do what Input Trim, Mix and Output Level do"}},
+#endif
     });
 }
 

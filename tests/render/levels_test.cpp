@@ -1,12 +1,16 @@
-// The host-side level tools after the plug-in: --mix, --gain and
-// --match-loudness, their arithmetic to the bit, and nothing at all when
-// they are left at their neutral values.
+// The host-side level tools: --input-gain before the plug-in, --mix, --gain
+// and --match-loudness after it, their arithmetic to the bit, and nothing at
+// all when they are left at their neutral values.
 #include <gtest/gtest.h>
 
 #include <ebur128.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
+#include "core/controlled_core.h"
+#include "core/decibels.h"
 #include "render/render_harness.h"
 
 namespace ferrowind::testing {
@@ -39,7 +43,7 @@ const std::string kFerrowind = FERROWIND_VST_PATH;
 TEST(RendererLevels, NeutralSettingsLeaveTheOutputAsItWas) {
     const std::vector<std::vector<std::string>> outputs = {{}, {"--bits", "16"}, {"--double", "--bits", "64f"}};
     const std::vector<std::vector<std::string>> neutral = {
-        {"--mix", "100"}, {"--gain", "0"}, {"--mix=100.0", "--gain=-0"}};
+        {"--mix", "100"}, {"--gain", "0"}, {"--mix=100.0", "--gain=-0"}, {"--input-gain", "0"}};
     Scratch scratch;
     writeAudio(scratch / "in.wav", makeNoise(2, 6000, 44100, 12), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     for (const auto& output : outputs) {
@@ -113,17 +117,23 @@ TEST(RendererLevels, MatchedLoudnessIsTheInputsWithinATenthOfALoudnessUnit) {
 }
 #endif
 
-// The arithmetic, one IEEE double operation at a time: the processed signal
-// times P/100 plus the dry input times 1 - P/100, then times 10^(DB/20). The
-// probe at Gain 0.25 halves its input (in float, on the 32-bit path).
+// The arithmetic, one IEEE double operation at a time: the plug-in fed the
+// input times the input gain's factor, the processed signal times P/100 plus
+// the dry (unscaled) input times 1 - P/100, then times the gain's factor,
+// each factor 10^(DB/20) as the core works it out. The probe at Gain 0.25
+// halves its input (in float, on the 32-bit path).
 TEST(RendererLevels, MixAndGainAreTheseOperationsInThisOrder) {
     struct Case {
         std::vector<std::string> options;
         double mix;   // per cent
         double gain;  // dB
+        double inputGain = 0;  // dB
     };
-    const Case cases[] = {{{"--mix", "30"}, 30, 0}, {{"--gain", "-6"}, 100, -6},
-                          {{"--mix", "62.5", "--gain", "4.5"}, 62.5, 4.5}};
+    const Case cases[] = {{{"--mix", "30"}, 30, 0},
+                          {{"--gain", "-6"}, 100, -6},
+                          {{"--mix", "62.5", "--gain", "4.5"}, 62.5, 4.5},
+                          {{"--input-gain", "-7.25"}, 100, 0, -7.25},
+                          {{"--input-gain", "6", "--mix", "50", "--gain", "-6"}, 50, -6, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options[0] + " " + c.options[1]);
         Scratch scratch;
@@ -135,14 +145,62 @@ TEST(RendererLevels, MixAndGainAreTheseOperationsInThisOrder) {
         auto expected = in.samples;
         for (auto& channel : expected)
             for (double& v : channel) {
-                double y = double(float(v) * 0.5f);
+                const float fed = c.inputGain != 0 ? float(v * decibelsToFactor(c.inputGain)) : float(v);
+                double y = double(fed * 0.5f);
                 if (c.mix != 100) y = y * (c.mix / 100.0) + v * (1.0 - c.mix / 100.0);
-                if (c.gain != 0) y = y * std::pow(10.0, c.gain / 20.0);
+                if (c.gain != 0) y = y * decibelsToFactor(c.gain);
                 v = y;
             }
         EXPECT_TRUE(sameBits(expected, readAudio(scratch / "out.wav").samples));
     }
 }
+
+#ifdef FERROWIND_VST_PATH
+// The renderer's --input-gain, --mix and --gain on the VST 2.4 library are
+// the plug-in's own input trim, mix and output level around the same core,
+// bit for bit, on both sample sizes. The core is seeded as the library seeds
+// itself in a fresh process: the C library's first two rand() draws.
+TEST(RendererLevels, InputGainMixAndGainAreThePluginsOwnControls) {
+    Scratch scratch;
+    const Audio in = makeNoise(2, 20000, 44100, 17);
+    writeAudio(scratch / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit" : "32-bit");
+        std::vector<std::string> args = {"--plugin", kFerrowind, "--set", "Satan=0.58", "--set", "Fizz=0.45",
+                                         "--input-gain", "6", "--gain", "-6", "--mix", "50", "--block", "1000",
+                                         "--bits", wide ? "64f" : "32f"};
+        if (wide) args.push_back("--double");
+        ASSERT_TRUE(succeeded(runRenderer(joined(args, {scratch / "in.wav", scratch / "out.wav"}))));
+
+        std::srand(1);
+        auto core = std::make_unique<ControlledCore>();
+        core->signal.parameters.set(3, 0.58f);
+        core->signal.parameters.set(1, 0.45f);
+        core->controls.set(kInputTrimRow, 6.0f);
+        core->controls.set(kOutputLevelRow, -6.0f);
+        core->controls.set(kMixRow, 50.0f);
+        std::vector<std::vector<double>> expected(2, std::vector<double>(in.frames()));
+        for (std::size_t done = 0; done < in.frames(); done += 1000) {
+            if (wide) {
+                const double* i[2] = {in.samples[0].data() + done, in.samples[1].data() + done};
+                double* o[2] = {expected[0].data() + done, expected[1].data() + done};
+                core->processDoubleBlock(i, o, 1000, 44100.0);
+            } else {
+                std::vector<float> f[2], g[2];
+                for (int c = 0; c < 2; ++c) {
+                    f[c].assign(in.samples[c].begin() + done, in.samples[c].begin() + done + 1000);
+                    g[c].resize(1000);
+                }
+                const float* i[2] = {f[0].data(), f[1].data()};
+                float* o[2] = {g[0].data(), g[1].data()};
+                core->processFloatBlock(i, o, 1000, 44100.0);
+                for (int c = 0; c < 2; ++c) std::copy(g[c].begin(), g[c].end(), expected[c].begin() + done);
+            }
+        }
+        EXPECT_TRUE(sameBits(expected, readAudio(scratch / "out.wav").samples));
+    }
+}
+#endif
 
 // The dry input is delayed by the latency the plug-in reports, so that it
 // lines up with the processed signal: the probe at unity gain delays by 100

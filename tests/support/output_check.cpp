@@ -10,16 +10,20 @@ namespace ferrowind::testing {
 namespace {
 
 template <class T>
-std::string firstBad(std::span<const T> samples, const char* channel) {
+std::string firstBad(std::span<const T> samples, const char* channel, double bound) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const T v = samples[i];
         const char* fault = !std::isfinite(v)                     ? "not finite"
                             : std::fpclassify(v) == FP_SUBNORMAL  ? "subnormal"
-                            : std::fabs(double(v)) > kOutputBound ? "beyond the bound of 4"
+                            : std::fabs(double(v)) > bound        ? "beyond the bound of"
                                                                   : nullptr;
         if (fault != nullptr) {
-            char text[128];
-            std::snprintf(text, sizeof text, "%s frame %zu is %s: %.17g (bits ", channel, i, fault, double(v));
+            char text[160];
+            if (std::fabs(double(v)) > bound && std::isfinite(v))
+                std::snprintf(text, sizeof text, "%s frame %zu is %s %g: %.17g (bits ", channel, i, fault, bound,
+                              double(v));
+            else
+                std::snprintf(text, sizeof text, "%s frame %zu is %s: %.17g (bits ", channel, i, fault, double(v));
             return text + hexBits(v) + ")";
         }
     }
@@ -28,7 +32,11 @@ std::string firstBad(std::span<const T> samples, const char* channel) {
 
 }  // namespace
 
-std::string badSample(std::span<const float> samples, const char* channel) { return firstBad(samples, channel); }
-std::string badSample(std::span<const double> samples, const char* channel) { return firstBad(samples, channel); }
+std::string badSample(std::span<const float> samples, const char* channel, double bound) {
+    return firstBad(samples, channel, bound);
+}
+std::string badSample(std::span<const double> samples, const char* channel, double bound) {
+    return firstBad(samples, channel, bound);
+}
 
 }  // namespace ferrowind::testing

@@ -59,7 +59,7 @@ std::vector<AutomationCase> cases() {
         {"PointsOutOfOrderTakeEffectNoEarlierThanTheOneBefore",
          {{{3, 200, 0.9}, {3, 100, 0.2}}},
          {{200, {}}, {56, {{3, 0.9f}, {3, 0.2f}}}}},
-        {"OtherIdentifiersAreIgnored", {{{10, 50, 0.9}}, {{0xFFFFFFFF, 20, 0.1}}, {{0x80000000, 0, 0.2}}}, {{256, {}}}},
+        {"OtherIdentifiersAreIgnored", {{{15, 50, 0.9}}, {{0xFFFFFFFF, 20, 0.1}}, {{0x80000000, 0, 0.2}}}, {{256, {}}}},
         {"UnreadablePointsAreSkipped", {{{2, 30, 0.9}}}, {{256, {}}}, {}, true},
         {"SecondQueueOfOneParameter", {{{2, 40, 0.9}}, {{2, 80, 0.1}}}, {{40, {}}, {40, {{2, 0.9f}}}, {176, {{2, 0.1f}}}}},
     };

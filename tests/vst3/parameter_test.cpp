@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(Vst3Parameters, InfoForEachIndex) {
-    ASSERT_EQ(plugin.controller->getParameterCount(), 10);
+    ASSERT_EQ(plugin.controller->getParameterCount(), 15);
     for (int32 i = 0; i < int32(ferrowind::kParameterCount); ++i) {
         ParameterInfo info;
         std::memset(&info, 0x55, sizeof info);
@@ -50,7 +50,35 @@ TEST_F(Vst3Parameters, InfoForEachIndex) {
         EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate);
         EXPECT_EQ(plugin.controller->getParamNormalized(ParamID(i)), 0.5);
     }
-    for (int32 i : {-1, 10, 0x7FFFFFFF}) {
+    // The five controls after the ten: units, steps for the switches, the
+    // defaults normalised, the last the host's bypass.
+    struct Control {
+        const char* title;
+        const char* units;
+        int32 steps;
+        double defaultNormalized;
+        int32 flags;
+    };
+    const Control controls[] = {
+        {"Input Trim", "dB", 0, 0.5, ParameterInfo::kCanAutomate},
+        {"Output Level", "dB", 0, 0.5, ParameterInfo::kCanAutomate},
+        {"Mix", "%", 0, 1.0, ParameterInfo::kCanAutomate},
+        {"Level Match", "", 1, 0.0, ParameterInfo::kCanAutomate},
+        {"Bypass", "", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
+    };
+    for (int32 i = 10; i < 15; ++i) {
+        const Control& c = controls[i - 10];
+        ParameterInfo info;
+        ASSERT_EQ(plugin.controller->getParameterInfo(i, &info), kResultOk) << i;
+        EXPECT_EQ(info.id, ParamID(i));
+        EXPECT_EQ(asciiOf(info.title), c.title);
+        EXPECT_EQ(asciiOf(info.units), c.units);
+        EXPECT_EQ(info.stepCount, c.steps) << c.title;
+        EXPECT_EQ(info.defaultNormalizedValue, c.defaultNormalized) << c.title;
+        EXPECT_EQ(info.flags, c.flags) << c.title;
+        EXPECT_EQ(plugin.controller->getParamNormalized(ParamID(i)), c.defaultNormalized) << c.title;
+    }
+    for (int32 i : {-1, 15, 0x7FFFFFFF}) {
         ParameterInfo info{};
         EXPECT_NE(plugin.controller->getParameterInfo(i, &info), kResultOk) << i;
     }
@@ -77,7 +105,7 @@ TEST_F(Vst3Parameters, DisplayTextIsRoundedToTheDigitsShown) {
 TEST_F(Vst3Parameters, TextOfOtherIdentifiersIsRefused) {
     String128 s;
     s[0] = u'#';
-    for (ParamID id : {10u, 0xFFFFFFFFu, 0x80000000u}) {
+    for (ParamID id : {15u, 0xFFFFFFFFu, 0x80000000u}) {
         EXPECT_NE(plugin.controller->getParamStringByValue(id, 0.5, s), kResultOk) << id;
         ParamValue v = 7.0;
         char16 text[] = u"0.5";
@@ -224,8 +252,8 @@ TEST_F(Vst3Parameters, NormalizedIsPlainAndTheControllersValuesAreItsOwn) {
         EXPECT_EQ(plugin.controller->normalizedParamToPlain(4, v), v);
         EXPECT_EQ(plugin.controller->plainParamToNormalized(4, v), v);
     }
-    EXPECT_EQ(plugin.controller->normalizedParamToPlain(10, 0.3), 0.0);
-    EXPECT_EQ(plugin.controller->getParamNormalized(10), 0.0);
+    EXPECT_EQ(plugin.controller->normalizedParamToPlain(15, 0.3), 0.0);
+    EXPECT_EQ(plugin.controller->getParamNormalized(15), 0.0);
     struct Case {
         double given, held;
     } cases[] = {{0.3, double(0.3f)}, {1.5, 1.0}, {-1.0, 0.0}, {std::numeric_limits<double>::quiet_NaN(), 0.0},
@@ -234,13 +262,37 @@ TEST_F(Vst3Parameters, NormalizedIsPlainAndTheControllersValuesAreItsOwn) {
         ASSERT_EQ(plugin.controller->setParamNormalized(6, c.given), kResultOk);
         EXPECT_EQ(plugin.controller->getParamNormalized(6), c.held) << c.given;
     }
-    EXPECT_NE(plugin.controller->setParamNormalized(10, 0.3), kResultOk);
+    EXPECT_NE(plugin.controller->setParamNormalized(15, 0.3), kResultOk);
     // The processor's values change only through process calls and its state.
     MemoryStream s;
     ASSERT_EQ(plugin.component->getState(&s), kResultOk);
     float values[10];
     std::memcpy(values, s.bytes.data(), sizeof values);
     EXPECT_EQ(values[6], 0.5f);
+}
+
+// A control's normalised value is its place in its range, its text the
+// plain value without the unit (ParameterInfo gives that), read back from
+// what it shows.
+TEST_F(Vst3Parameters, ControlsMapTheirRangeAndShowTheirValue) {
+    struct Case {
+        ParamID id;
+        double normalized, plain;
+        const char* shown;
+    };
+    for (const Case& c : {Case{10, 0.625, 6.0, "6.0"}, Case{11, 0.0, -24.0, "-24.0"}, Case{12, 0.5, 50.0, "50.0"},
+                          Case{13, 1.0, 1.0, "on"}, Case{14, 0.0, 0.0, "off"}}) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(plugin.controller->normalizedParamToPlain(c.id, c.normalized), c.plain);
+        EXPECT_EQ(plugin.controller->plainParamToNormalized(c.id, c.plain), c.normalized);
+        EXPECT_EQ(text(c.id, c.normalized), c.shown);
+        std::u16string typed(c.shown, c.shown + std::strlen(c.shown));
+        ParamValue back = -1.0;
+        ASSERT_EQ(plugin.controller->getParamValueByString(c.id, typed.data(), &back), kResultOk);
+        EXPECT_EQ(back, c.normalized);
+        ASSERT_EQ(plugin.controller->setParamNormalized(c.id, c.normalized), kResultOk);
+        EXPECT_EQ(plugin.controller->getParamNormalized(c.id), c.normalized);
+    }
 }
 
 }  // namespace

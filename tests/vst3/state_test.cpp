@@ -207,5 +207,38 @@ TEST_F(Vst3State, ControllerFollowsTheComponentState) {
     EXPECT_EQ(own.reads, 0);
 }
 
+// A state with the controls after the 40 bytes (Mix at 40 %, Level Match
+// on): the processor and the controller both take them, the processor saves
+// the same bytes again; 40 bytes put every control back at its default.
+TEST_F(Vst3State, ControlsTravelAfterTheFortyBytes) {
+    std::vector<unsigned char> bytes = stateOf(kSome);
+    const unsigned char extension[] = {'F', 'w', 'x', 1, 2, 0, 0, 0};
+    bytes.insert(bytes.end(), std::begin(extension), std::end(extension));
+    auto pair = [&](std::uint32_t id, float value) {
+        unsigned char p[8];
+        std::memcpy(p, &id, 4);
+        std::memcpy(p + 4, &value, 4);
+        bytes.insert(bytes.end(), p, p + 8);
+    };
+    pair(12, 40.0f);
+    pair(13, 1.0f);
+    MemoryStream s(bytes);
+    ASSERT_EQ(plugin.component->setState(&s), kResultOk);
+    MemoryStream out;
+    ASSERT_EQ(plugin.component->getState(&out), kResultOk);
+    EXPECT_EQ(out.bytes, bytes);
+    MemoryStream forController(bytes);
+    ASSERT_EQ(plugin.controller->setComponentState(&forController), kResultOk);
+    EXPECT_EQ(plugin.controller->getParamNormalized(12), 0.4);
+    EXPECT_EQ(plugin.controller->getParamNormalized(13), 1.0);
+    EXPECT_EQ(plugin.controller->getParamNormalized(10), 0.5) << "Input Trim at its default, 0 dB";
+
+    MemoryStream plain(stateOf(kSome));
+    ASSERT_EQ(plugin.component->setState(&plain), kResultOk);
+    MemoryStream again;
+    ASSERT_EQ(plugin.component->getState(&again), kResultOk);
+    EXPECT_EQ(again.bytes, stateOf(kSome)) << "the controls back at their defaults: the 40 bytes alone";
+}
+
 }  // namespace
 }  // namespace ferrowind::testing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <new>
 
+#include "core/decibels.h"
 #include "tools/analyze/analyze_options.h"
 #include "tools/analyze/measurements.h"
 #include "tools/analyze/plot.h"
@@ -36,6 +37,11 @@ std::vector<std::string> describeSettings(render::PluginInstance& plugin, const 
         described.push_back("preset " + std::filesystem::path(options.loadPreset).filename().string());
     if (!options.factoryPreset.empty())
         described.push_back("preset " + render::factoryProgram(options.factoryPreset).programName);
+    if (options.inputGainDb != 0.0) {
+        char gain[32];
+        std::snprintf(gain, sizeof gain, "input gain %+g dB", options.inputGainDb);
+        described.push_back(gain);
+    }
     for (const auto& setting : options.settings) {
         char value[32];
         std::snprintf(value, sizeof value, "%g", static_cast<double>(setting.value));
@@ -98,7 +104,7 @@ int run(int argc, const char* const* argv) {
     context.doublePrecision = options.doublePrecision;
     context.settings = describeSettings(plugin, options);
 
-    PluginDriver driver(plugin, options.doublePrecision);
+    PluginDriver driver(plugin, options.doublePrecision, decibelsToFactor(options.inputGainDb));
     Spectrum spectrum;
     ToneMeter meter(driver, spectrum);
     switch (options.measurement) {

@@ -32,6 +32,13 @@ std::string formatNumber(double value) {
     return text;
 }
 
+double parseInputGain(std::string_view text) {
+    const auto gain = number<double>(text);
+    if (!gain || !(*gain >= -200.0 && *gain <= 200.0))
+        throw UsageError("--input-gain takes a number of decibels from -200 to 200, not " +
+                         inQuotes(std::string(text)));
+    return *gain;
+}
 
 double parseLevel(std::string_view text) {
     const auto level = number<double>(text);
@@ -138,6 +145,7 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         else if (name == "--list-presets") flag(options.listPresets);
         else if (name == "--rate") options.sampleRate = parseRate(value());
         else if (name == "--level") options.levels.push_back(parseLevel(value()));
+        else if (name == "--input-gain") options.inputGainDb = parseInputGain(value());
         else if (name == "--freq") {
             frequencyText = value();
             options.frequency = parseFrequency(frequencyText);
@@ -223,6 +231,8 @@ const char* analyzeUsageText() {
            "  --rate HZ           the sample rate (default 48000)\n"
            "  --double            process 64-bit samples (processDoubleReplacing)\n"
            "  --level DB          a tone level in dBFS, -200 to 0; --response takes several\n"
+           "  --input-gain DB     raise (or lower) the tone the plug-in is fed by DB decibels, as\n"
+           "                      ferrowind-render --input-gain does; gains are measured from --level\n"
            "  --freq HZ           the tone of --harmonics and --transfer, 10 Hz up to the Nyquist\n"
            "                      frequency (default 1000)\n"
            "  --value V           a value of each parameter for --bands; may be repeated\n"

@@ -23,6 +23,7 @@ struct AnalyzeOptions {
     int sampleRate = 48000;
     bool doublePrecision = false;
     std::vector<double> levels;  // dBFS; empty: the measurement's default
+    double inputGainDb = 0.0;    // what the plug-in is fed, over the tone at its level
     double frequency = 1000.0;   // Hz, for --harmonics and --transfer
     std::vector<float> values;   // --bands: the values each parameter takes; empty: the default
     int perOctave = 24;          // --response and --bands: tones an octave (kResponsePointsPerOctave)

@@ -21,6 +21,7 @@ _ferrowind_analyze_value() {
             ;;
         --rate) COMPREPLY=($(compgen -W "44100 48000 88200 96000 192000" -- "$cur")) ;;
         --level) COMPREPLY=($(compgen -W "-60 -40 -20 -12 -6 0" -- "$cur")) ;;
+        --input-gain) COMPREPLY=() ;;
         --freq) COMPREPLY=($(compgen -W "100 1000 10000" -- "$cur")) ;;
         --value) COMPREPLY=($(compgen -W "0.6 0.75 1" -- "$cur")) ;;
         --per-octave) COMPREPLY=($(compgen -W "24 48 96 192" -- "$cur")) ;;
@@ -44,7 +45,7 @@ _ferrowind_analyze() {
     _init_completion -n = || return
 
     local options="--response --harmonics --transfer --bands --plugin --set --load-preset --preset --list-presets
-        --rate --double --level --freq --value --per-octave --quiet --force --help --version"
+        --rate --double --level --input-gain --freq --value --per-octave --quiet --force --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

@@ -18,8 +18,8 @@ PluginDriver::Buffers<T> PluginDriver::makeBuffers(int inputs, int outputs) {
     return b;
 }
 
-PluginDriver::PluginDriver(render::PluginInstance& plugin, bool doublePrecision)
-    : plugin_(plugin), double_(doublePrecision) {
+PluginDriver::PluginDriver(render::PluginInstance& plugin, bool doublePrecision, double inputGain)
+    : plugin_(plugin), double_(doublePrecision), inputGain_(inputGain) {
     render::checkCanRender(plugin, 1, doublePrecision);
     if (double_) doubles_ = makeBuffers<double>(plugin.inputCount(), plugin.outputCount());
     else floats_ = makeBuffers<float>(plugin.inputCount(), plugin.outputCount());
@@ -35,8 +35,9 @@ void PluginDriver::runBlocks(Buffers<T>& b, double* input, double* output, std::
         for (int i = 0; i < n; ++i) {
             const T x = static_cast<T>(input[at + i]);
             input[at + i] = x;
-            b.in[0][i] = x;
-            b.in[1][i] = x;
+            const T fed = inputGain_ == 1.0 ? x : static_cast<T>(static_cast<double>(x) * inputGain_);
+            b.in[0][i] = fed;
+            b.in[1][i] = fed;
         }
         // Outputs start silent, so a plug-in that leaves one alone gives silence.
         for (auto& out : b.out) std::fill(out.begin(), out.end(), T{0});

@@ -18,8 +18,10 @@ public:
 
     // Throws render::RenderError unless the plug-in can process on the
     // chosen path (see render::checkCanRender). The plug-in must already be
-    // configured for the rate and kBlockSize; the driver resumes it.
-    PluginDriver(render::PluginInstance& plugin, bool doublePrecision);
+    // configured for the rate and kBlockSize; the driver resumes it. The
+    // plug-in is fed each sample times 'inputGain', rounded to its sample
+    // size (the renderer's --input-gain).
+    PluginDriver(render::PluginInstance& plugin, bool doublePrecision, double inputGain = 1.0);
     ~PluginDriver();
     PluginDriver(const PluginDriver&) = delete;
     PluginDriver& operator=(const PluginDriver&) = delete;
@@ -28,8 +30,9 @@ public:
 
     // Runs 'frames' samples of 'input' through the plug-in and writes what
     // output 0 gives to 'output'. On the 32-bit path each input sample is
-    // rounded to a float first: 'input' is rewritten with what the plug-in
-    // was really fed, so that the measurement compares like with like.
+    // rounded to a float first: 'input' is rewritten with that sample (the
+    // plug-in is fed it times the input gain), so that the measurement
+    // compares like with like.
     void run(double* input, double* output, std::size_t frames);
 
 private:
@@ -45,6 +48,7 @@ private:
 
     render::PluginInstance& plugin_;
     bool double_;
+    double inputGain_;
     Buffers<float> floats_;
     Buffers<double> doubles_;
 };

@@ -166,6 +166,9 @@ Options parseCommandLine(int argc, const char* const* argv) {
         else if (name == "--out-dir") options.outDir = value();
         else if (name == "--suffix") options.suffix = value();
         else if (name == "--jobs") options.jobs = parseWhole(name, value(), 1, kMaximumJobs, "a whole number");
+        else if (name == "--input-gain")
+            options.levels.inputGainDb =
+                parseInRange(name, value(), -200.0, 200.0, "a number of decibels from -200 to 200");
         else if (name == "--mix")
             options.levels.mixPercent = parseInRange(name, value(), 0.0, 100.0, "a percentage from 0 to 100");
         else if (name == "--gain")
@@ -276,6 +279,8 @@ const char* usageText() {
                     "  --out-dir DIR       render each INPUT into DIR under its own name\n"
                     "  --suffix TEXT       with --out-dir: add TEXT to each name, before its extension\n"
                     "  --jobs N            with --out-dir: files rendered at once (default: one per core)\n"
+                    "  --input-gain DB     raise (or lower) what the plug-in is given by DB decibels; --mix\n"
+                    "                      takes the input as it was\n"
                     "  --mix P             P per cent of processed signal, the rest the dry input (default 100)\n"
                     "  --gain DB           raise (or lower) the result by DB decibels\n"
                     "  --match-loudness    scale the result to the input's integrated loudness (EBU R128),\n"

@@ -23,9 +23,10 @@ struct RawInput {
     int bits = 16;  // per sample
 };
 
-// The host-side level tools, applied after the plug-in. Unset, each leaves
-// the output as the plug-in made it.
+// The host-side level tools: the input gain before the plug-in, the others
+// after it. Unset, each leaves the output as the plug-in made it.
 struct LevelSettings {
+    std::optional<double> inputGainDb;  // the plug-in's input, not the dry signal --mix takes
     std::optional<double> mixPercent;  // 0 to 100: processed signal, the rest the dry input
     std::optional<double> gainDb;
     bool matchLoudness = false;

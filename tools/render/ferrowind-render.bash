@@ -39,7 +39,7 @@ _ferrowind_render_value() {
             ;;
         --input-bits) COMPREPLY=($(compgen -W "8 16 24 32 64" -- "$cur")) ;;
         --rate) COMPREPLY=($(compgen -W "44100 48000 88200 96000 192000" -- "$cur")) ;;
-        --block | --jobs | --mix | --gain | --suffix | --preset-name) COMPREPLY=() ;;
+        --block | --jobs | --input-gain | --mix | --gain | --suffix | --preset-name) COMPREPLY=() ;;
         --preset) COMPREPLY=($(compgen -W "$(_ferrowind_presets "${words[0]}")" -- "${cur,,}")) ;;
         --set)
             local plugin="" i
@@ -73,8 +73,8 @@ _ferrowind_render() {
 
     local options="--plugin --set --load-preset --force-preset --preset --list-presets --save-preset --preset-name
         --list --block --double --bits --type --rate --channels --encoding --input-bits --overwrite-input --force
-        --allow-truncated --out-dir --suffix --jobs --mix --gain --match-loudness --demo --dry --quiet --help
-        --version"
+        --allow-truncated --out-dir --suffix --jobs --input-gain --mix --gain --match-loudness --demo --dry --quiet
+        --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

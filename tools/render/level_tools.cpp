@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/decibels.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {
@@ -18,7 +19,8 @@ std::string describeMatch(const LoudnessMatch& match) {
 LevelTools::LevelTools(const LevelSettings& settings, int channels, int sampleRate, int latency, int blockSize)
     : channels_(channels), sampleRate_(sampleRate), matching_(settings.matchLoudness) {
     if (settings.mixPercent && *settings.mixPercent != 100.0) mix_ = *settings.mixPercent / 100.0;
-    if (settings.gainDb && *settings.gainDb != 0.0) gain_ = std::pow(10.0, *settings.gainDb / 20.0);
+    if (settings.gainDb && *settings.gainDb != 0.0) gain_ = decibelsToFactor(*settings.gainDb);
+    if (settings.inputGainDb && *settings.inputGainDb != 0.0) inputGain_ = decibelsToFactor(*settings.inputGainDb);
     if (!active()) return;
     if (mix_ && latency > 0) delayLine_.assign(static_cast<std::size_t>(latency) * channels, 0.0);
     const auto block = static_cast<std::size_t>(blockSize);
@@ -91,7 +93,7 @@ std::optional<LoudnessMatch> LevelTools::finish(OutputFile& output) {
     if (!std::isfinite(match.renderedLufs))
         throw RenderError("cannot match loudness: the render is too quiet to measure (below -70 LUFS)");
     match.gainDb = match.inputLufs - match.renderedLufs;
-    const double factor = std::pow(10.0, match.gainDb / 20.0);
+    const double factor = decibelsToFactor(match.gainDb);
     spool_->rewind();
     const std::size_t block = planar_[0].size();
     const auto channels = static_cast<std::size_t>(channels_);

@@ -1,4 +1,7 @@
-// The host-side level tools, applied to the plug-in's output in this order:
+// The host-side level tools. --input-gain scales what the plug-in is given
+// (each sample times 10^(DB/20), one double operation, rounded to the
+// plug-in's sample size); the dry input the other tools take is the file's,
+// unscaled. The others are applied to the plug-in's output in this order:
 // --mix (the processed signal times P/100 plus the dry input times 1 - P/100,
 // the dry input delayed by the latency the plug-in reports so that the two
 // line up), --match-loudness (the result scaled so that its integrated
@@ -41,6 +44,9 @@ public:
     // False: the plug-in's output goes to the file as it is.
     bool active() const { return mix_ || gain_ || matching_; }
 
+    // The factor of --input-gain; unset at 0 dB or without it.
+    const std::optional<double>& inputGain() const { return inputGain_; }
+
     // One block: 'wet' holds the plug-in's outputs, one per channel of the
     // file, 'dry' the input as read, interleaved. Writes the result, or
     // holds it back for the loudness match.
@@ -59,6 +65,7 @@ private:
     std::int64_t measured_ = 0;  // frames the loudness meters were given
     std::optional<double> mix_;   // P / 100, set where it changes anything
     std::optional<double> gain_;  // 10^(DB/20), likewise
+    std::optional<double> inputGain_;  // likewise
     bool matching_;
     std::vector<double> delayLine_;  // the dry input's last 'latency' frames, interleaved
     std::size_t delayAt_ = 0;

@@ -172,6 +172,12 @@ int findParameter(PluginInstance& plugin, const std::string& name) {
     if (plugin.effect().uniqueID == fourCharCode(id[0], id[1], id[2], id[3])) {
         const int row = ferrowind::findParameter(name);
         if (row >= 0 && row < plugin.parameterCount() && kParameterTable[row].listedIn(kVst2)) return row;
+        // The controls of the VST 3, CLAP and LV2 plug-ins are not the VST
+        // 2.4 library's; the level tools do what they do.
+        if (row >= 0 && !kParameterTable[row].listedIn(kVst2))
+            throw RenderError(std::string(kParameterTable[row].name) +
+                              " is a control of Ferrowind's VST 3, CLAP and LV2 plug-ins, not of the VST 2.4 "
+                              "library: --input-gain, --mix and --gain do what Input Trim, Mix and Output Level do");
     }
     int index = -1;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), index);

@@ -45,13 +45,19 @@ std::int64_t run(BlockTarget& target, SampleSource& source, OutputFile& output, 
     const int channels = source.channels();
     Buffers<T> buffers(target.inputCount(), target.outputCount(), blockSize);
     std::vector<double> interleaved(static_cast<std::size_t>(blockSize) * channels);
+    const bool scaling = levels != nullptr && levels->inputGain().has_value();
+    const double inputGain = scaling ? *levels->inputGain() : 1.0;
     std::int64_t done = 0;
     progress.advance(0);
     while (const std::size_t frames = source.read(interleaved.data(), static_cast<std::size_t>(blockSize))) {
         for (int input = 0; input < 2; ++input) {
             const int channel = channels == 1 ? 0 : input;
-            for (std::size_t i = 0; i < frames; ++i)
-                buffers.in[input][i] = static_cast<T>(interleaved[i * channels + channel]);
+            if (scaling)
+                for (std::size_t i = 0; i < frames; ++i)
+                    buffers.in[input][i] = static_cast<T>(interleaved[i * channels + channel] * inputGain);
+            else
+                for (std::size_t i = 0; i < frames; ++i)
+                    buffers.in[input][i] = static_cast<T>(interleaved[i * channels + channel]);
         }
         // Outputs start silent, so a plug-in that leaves one alone writes silence.
         for (auto& out : buffers.out) std::fill(out.begin(), out.end(), T{0});

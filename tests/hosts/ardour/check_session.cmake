@@ -1,6 +1,7 @@
 # cmake -DTYPE=VST3|LXVST|LV2 -DID=Ferrowind -DPLUGIN=... -DRENDER=ferrowind-render
 #       -DAUDIO=ferrowind-session-audio -DWORK_DIR=... [-DFRAMES=48000 -DRATE=48000 -DSETTLE=4096
-#       -DPARAMETERS=0=0.7;7=0.25 -DPRESET=NAME -DHOME_DIR=SRC=DEST] -P check_session.cmake
+#       -DPARAMETERS=0=0.7;7=0.25 -DPRESET=NAME -DHOME_DIR=SRC=DEST
+#       -DRENDER_PARAMETERS=0=0.7;7=0.25 -DRENDER_OPTIONS=--mix;50] -P check_session.cmake
 # The headless Ardour session (run_session.sh) plays the position-dependent
 # test signal through the plug-in PLUGIN (a VST 3 bundle, a VST 2.4 library,
 # an LV2 bundle; Ardour finds it as ID of TYPE) with the region's fades off,
@@ -10,6 +11,9 @@
 # With PRESET, Ardour loads the plug-in's preset of that name first and the
 # renderer starts from the factory preset of that name (--preset); HOME_DIR
 # puts a folder in the session's home (run_session.sh --home-dir).
+# PARAMETERS are Ardour's INDEX=VALUE, RENDER_PARAMETERS the renderer's
+# --set (by default the same), RENDER_OPTIONS further options of the
+# renderer's: the level tools that stand for the plug-in's own controls.
 cmake_minimum_required(VERSION 3.25)
 foreach(default FRAMES=48000 RATE=48000 SETTLE=4096 "PARAMETERS=0=0.7;7=0.25")
   string(FIND "${default}" "=" at)
@@ -38,8 +42,13 @@ file(CREATE_LINK ${PLUGIN} ${WORK_DIR}/plugins/${name} SYMBOLIC)
 
 set(settings "")
 set(render_settings "")
+if(NOT DEFINED RENDER_PARAMETERS)
+  set(RENDER_PARAMETERS "${PARAMETERS}")
+endif()
 foreach(setting IN LISTS PARAMETERS)
   list(APPEND settings --param ${setting})
+endforeach()
+foreach(setting IN LISTS RENDER_PARAMETERS)
   list(APPEND render_settings --set ${setting})
 endforeach()
 set(preset_arguments "")
@@ -56,6 +65,7 @@ run("the Ardour session" bash ${CMAKE_CURRENT_LIST_DIR}/run_session.sh --type ${
     --plugin-path ${WORK_DIR}/plugins --input ${WORK_DIR}/input.wav --output ${WORK_DIR}/ardour.wav
     --work ${WORK_DIR}/ardour --fades off ${preset_arguments} ${settings})
 message(STATUS "${output}")
-run("ferrowind-render" ${RENDER} --quiet ${render_preset} ${render_settings} ${WORK_DIR}/input.wav ${WORK_DIR}/expected.wav)
+run("ferrowind-render" ${RENDER} --quiet ${render_preset} ${render_settings} ${RENDER_OPTIONS}
+    ${WORK_DIR}/input.wav ${WORK_DIR}/expected.wav)
 run("the comparison" ${AUDIO} --compare ${WORK_DIR}/expected.wav ${WORK_DIR}/ardour.wav ${SETTLE})
 message(STATUS "${output}")

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parameter_state.h"
 #include "core/parameters.h"
 #include "platform/vst3/plug_view.h"
 #include "fuzz_input.h"
@@ -608,13 +609,22 @@ private:
         }
         // A count of less than nothing is an error; a count one off either
         // way is a lie the plug-in cannot always see.
-        const bool whole = content.size() >= 40 && !b.countsAlone && !b.lies && !b.negative && !b.failReads;
+        // The state rule's own answer for these bytes: a tail that starts as
+        // the added values' extension and is cut short refuses the whole.
+        ferrowind::StateValues parsed;
+        const bool loads = ferrowind::loadState(std::span<const unsigned char>(content.data(), content.size()),
+                                                parsed) == ferrowind::StateLoad::loaded;
+        const bool extended = content.size() >= 44 && std::memcmp(content.data() + 40, ferrowind::kStateTag, 3) == 0 &&
+                              content[43] >= 1;
+        const bool whole = loads && !b.countsAlone && !b.lies && !b.negative && !b.failReads;
         if (!b.lies) {
             check((answer == kResultOk) == whole, whole ? "a whole state was refused" : "a short state was taken", answer);
             check(answer == kResultOk || answer == kResultFalse, "setState gave an answer of neither kind", answer);
         }
         // (A stream that reports fewer bytes than it moved is asked for more.)
-        if (!b.lies) check(stream.position <= b.start + 40, "setState read past its state", double(stream.position));
+        if (!b.lies)
+            check(stream.position <= b.start + (extended ? content.size() : 40), "setState read past its state",
+                  double(stream.position));
         if (answer != kResultOk) return;
         if (b.lies) {
             // What the plug-in took from a stream that lied is unknown; only the limits hold.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "clap_fuzz_host.h"
@@ -48,8 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           double(content));
     check(stream.position <= outcome.reach, "the load read past the state", double(stream.position));
 
+    // The band values, then the added controls' extension where a loaded
+    // state set one away from its default: what the state rule writes for
+    // the values it reads back from it.
     const std::vector<unsigned char> after = plugin.save();
-    check(after.size() == 40, "the state saved is not 40 bytes", double(after.size()));
+    ferrowind::StateValues saved;
+    check(ferrowind::loadState(std::span<const unsigned char>(after), saved) == ferrowind::StateLoad::loaded,
+          "the state saved does not load", double(after.size()));
+    unsigned char again[ferrowind::kMaxStateSize];
+    check(ferrowind::saveState(saved, again) == after.size() && std::memcmp(again, after.data(), after.size()) == 0,
+          "the state saved is not the state rule's bytes", double(after.size()));
     for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         float now, then, given;
         std::memcpy(&now, &after[4 * i], 4);

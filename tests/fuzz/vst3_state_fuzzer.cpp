@@ -46,7 +46,9 @@ std::vector<float> valuesOf(Plugin& plugin, bool controller) {
         return v;
     }
     MemoryStream out;
-    check(plugin.component->getState(&out) == kResultOk && out.bytes.size() == 40, "getState did not give 40 bytes");
+    // The band values first, then the added controls' extension where a
+    // loaded state set one away from its default.
+    check(plugin.component->getState(&out) == kResultOk && out.bytes.size() >= 40, "getState gave fewer than 40 bytes");
     std::memcpy(v.data(), out.bytes.data(), 40);
     return v;
 }

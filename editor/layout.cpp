@@ -88,7 +88,7 @@ Layout layOut(std::span<const ControlDescription> controls, Size size) {
         } else {
             RowLayout& r = l.rows[i];
             r.row = {sideX, rowsTop + kRowHeight * static_cast<double>(row), kSideWidth, kRowHeight - 4.0};
-            r.name = {r.row.x + 10.0, r.row.y, 78.0, r.row.height};
+            r.name = {r.row.x + 10.0, r.row.y, 90.0, r.row.height};  // room for "Output Level"
             r.value = {r.row.right() - 62.0, r.row.y + 5.0, 54.0, r.row.height - 10.0};
             r.track = {r.name.right() + 4.0, r.row.centreY() - 8.0, r.value.x - 8.0 - (r.name.right() + 4.0), 16.0};
             ++row;

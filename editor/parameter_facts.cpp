@@ -83,10 +83,7 @@ constexpr auto kFormatters = formatters(std::make_index_sequence<kParameterTable
 constexpr auto kParsers = parsers(std::make_index_sequence<kParameterTableSize>());
 
 // The editor's formats (VST 3, CLAP, LV2) list a row.
-// The band parameters for now: the five controls after them (core/controls.h)
-// are the hosts' generic controls until the editor's layout and its tests
-// take them in.
-bool shown(const ParameterDefinition& p) { return (p.formats & kModernFormats) != 0 && p.movesBand(); }
+bool shown(const ParameterDefinition& p) { return (p.formats & kModernFormats) != 0; }
 
 // The table's rows the editor shows: the bands from bass to treble (the
 // table lists them treble first), then the others in the table's order.

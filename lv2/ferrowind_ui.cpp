@@ -41,8 +41,12 @@ public:
     void beginEdit(std::uint32_t id) override {
         if (touch_) touch_->touch(touch_->handle, kFirstControl + id, true);
     }
+    // The editor's values run from 0 to 1; a port holds its row's plain
+    // value (dB, per cent), and the enabled port the bypass's inverse.
     void performEdit(std::uint32_t id, double value) override {
-        const float v = static_cast<float>(value);
+        const ParameterDefinition& p = kParameterTable[id];
+        const double plain = p.minimum + value * (static_cast<double>(p.maximum) - p.minimum);
+        const float v = rowValueOfPort(static_cast<int>(id), static_cast<float>(plain));
         write_(controller_, kFirstControl + id, sizeof v, 0, &v);
     }
     void endEdit(std::uint32_t id) override {
@@ -133,8 +137,12 @@ void portEvent(LV2UI_Handle handle, std::uint32_t port, std::uint32_t size, std:
     if (format != 0 || size != sizeof(float) || port < kFirstControl || port >= kPortCount) return;
     Ui& ui = *static_cast<Ui*>(handle);
     const float value = *static_cast<const float*>(buffer);
-    if (port < kFirstMeter)
-        ui.editor->setParameter(port - kFirstControl, value);
+    if (port < kFirstMeter) {
+        const int row = static_cast<int>(port - kFirstControl);
+        const ParameterDefinition& p = kParameterTable[static_cast<std::size_t>(row)];
+        const double plain = rowValueOfPort(row, value);
+        ui.editor->setParameter(port - kFirstControl, (plain - p.minimum) / (static_cast<double>(p.maximum) - p.minimum));
+    }
     else
         ui.host->meterChanged(port - kFirstMeter, value);
 }

@@ -2,8 +2,10 @@
 # Makes the editor's reference screenshots (tests/editor/references/*.png)
 # from the editor as it is: builds the release preset's window tests and
 # runs them under Xvfb with FERROWIND_WRITE_EDITOR_REFERENCES set, which
-# writes each screenshot as its reference instead of comparing. Look at the
-# new images before committing them. Run it from anywhere:
+# writes each screenshot as its reference instead of comparing. The Windows
+# editor's (tests/editor/references/windows/*.png) come the same way from
+# the win64 build's embedding host under wine. Look at the new images before
+# committing them. Run it from anywhere:
 #   bash tools/editor-references.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +13,13 @@ cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j 4 --target editor_window_tests >/dev/null
 FERROWIND_WRITE_EDITOR_REFERENCES=1 build/release/bin/editor_window_tests
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j 4 --target ferrowind-editor-host >/dev/null
+cmake --build --preset release -j 4 --target editor_wine_tests >/dev/null
+# Its wine prefix is a test fixture of its own.
+ctest --preset release -R '^editor_wine_prefix$' >/dev/null
+FERROWIND_WRITE_EDITOR_REFERENCES=1 build/release/bin/editor_wine_tests \
+  --gtest_filter='WindowsEditor.*64'
 git status --short tests/editor/references
 # The README's picture of the editor is one of them.
 cp tests/editor/references/satan_0.9.png docs/images/editor.png

@@ -1,0 +1,533 @@
+// A Windows host that embeds the editor as the plug-in formats do: a
+// top-level window of its own with the editor's window inside it, its
+// messages pumped as a host's loop does. It drives the editor with synthetic
+// input (SendInput) as a user would, records every gesture the editor
+// reports, and writes screenshots of its window (32-bit BMP files) for the
+// Linux side to compare with the references:
+//   ferrowind-editor-host.exe OUTPUT_DIRECTORY
+// It prints what it checked; each failure is a line starting "FAILED:" and
+// the answer is then 1.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/parameter_text.h"
+#include "editor/editor.h"
+#include "editor/editor_view.h"
+#include "editor/layout.h"
+#include "editor/parameter_facts.h"
+
+namespace {
+
+using namespace ferrowind;
+
+int failures = 0;
+
+void fail(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::printf("FAILED: ");
+    std::vprintf(format, args);
+    std::printf("\n");
+    va_end(args);
+    ++failures;
+}
+
+void note(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    std::printf("\n");
+    va_end(args);
+    std::fflush(stdout);
+}
+
+struct Gesture {
+    enum Kind { begin, perform, end } kind;
+    std::uint32_t id;
+    double value;
+};
+
+// The plug-in's side: every gesture recorded, fixed meter levels, so that
+// the meters draw the same every time.
+class RecordingHost final : public editor::EditorHost {
+public:
+    void beginEdit(std::uint32_t id) override { gestures.push_back({Gesture::begin, id, 0.0}); }
+    void performEdit(std::uint32_t id, double value) override { gestures.push_back({Gesture::perform, id, value}); }
+    void endEdit(std::uint32_t id) override { gestures.push_back({Gesture::end, id, 0.0}); }
+    bool readLevels(LevelReading& r) override {
+        r.inputPeak = 0.5f;
+        r.inputRms = 0.18f;
+        r.outputPeak = 0.8f;
+        r.outputRms = 0.3f;
+        r.frames = 512;
+        return true;
+    }
+
+    const Gesture* lastPerform() const {
+        for (auto it = gestures.rbegin(); it != gestures.rend(); ++it)
+            if (it->kind == Gesture::perform) return &*it;
+        return nullptr;
+    }
+    // The gestures are whole: begin, performs on 'id', end; at least one perform.
+    void expectWhole(const char* what, std::uint32_t id) const {
+        int open = 0, performs = 0;
+        for (const Gesture& g : gestures) {
+            if (g.id != id) fail("%s: a gesture on parameter %u, expected only %u", what, g.id, id);
+            if (g.kind == Gesture::begin && open++ != 0) fail("%s: a gesture began inside another", what);
+            if (g.kind == Gesture::end && --open != 0) fail("%s: a gesture ended that had not begun", what);
+            if (g.kind == Gesture::perform) {
+                ++performs;
+                if (open != 1) fail("%s: a value was performed outside a gesture", what);
+            }
+        }
+        if (open != 0) fail("%s: a gesture did not end", what);
+        if (performs == 0) fail("%s: no value reached the host", what);
+    }
+
+    std::vector<Gesture> gestures;
+};
+
+// Runs the host's message loop for 'ms' milliseconds.
+void pump(int ms = 200) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    for (;;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        const DWORD now = GetTickCount();
+        if (static_cast<LONG>(end - now) <= 0) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    }
+}
+
+LRESULT CALLBACK hostProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+// The host's window: a top-level window without a frame at (x, y), its
+// client area 'width' x 'height'.
+class HostWindow {
+public:
+    HostWindow(int width, int height, int x = 0, int y = 0) {
+        static const ATOM registered = [] {
+            WNDCLASSEXW c{};
+            c.cbSize = sizeof c;
+            c.lpfnWndProc = hostProcedure;
+            c.hInstance = GetModuleHandleW(nullptr);
+            c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+            c.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+            c.lpszClassName = L"FerrowindTestHost";
+            return RegisterClassExW(&c);
+        }();
+        (void)registered;
+        hwnd_ = CreateWindowExW(0, L"FerrowindTestHost", L"Ferrowind test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                x, y, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        // The host has the keyboard, as a host's window in front has.
+        SetForegroundWindow(hwnd_);
+        SetFocus(hwnd_);
+        pump(100);
+    }
+    ~HostWindow() {
+        if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    std::uintptr_t parent() const { return reinterpret_cast<std::uintptr_t>(hwnd_); }
+    void resize(int width, int height) {
+        SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    void destroy() {
+        DestroyWindow(hwnd_);
+        hwnd_ = nullptr;
+    }
+    int childCount() const {
+        int n = 0;
+        for (HWND c = GetWindow(hwnd_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++n;
+        return n;
+    }
+    bool childSize(int& width, int& height) const {
+        HWND c = GetWindow(hwnd_, GW_CHILD);
+        RECT r{};
+        if (!c || !GetClientRect(c, &r)) return false;
+        width = r.right - r.left;
+        height = r.bottom - r.top;
+        return true;
+    }
+    // The window's client area as the screen shows it, written as a 32-bit
+    // top-down BMP; its pixels kept for comparisons here.
+    std::vector<std::uint32_t> screenshot(const std::string& path = {}) const {
+        RECT r{};
+        GetClientRect(hwnd_, &r);
+        POINT origin{0, 0};
+        ClientToScreen(hwnd_, &origin);
+        const int w = r.right, h = r.bottom;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
+                                          static_cast<const std::uint32_t*>(bits) + static_cast<std::size_t>(w) * h);
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        for (auto& p : pixels) p &= 0xffffff;
+        if (!path.empty()) {
+            BITMAPFILEHEADER file{};
+            const DWORD bytes = static_cast<DWORD>(pixels.size() * 4);
+            file.bfType = 0x4d42;
+            file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+            file.bfSize = file.bfOffBits + bytes;
+            FILE* f = _wfopen(std::wstring(path.begin(), path.end()).c_str(), L"wb");
+            if (!f || std::fwrite(&file, sizeof file, 1, f) != 1 || std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f) != 1 ||
+                std::fwrite(pixels.data(), 1, bytes, f) != bytes)
+                fail("could not write the screenshot %s", path.c_str());
+            if (f) std::fclose(f);
+        }
+        return pixels;
+    }
+
+    // Synthetic input at a point of the window's client area (pixels).
+    void movePointer(int x, int y) const {
+        POINT p{x, y};
+        ClientToScreen(hwnd_, &p);
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+        in.mi.dx = static_cast<LONG>((p.x * 65536LL + sw / 2) / sw);
+        in.mi.dy = static_cast<LONG>((p.y * 65536LL + sh / 2) / sh);
+        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &in, sizeof in);
+    }
+    static void button(DWORD flags, DWORD data = 0) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        in.mi.mouseData = data;
+        SendInput(1, &in, sizeof in);
+    }
+    static void press() { button(MOUSEEVENTF_LEFTDOWN); }
+    static void release() { button(MOUSEEVENTF_LEFTUP); }
+    static void wheel(int notches) { button(MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches * WHEEL_DELTA)); }
+    static void keyEvent(WORD vk, bool up) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = vk;
+        in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &in, sizeof in);
+    }
+    static void key(WORD vk, bool shift = false) {
+        if (shift) keyEvent(VK_SHIFT, false);
+        keyEvent(vk, false);
+        keyEvent(vk, true);
+        if (shift) keyEvent(VK_SHIFT, true);
+        pump(30);
+    }
+    static void type(const char* text) {
+        for (const char* c = text; *c; ++c) {
+            const SHORT k = VkKeyScanW(static_cast<WCHAR>(*c));
+            key(static_cast<WORD>(k & 0xff), (k & 0x100) != 0);
+        }
+    }
+    void click(editor::Point p) const {
+        movePointer(static_cast<int>(p.x), static_cast<int>(p.y));
+        pump(30);
+        press();
+        release();
+        pump(50);
+    }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+int controlIndex(const char* name) {
+    const auto controls = editor::pluginControls();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        if (controls[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+editor::Point thumbAt(const editor::FaderLayout& f, double value) {
+    return {f.track.centreX(), f.track.bottom() - value * f.track.height};
+}
+
+std::string outputDirectory;
+std::string shotPath(const char* name) { return outputDirectory + "\\" + name; }
+
+void opensResizesAndCloses() {
+    note("open, resize, close");
+    RecordingHost host;
+    editor::Editor editor(host, 48000.0);
+    HostWindow window(960, 600);
+    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open in the host's window");
+    pump();
+    int w = 0, h = 0;
+    if (!window.childSize(w, h) || w != 960 || h != 600) fail("the editor's window is %dx%d, expected 960x600", w, h);
+    window.screenshot(shotPath("default.bmp"));
+
+    // The host resizes its window; the editor follows it.
+    window.resize(1280, 800);
+    pump();
+    std::uint32_t ew = 0, eh = 0;
+    editor.size(ew, eh);
+    if (!window.childSize(w, h) || w != 1280 || h != 800 || ew != 1280 || eh != 800)
+        fail("after the host's resize to 1280x800 the editor's window is %dx%d, its size %ux%u", w, h, ew, eh);
+    window.screenshot(shotPath("large.bmp"));
+
+    // Never below its minimum.
+    std::uint32_t mw = 0, mh = 0;
+    editor.minimumSize(mw, mh);
+    window.resize(400, 300);
+    pump();
+    if (!window.childSize(w, h) || w != static_cast<int>(mw) || h != static_cast<int>(mh))
+        fail("below its minimum the editor's window is %dx%d, expected %ux%u", w, h, mw, mh);
+
+    // The host sets the size itself.
+    editor.setSize(1000, 640);
+    pump(50);
+    if (!window.childSize(w, h) || w != 1000 || h != 640) fail("setSize(1000, 640) left the window %dx%d", w, h);
+
+    // Open and close cycles leave nothing behind.
+    for (int i = 0; i < 20; ++i) {
+        editor.close();
+        if (window.childCount() != 0) return fail("the editor's window outlived its close (cycle %d)", i);
+        if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open again (cycle %d)", i);
+        pump(20);
+        if (window.childCount() != 1) return fail("%d editor windows after reopening (cycle %d)", window.childCount(), i);
+    }
+    editor.close();
+    if (!host.gestures.empty()) fail("opening and closing reported %zu gestures", host.gestures.size());
+}
+
+void scales() {
+    note("scales");
+    RecordingHost host;
+    {
+        editor::Editor editor(host, 48000.0);
+        HostWindow window(1920, 1200);
+        if (!editor.open(window.parent(), 2.0)) return fail("the editor did not open at a scale of 2");
+        pump();
+        int w = 0, h = 0;
+        if (!window.childSize(w, h) || w != 1920 || h != 1200) fail("at a scale of 2 the window is %dx%d, expected 1920x1200", w, h);
+        window.screenshot(shotPath("scale2.bmp"));
+    }
+    // No scale from the host: the window's DPI (96 here, a scale of 1).
+    editor::Editor editor(host, 48000.0);
+    HostWindow window(960, 600);
+    const double expected = GetDeviceCaps(GetDC(nullptr), LOGPIXELSX) / 96.0;
+    if (!editor.open(window.parent(), 0.0)) return fail("the editor did not open with the screen's scale");
+    if (editor.scale() != expected) fail("with no scale from the host the scale is %g, expected %g", editor.scale(), expected);
+    // A scale the host gives later holds.
+    editor.setScale(1.5);
+    pump(50);
+    if (editor.scale() != 1.5) fail("the host's scale 1.5 became %g", editor.scale());
+}
+
+void dragsAndFineDrags() {
+    note("drags");
+    RecordingHost host;
+    editor::Editor editor(host, 48000.0);
+    HostWindow window(960, 600);
+    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open");
+    pump();
+    const auto& f = editor.view().layout().faders[controlIndex("Satan")];
+    const auto& plot = editor.view().layout().curvePlot;
+    const auto before = window.screenshot();
+    const editor::Point start = thumbAt(f, 0.5);
+    window.movePointer(static_cast<int>(start.x), static_cast<int>(start.y));
+    pump(30);
+    HostWindow::press();
+    for (int dy = 5; dy <= 40; dy += 5) {
+        window.movePointer(static_cast<int>(start.x), static_cast<int>(start.y) - dy);
+        pump(20);
+    }
+    HostWindow::release();
+    pump();
+    host.expectWhole("a drag", 3);
+    const double expected = 0.5 + 40.0 / f.track.height;
+    const Gesture* last = host.lastPerform();
+    if (!last || std::fabs(last->value - expected) > 1.5 / f.track.height)
+        fail("a drag of 40 pixels up from 0.5 performed %.6f, expected %.6f", last ? last->value : -1.0, expected);
+    if (last && editor.view().value(3) != last->value) fail("the editor shows %.6f, the host got %.6f", editor.view().value(3), last->value);
+    const auto after = window.screenshot();
+    int changed = 0;
+    for (int y = static_cast<int>(plot.y); y < static_cast<int>(plot.bottom()); ++y)
+        for (int x = static_cast<int>(plot.x); x < static_cast<int>(plot.right()); ++x)
+            if (before[static_cast<std::size_t>(y) * 960 + x] != after[static_cast<std::size_t>(y) * 960 + x]) ++changed;
+    if (changed < 500) fail("the response curve did not move with the drag (%d pixels changed)", changed);
+    // What the drag painted piecemeal is what a whole repaint paints.
+    editor.view().invalidate();
+    pump(50);
+    const auto repainted = window.screenshot();
+    int marks = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i] != repainted[i]) ++marks;
+    if (marks > 0) fail("the repaints of the drag left %d pixels unlike a whole repaint", marks);
+
+    // With Shift held a drag moves a tenth as far. Wine takes the modifiers
+    // of a pointer it moves from the X server, which knows nothing of an
+    // injected Shift: this drag comes as the mouse messages Windows sends,
+    // posted to the editor's window with MK_SHIFT.
+    host.gestures.clear();
+    const double from = editor.view().value(3);
+    const editor::Point now = thumbAt(f, from);
+    HWND child = GetWindow(window.hwnd(), GW_CHILD);
+    const auto post = [&](UINT message, WPARAM keys, int x, int y) {
+        PostMessageW(child, message, keys, MAKELPARAM(x, y));
+        pump(20);
+    };
+    const int nx = static_cast<int>(now.x), ny = static_cast<int>(now.y);
+    post(WM_MOUSEMOVE, MK_SHIFT, nx, ny);
+    post(WM_LBUTTONDOWN, MK_SHIFT | MK_LBUTTON, nx, ny);
+    for (int dy = 10; dy <= 50; dy += 10) post(WM_MOUSEMOVE, MK_SHIFT | MK_LBUTTON, nx, ny - dy);
+    post(WM_LBUTTONUP, MK_SHIFT, nx, ny - 50);
+    pump();
+    host.expectWhole("a fine drag", 3);
+    last = host.lastPerform();
+    if (!last || std::fabs(last->value - from - 5.0 / f.track.height) > 1.5 / f.track.height)
+        fail("a fine drag of 50 pixels moved %.6f, expected %.6f", last ? last->value - from : -1.0, 5.0 / f.track.height);
+}
+
+void typesClicksWheelsAndKeys() {
+    note("typing, double-click, wheel, keys");
+    RecordingHost host;
+    editor::Editor editor(host, 48000.0);
+    HostWindow window(960, 600);
+    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open");
+    pump();
+    const auto& f = editor.view().layout().faders[controlIndex("Pick")];
+
+    // Typed: a click on the value, the digits, Enter.
+    window.click({f.value.centreX(), f.value.centreY()});
+    if (!editor.view().typing()) fail("a click on the value did not start typing");
+    HostWindow::type("0.7");
+    HostWindow::key(VK_RETURN);
+    pump();
+    float typed = 0.0f;
+    parameterValueOfText("0.7", typed);
+    host.expectWhole("a typed value", 2);
+    const Gesture* last = host.lastPerform();
+    if (!last || last->value != static_cast<double>(typed))
+        fail("typing 0.7 performed %.9g, expected %.9g", last ? last->value : -1.0, static_cast<double>(typed));
+
+    // Text that is no number, and Escape, change nothing.
+    host.gestures.clear();
+    window.click({f.value.centreX(), f.value.centreY()});
+    HostWindow::type("abc");
+    HostWindow::key(VK_RETURN);
+    window.click({f.value.centreX(), f.value.centreY()});
+    HostWindow::type("0.1");
+    HostWindow::key(VK_ESCAPE);
+    pump();
+    if (!host.gestures.empty()) fail("a text that stands for no value, or one abandoned, reached the host");
+
+    // A double-click on the fader puts it back to its default.
+    host.gestures.clear();
+    const editor::Point thumb = thumbAt(f, editor.view().value(2));
+    window.movePointer(static_cast<int>(thumb.x), static_cast<int>(thumb.y));
+    pump(30);
+    HostWindow::press();
+    HostWindow::release();
+    HostWindow::press();
+    HostWindow::release();
+    pump();
+    last = host.lastPerform();
+    if (!last || last->value != 0.5) fail("a double-click performed %.6f, expected the default 0.5", last ? last->value : -1.0);
+
+    // A wheel notch up, then arrow keys on the focused control, fine with Shift.
+    host.gestures.clear();
+    HostWindow::wheel(1);
+    pump(50);
+    last = host.lastPerform();
+    if (!last || std::fabs(last->value - 0.51) > 1e-9) fail("a wheel notch up performed %.6f, expected 0.51", last ? last->value : -1.0);
+    HostWindow::key(VK_UP);
+    pump(50);
+    last = host.lastPerform();
+    if (!last || std::fabs(last->value - 0.52) > 1e-9) fail("Up performed %.6f, expected 0.52", last ? last->value : -1.0);
+    HostWindow::key(VK_DOWN, true);
+    pump(50);
+    last = host.lastPerform();
+    if (!last || std::fabs(last->value - 0.519) > 1e-9) fail("Shift+Down performed %.6f, expected 0.519", last ? last->value : -1.0);
+    host.expectWhole("the wheel and keys", 2);
+
+    // Tab moves the focus to the next band up, whose arrow keys then act.
+    host.gestures.clear();
+    HostWindow::key(VK_TAB);
+    HostWindow::key(VK_UP);
+    pump(50);
+    host.expectWhole("Tab and Up", 1);
+}
+
+void hostChangesAndDestroysWithTheEditorOpen() {
+    note("a host's change, and its window destroyed under the open editor");
+    RecordingHost host;
+    editor::Editor editor(host, 48000.0);
+    HostWindow window(960, 600);
+    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open");
+    pump();
+    editor.setParameter(3, 0.9);
+    pump();
+    if (!host.gestures.empty()) fail("a host's own change came back as a gesture");
+    window.screenshot(shotPath("satan_0.9.bmp"));
+
+    // The host destroys its window first, then the editor.
+    window.destroy();
+    pump(50);
+    editor.idle();
+    editor.setParameter(3, 0.2);
+    editor.close();
+    if (editor.isOpen()) fail("the editor is open after its close");
+    // And an editor opens again in a new window.
+    HostWindow again(960, 600);
+    if (!editor.open(again.parent(), 1.0)) fail("the editor did not open again after its window was destroyed");
+    pump(50);
+    // The instance goes with its editor open.
+    auto other = std::make_unique<editor::Editor>(host, 48000.0);
+    HostWindow third(960, 600, 0, 0);
+    if (!other->open(third.parent(), 1.0)) fail("a second editor did not open");
+    pump(50);
+    other.reset();
+    if (third.childCount() != 0) fail("a destroyed editor left its window");
+    pump(50);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ferrowind-editor-host OUTPUT_DIRECTORY\n");
+        return 2;
+    }
+    const std::wstring out = argv[1];
+    outputDirectory.assign(out.begin(), out.end());
+    CreateDirectoryW(argv[1], nullptr);
+    opensResizesAndCloses();
+    scales();
+    dragsAndFineDrags();
+    typesClicksWheelsAndKeys();
+    hostChangesAndDestroysWithTheEditorOpen();
+    note(failures ? "%d checks failed" : "every check passed", failures);
+    return failures ? 1 : 0;
+}

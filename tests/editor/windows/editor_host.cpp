@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,10 @@ struct Gesture {
 class RecordingHost final : public editor::EditorHost {
 public:
     void beginEdit(std::uint32_t id) override { gestures.push_back({Gesture::begin, id, 0.0}); }
-    void performEdit(std::uint32_t id, double value) override { gestures.push_back({Gesture::perform, id, value}); }
+    void performEdit(std::uint32_t id, double value) override {
+        gestures.push_back({Gesture::perform, id, value});
+        if (id < std::size(values)) values[id] = value;
+    }
     void endEdit(std::uint32_t id) override { gestures.push_back({Gesture::end, id, 0.0}); }
     bool readLevels(LevelReading& r) override {
         r.inputPeak = 0.5f;
@@ -91,7 +95,55 @@ public:
     }
 
     std::vector<Gesture> gestures;
+    // Each parameter's value as the host knows it: what was performed or set.
+    double values[editor::kMaxControls] = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
 };
+
+// What the host embeds: the editor itself, or (later) a plug-in module's
+// view of it. One per instance; the host's window is the parent.
+class Target {
+public:
+    virtual ~Target() = default;
+    virtual bool open(HWND parent, double scale) = 0;
+    virtual void close() = 0;
+    // The host's own change of a parameter (automation, a preset).
+    virtual void setParameter(std::uint32_t id, double value) = 0;
+    virtual void setSize(std::uint32_t width, std::uint32_t height) = 0;
+    virtual void size(std::uint32_t& width, std::uint32_t& height) = 0;
+    virtual void setScale(double scale) = 0;
+    virtual double scale() const = 0;
+    // The editor's view, where the host holds the editor itself.
+    virtual editor::EditorView* view() { return nullptr; }
+
+    RecordingHost host;
+};
+
+class DirectTarget final : public Target {
+public:
+    bool open(HWND parent, double scale) override { return editor_.open(reinterpret_cast<std::uintptr_t>(parent), scale); }
+    void close() override { editor_.close(); }
+    void setParameter(std::uint32_t id, double value) override {
+        editor_.setParameter(id, value);
+        host.values[id] = value;
+    }
+    void setSize(std::uint32_t width, std::uint32_t height) override { editor_.setSize(width, height); }
+    void size(std::uint32_t& width, std::uint32_t& height) override { editor_.size(width, height); }
+    void setScale(double scale) override { editor_.setScale(scale); }
+    double scale() const override { return editor_.scale(); }
+    editor::EditorView* view() override { return &editor_.view(); }
+
+private:
+    editor::Editor editor_{host, 48000.0};
+};
+
+std::unique_ptr<Target> (*makeTarget)() = [] { return std::unique_ptr<Target>(new DirectTarget); };
+
+// The layout the editor has at its size, worked out as it does.
+editor::Layout layoutOf(Target& t) {
+    std::uint32_t w = 0, h = 0;
+    t.size(w, h);
+    return editor::layOut(editor::pluginControls(), {w / t.scale(), h / t.scale()});
+}
 
 // Runs the host's message loop for 'ms' milliseconds.
 void pump(int ms = 200) {
@@ -278,10 +330,10 @@ std::string shotPath(const char* name) { return outputDirectory + "\\" + name; }
 
 void opensResizesAndCloses() {
     note("open, resize, close");
-    RecordingHost host;
-    editor::Editor editor(host, 48000.0);
+    auto target = makeTarget();
+    Target& t = *target;
     HostWindow window(960, 600);
-    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open in the host's window");
+    if (!t.open(window.hwnd(), 1.0)) return fail("the editor did not open in the host's window");
     pump();
     int w = 0, h = 0;
     if (!window.childSize(w, h) || w != 960 || h != 600) fail("the editor's window is %dx%d, expected 960x600", w, h);
@@ -291,69 +343,82 @@ void opensResizesAndCloses() {
     window.resize(1280, 800);
     pump();
     std::uint32_t ew = 0, eh = 0;
-    editor.size(ew, eh);
+    t.size(ew, eh);
     if (!window.childSize(w, h) || w != 1280 || h != 800 || ew != 1280 || eh != 800)
         fail("after the host's resize to 1280x800 the editor's window is %dx%d, its size %ux%u", w, h, ew, eh);
     window.screenshot(shotPath("large.bmp"));
 
     // Never below its minimum.
-    std::uint32_t mw = 0, mh = 0;
-    editor.minimumSize(mw, mh);
+    const editor::Size least = editor::minimumSize(editor::pluginControls());
+    const int mw = static_cast<int>(std::ceil(least.width)), mh = static_cast<int>(std::ceil(least.height));
     window.resize(400, 300);
     pump();
-    if (!window.childSize(w, h) || w != static_cast<int>(mw) || h != static_cast<int>(mh))
-        fail("below its minimum the editor's window is %dx%d, expected %ux%u", w, h, mw, mh);
+    if (!window.childSize(w, h) || w != mw || h != mh) fail("below its minimum the editor's window is %dx%d, expected %dx%d", w, h, mw, mh);
 
     // The host sets the size itself.
-    editor.setSize(1000, 640);
+    t.setSize(1000, 640);
     pump(50);
     if (!window.childSize(w, h) || w != 1000 || h != 640) fail("setSize(1000, 640) left the window %dx%d", w, h);
 
     // Open and close cycles leave nothing behind.
     for (int i = 0; i < 20; ++i) {
-        editor.close();
+        t.close();
         if (window.childCount() != 0) return fail("the editor's window outlived its close (cycle %d)", i);
-        if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open again (cycle %d)", i);
+        if (!t.open(window.hwnd(), 1.0)) return fail("the editor did not open again (cycle %d)", i);
         pump(20);
         if (window.childCount() != 1) return fail("%d editor windows after reopening (cycle %d)", window.childCount(), i);
     }
-    editor.close();
-    if (!host.gestures.empty()) fail("opening and closing reported %zu gestures", host.gestures.size());
+    t.close();
+    if (!t.host.gestures.empty()) fail("opening and closing reported %zu gestures", t.host.gestures.size());
 }
 
 void scales() {
     note("scales");
-    RecordingHost host;
     {
-        editor::Editor editor(host, 48000.0);
+        auto target = makeTarget();
         HostWindow window(1920, 1200);
-        if (!editor.open(window.parent(), 2.0)) return fail("the editor did not open at a scale of 2");
+        if (!target->open(window.hwnd(), 2.0)) return fail("the editor did not open at a scale of 2");
         pump();
         int w = 0, h = 0;
         if (!window.childSize(w, h) || w != 1920 || h != 1200) fail("at a scale of 2 the window is %dx%d, expected 1920x1200", w, h);
         window.screenshot(shotPath("scale2.bmp"));
+        target->close();
     }
     // No scale from the host: the window's DPI (96 here, a scale of 1).
-    editor::Editor editor(host, 48000.0);
+    auto target = makeTarget();
     HostWindow window(960, 600);
-    const double expected = GetDeviceCaps(GetDC(nullptr), LOGPIXELSX) / 96.0;
-    if (!editor.open(window.parent(), 0.0)) return fail("the editor did not open with the screen's scale");
-    if (editor.scale() != expected) fail("with no scale from the host the scale is %g, expected %g", editor.scale(), expected);
-    // A scale the host gives later holds.
-    editor.setScale(1.5);
+    HDC screen = GetDC(nullptr);
+    const double expected = GetDeviceCaps(screen, LOGPIXELSX) / 96.0;
+    ReleaseDC(nullptr, screen);
+    if (!target->open(window.hwnd(), 0.0)) return fail("the editor did not open with the screen's scale");
+    if (target->scale() != expected) fail("with no scale from the host the scale is %g, expected %g", target->scale(), expected);
+    // A scale the host gives later holds, and the window grows with it.
+    target->setScale(1.5);
     pump(50);
-    if (editor.scale() != 1.5) fail("the host's scale 1.5 became %g", editor.scale());
+    if (target->scale() != 1.5) fail("the host's scale 1.5 became %g", target->scale());
+    int w = 0, h = 0;
+    if (!window.childSize(w, h) || w != 1440 || h != 900) fail("at the host's scale 1.5 the window is %dx%d, expected 1440x900", w, h);
+    target->close();
+}
+
+int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width, const editor::Rect& r) {
+    int n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.bottom()); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.right()); ++x)
+            if (a[static_cast<std::size_t>(y) * width + x] != b[static_cast<std::size_t>(y) * width + x]) ++n;
+    return n;
 }
 
 void dragsAndFineDrags() {
     note("drags");
-    RecordingHost host;
-    editor::Editor editor(host, 48000.0);
+    auto target = makeTarget();
+    Target& t = *target;
+    RecordingHost& host = t.host;
     HostWindow window(960, 600);
-    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open");
+    if (!t.open(window.hwnd(), 1.0)) return fail("the editor did not open");
     pump();
-    const auto& f = editor.view().layout().faders[controlIndex("Satan")];
-    const auto& plot = editor.view().layout().curvePlot;
+    const editor::Layout layout = layoutOf(t);
+    const auto& f = layout.faders[controlIndex("Satan")];
     const auto before = window.screenshot();
     const editor::Point start = thumbAt(f, 0.5);
     window.movePointer(static_cast<int>(start.x), static_cast<int>(start.y));
@@ -370,28 +435,25 @@ void dragsAndFineDrags() {
     const Gesture* last = host.lastPerform();
     if (!last || std::fabs(last->value - expected) > 1.5 / f.track.height)
         fail("a drag of 40 pixels up from 0.5 performed %.6f, expected %.6f", last ? last->value : -1.0, expected);
-    if (last && editor.view().value(3) != last->value) fail("the editor shows %.6f, the host got %.6f", editor.view().value(3), last->value);
+    if (last && t.view() && t.view()->value(3) != last->value)
+        fail("the editor shows %.6f, the host got %.6f", t.view()->value(3), last->value);
     const auto after = window.screenshot();
-    int changed = 0;
-    for (int y = static_cast<int>(plot.y); y < static_cast<int>(plot.bottom()); ++y)
-        for (int x = static_cast<int>(plot.x); x < static_cast<int>(plot.right()); ++x)
-            if (before[static_cast<std::size_t>(y) * 960 + x] != after[static_cast<std::size_t>(y) * 960 + x]) ++changed;
-    if (changed < 500) fail("the response curve did not move with the drag (%d pixels changed)", changed);
+    if (const int changed = differing(before, after, 960, layout.curvePlot); changed < 500)
+        fail("the response curve did not move with the drag (%d pixels changed)", changed);
     // What the drag painted piecemeal is what a whole repaint paints.
-    editor.view().invalidate();
-    pump(50);
-    const auto repainted = window.screenshot();
-    int marks = 0;
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (after[i] != repainted[i]) ++marks;
-    if (marks > 0) fail("the repaints of the drag left %d pixels unlike a whole repaint", marks);
+    if (t.view()) {
+        t.view()->invalidate();
+        pump(50);
+        if (const int marks = differing(after, window.screenshot(), 960, {0, 0, 960, 600}); marks > 0)
+            fail("the repaints of the drag left %d pixels unlike a whole repaint", marks);
+    }
 
     // With Shift held a drag moves a tenth as far. Wine takes the modifiers
     // of a pointer it moves from the X server, which knows nothing of an
     // injected Shift: this drag comes as the mouse messages Windows sends,
     // posted to the editor's window with MK_SHIFT.
     host.gestures.clear();
-    const double from = editor.view().value(3);
+    const double from = host.values[3];
     const editor::Point now = thumbAt(f, from);
     HWND child = GetWindow(window.hwnd(), GW_CHILD);
     const auto post = [&](UINT message, WPARAM keys, int x, int y) {
@@ -408,20 +470,23 @@ void dragsAndFineDrags() {
     last = host.lastPerform();
     if (!last || std::fabs(last->value - from - 5.0 / f.track.height) > 1.5 / f.track.height)
         fail("a fine drag of 50 pixels moved %.6f, expected %.6f", last ? last->value - from : -1.0, 5.0 / f.track.height);
+    t.close();
 }
 
 void typesClicksWheelsAndKeys() {
     note("typing, double-click, wheel, keys");
-    RecordingHost host;
-    editor::Editor editor(host, 48000.0);
+    auto target = makeTarget();
+    Target& t = *target;
+    RecordingHost& host = t.host;
     HostWindow window(960, 600);
-    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open");
+    if (!t.open(window.hwnd(), 1.0)) return fail("the editor did not open");
     pump();
-    const auto& f = editor.view().layout().faders[controlIndex("Pick")];
+    const editor::Layout layout = layoutOf(t);
+    const auto& f = layout.faders[controlIndex("Pick")];
 
     // Typed: a click on the value, the digits, Enter.
     window.click({f.value.centreX(), f.value.centreY()});
-    if (!editor.view().typing()) fail("a click on the value did not start typing");
+    if (t.view() && !t.view()->typing()) fail("a click on the value did not start typing");
     HostWindow::type("0.7");
     HostWindow::key(VK_RETURN);
     pump();
@@ -445,7 +510,7 @@ void typesClicksWheelsAndKeys() {
 
     // A double-click on the fader puts it back to its default.
     host.gestures.clear();
-    const editor::Point thumb = thumbAt(f, editor.view().value(2));
+    const editor::Point thumb = thumbAt(f, host.values[2]);
     window.movePointer(static_cast<int>(thumb.x), static_cast<int>(thumb.y));
     pump(30);
     HostWindow::press();
@@ -478,38 +543,38 @@ void typesClicksWheelsAndKeys() {
     HostWindow::key(VK_UP);
     pump(50);
     host.expectWhole("Tab and Up", 1);
+    t.close();
 }
 
 void hostChangesAndDestroysWithTheEditorOpen() {
     note("a host's change, and its window destroyed under the open editor");
-    RecordingHost host;
-    editor::Editor editor(host, 48000.0);
-    HostWindow window(960, 600);
-    if (!editor.open(window.parent(), 1.0)) return fail("the editor did not open");
-    pump();
-    editor.setParameter(3, 0.9);
-    pump();
-    if (!host.gestures.empty()) fail("a host's own change came back as a gesture");
-    window.screenshot(shotPath("satan_0.9.bmp"));
+    auto target = makeTarget();
+    Target& t = *target;
+    {
+        HostWindow window(960, 600);
+        if (!t.open(window.hwnd(), 1.0)) return fail("the editor did not open");
+        pump();
+        const auto before = window.screenshot();
+        t.setParameter(3, 0.9);
+        pump();
+        if (!t.host.gestures.empty()) fail("a host's own change came back as a gesture");
+        const auto after = window.screenshot(shotPath("satan_0.9.bmp"));
+        if (differing(before, after, 960, layoutOf(t).stagePanel) < 50) fail("the stage count did not change from 11 to 14");
 
-    // The host destroys its window first, then the editor.
-    window.destroy();
-    pump(50);
-    editor.idle();
-    editor.setParameter(3, 0.2);
-    editor.close();
-    if (editor.isOpen()) fail("the editor is open after its close");
-    // And an editor opens again in a new window.
+        // The host destroys its window first, then closes the editor.
+        window.destroy();
+        pump(50);
+        t.setParameter(3, 0.2);
+        pump(50);
+        t.close();
+    }
+    // And the editor opens again in a new window.
     HostWindow again(960, 600);
-    if (!editor.open(again.parent(), 1.0)) fail("the editor did not open again after its window was destroyed");
+    if (!t.open(again.hwnd(), 1.0)) fail("the editor did not open again after its window was destroyed");
     pump(50);
     // The instance goes with its editor open.
-    auto other = std::make_unique<editor::Editor>(host, 48000.0);
-    HostWindow third(960, 600, 0, 0);
-    if (!other->open(third.parent(), 1.0)) fail("a second editor did not open");
-    pump(50);
-    other.reset();
-    if (third.childCount() != 0) fail("a destroyed editor left its window");
+    target.reset();
+    if (again.childCount() != 0) fail("an instance that went with its editor open left the editor's window");
     pump(50);
 }
 

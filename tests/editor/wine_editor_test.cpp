@@ -136,9 +136,15 @@ void runTheHost(int bits) {
     fs::create_directories(shots);
     const std::vector<std::string> environment = {"WINEPREFIX=" + kPrefix.string(), "WINEDEBUG=-all",
                                                   "DISPLAY=" + xvfb.name()};
+    // A screen of 144 DPI, which an editor takes when its host gives no scale.
+    const std::string wine = bits == 64 ? "/usr/lib/wine/wine64" : "/usr/lib/wine/wine";
     std::string output;
-    const int rc = run({bits == 64 ? "/usr/lib/wine/wine64" : "/usr/lib/wine/wine", host.string(), "Z:" + shots.string()},
-                       environment, kHostSeconds, output);
+    ASSERT_EQ(run({wine, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"},
+                  environment, 60, output),
+              0)
+        << output;
+    output.clear();
+    const int rc = run({wine, host.string(), "Z:" + shots.string(), "--dpi", "144"}, environment, kHostSeconds, output);
     // The prefix's server goes before this test's X server does.
     std::string ignored;
     run({"/usr/lib/wine/wineserver", "-w"}, environment, 60, ignored);

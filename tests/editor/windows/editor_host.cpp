@@ -4,7 +4,9 @@
 // input (SendInput) as a user would, records every gesture the editor
 // reports, and writes screenshots of its window (32-bit BMP files) for the
 // Linux side to compare with the references:
-//   ferrowind-editor-host.exe OUTPUT_DIRECTORY
+//   ferrowind-editor-host.exe OUTPUT_DIRECTORY [--dpi N]
+// With --dpi, the screen must have N DPI, and an editor opened with no
+// scale from the host takes N / 96.
 // It prints what it checked; each failure is a line starting "FAILED:" and
 // the answer is then 1.
 #include <windows.h>
@@ -326,6 +328,7 @@ editor::Point thumbAt(const editor::FaderLayout& f, double value) {
 }
 
 std::string outputDirectory;
+int screenDpi = 0;  // the DPI the screen is said to have (0: not said)
 std::string shotPath(const char* name) { return outputDirectory + "\\" + name; }
 
 void opensResizesAndCloses() {
@@ -384,14 +387,19 @@ void scales() {
         window.screenshot(shotPath("scale2.bmp"));
         target->close();
     }
-    // No scale from the host: the window's DPI (96 here, a scale of 1).
+    // No scale from the host: the window's DPI over 96.
     auto target = makeTarget();
     HostWindow window(960, 600);
     HDC screen = GetDC(nullptr);
-    const double expected = GetDeviceCaps(screen, LOGPIXELSX) / 96.0;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
+    if (screenDpi > 0 && dpi != screenDpi) fail("the screen has %d DPI, expected %d", dpi, screenDpi);
     if (!target->open(window.hwnd(), 0.0)) return fail("the editor did not open with the screen's scale");
-    if (target->scale() != expected) fail("with no scale from the host the scale is %g, expected %g", target->scale(), expected);
+    if (target->scale() != dpi / 96.0) fail("with no scale from the host at %d DPI the scale is %g, expected %g", dpi, target->scale(), dpi / 96.0);
+    std::uint32_t sw = 0, sh = 0;
+    target->size(sw, sh);
+    const auto dw = static_cast<std::uint32_t>(std::lround(960 * dpi / 96.0)), dh = static_cast<std::uint32_t>(std::lround(600 * dpi / 96.0));
+    if (sw != dw || sh != dh) fail("at %d DPI the editor is %ux%u, expected %ux%u", dpi, sw, sh, dw, dh);
     // A scale the host gives later holds, and the window grows with it.
     target->setScale(1.5);
     pump(50);
@@ -581,10 +589,11 @@ void hostChangesAndDestroysWithTheEditorOpen() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ferrowind-editor-host OUTPUT_DIRECTORY\n");
+    if (argc != 2 && !(argc == 4 && std::wstring(argv[2]) == L"--dpi")) {
+        std::fprintf(stderr, "usage: ferrowind-editor-host OUTPUT_DIRECTORY [--dpi N]\n");
         return 2;
     }
+    if (argc == 4) screenDpi = _wtoi(argv[3]);
     const std::wstring out = argv[1];
     outputDirectory.assign(out.begin(), out.end());
     CreateDirectoryW(argv[1], nullptr);

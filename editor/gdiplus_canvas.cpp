@@ -102,6 +102,23 @@ constexpr int kMostPoints = 512;
 
 GpGraphics* graphics(void* g) { return static_cast<GpGraphics*>(g); }
 
+Rect intersection(const Rect& a, const Rect& b) {
+    const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const double x1 = std::min(a.right(), b.right()), y1 = std::min(a.bottom(), b.bottom());
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+Rect boundsOf(const Point* points, int count, double margin) {
+    double x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+    for (int i = 1; i < count; ++i) {
+        x0 = std::min(x0, points[i].x);
+        x1 = std::max(x1, points[i].x);
+        y0 = std::min(y0, points[i].y);
+        y1 = std::max(y1, points[i].y);
+    }
+    return {x0 - margin, y0 - margin, x1 - x0 + 2.0 * margin, y1 - y0 + 2.0 * margin};
+}
+
 }  // namespace
 
 // Fonts: the ones the Linux editor draws with where the system has them
@@ -189,20 +206,49 @@ GdiplusCanvas::~GdiplusCanvas() {
     if (format_) GdipDeleteStringFormat(static_cast<GpStringFormat*>(format_));
 }
 
+bool GdiplusCanvas::visible(const Rect& r) const {
+    if (!clipped_) return true;
+    for (int i = 0; i < areaCount_; ++i)
+        if (r.intersects(areas_[i])) return true;
+    return false;
+}
+
+Rect GdiplusCanvas::cut(const Rect& r) const {
+    if (!clipped_) return r;
+    // The bounds of what the clip leaves of 'r'.
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    bool any = false;
+    for (int i = 0; i < areaCount_; ++i) {
+        const Rect part = intersection(r, areas_[i]);
+        if (part.width <= 0.0 || part.height <= 0.0) continue;
+        x0 = any ? std::min(x0, part.x) : part.x;
+        y0 = any ? std::min(y0, part.y) : part.y;
+        x1 = any ? std::max(x1, part.right()) : part.right();
+        y1 = any ? std::max(y1, part.bottom()) : part.bottom();
+        any = true;
+    }
+    return any ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
 void GdiplusCanvas::clip(const Rect* areas, int count) {
     GpGraphics* gr = graphics(g_);
     savedCount_ = 0;
     GdipSetClipRect(gr, 0, 0, 0, 0, CombineModeReplace);
+    clipped_ = true;
+    areaCount_ = 0;
     // Whole device pixels, so that the clip's edges are not blended.
     for (int i = 0; i < count; ++i) {
         const double x0 = std::floor(areas[i].x * scale_) / scale_, y0 = std::floor(areas[i].y * scale_) / scale_;
         const double x1 = std::ceil(areas[i].right() * scale_) / scale_, y1 = std::ceil(areas[i].bottom() * scale_) / scale_;
         GdipSetClipRect(gr, real(x0), real(y0), real(x1 - x0), real(y1 - y0), CombineModeUnion);
+        if (areaCount_ < kMostAreas) areas_[areaCount_++] = {x0, y0, x1 - x0, y1 - y0};
+        else clipped_ = false;  // more areas than kept: nothing is left out
     }
 }
 
 void GdiplusCanvas::unclip() {
     savedCount_ = 0;
+    clipped_ = false;
     GdipResetClip(graphics(g_));
 }
 
@@ -210,23 +256,49 @@ void GdiplusCanvas::pushClip(const Rect& area) {
     GpGraphics* gr = graphics(g_);
     GraphicsState state = 0;
     GdipSaveGraphics(gr, &state);
-    if (savedCount_ < kMostSaved) saved_[savedCount_] = state;
+    if (savedCount_ < kMostSaved) {
+        saved_[savedCount_] = state;
+        savedClipped_[savedCount_] = clipped_;
+        savedAreaCount_[savedCount_] = areaCount_;
+        std::copy(areas_, areas_ + areaCount_, savedAreas_[savedCount_]);
+    }
     ++savedCount_;
     GdipSetClipRect(gr, real(area.x), real(area.y), real(area.width), real(area.height), CombineModeIntersect);
+    if (!clipped_) {
+        areas_[0] = area;
+        areaCount_ = 1;
+        clipped_ = true;
+    } else {
+        for (int i = 0; i < areaCount_; ++i) areas_[i] = intersection(areas_[i], area);
+    }
 }
 
 void GdiplusCanvas::popClip() {
     if (savedCount_ == 0) return;
     --savedCount_;
-    if (savedCount_ < kMostSaved) GdipRestoreGraphics(graphics(g_), saved_[savedCount_]);
+    if (savedCount_ < kMostSaved) {
+        GdipRestoreGraphics(graphics(g_), saved_[savedCount_]);
+        clipped_ = savedClipped_[savedCount_];
+        areaCount_ = savedAreaCount_[savedCount_];
+        std::copy(savedAreas_[savedCount_], savedAreas_[savedCount_] + areaCount_, areas_);
+    }
 }
 
 void GdiplusCanvas::fillRect(const Rect& r, Colour c) {
+    const Rect part = cut(r);
+    if (part.width <= 0.0 || part.height <= 0.0) return;
     const SolidBrush brush(c);
-    GdipFillRectangle(graphics(g_), brush.get(), real(r.x), real(r.y), real(r.width), real(r.height));
+    GdipFillRectangle(graphics(g_), brush.get(), real(part.x), real(part.y), real(part.width), real(part.height));
 }
 
 void GdiplusCanvas::fillRoundedRect(const Rect& r, double radius, Colour c) {
+    const Rect part = cut(r);
+    if (part.width <= 0.0 || part.height <= 0.0) return;
+    // Where the clip meets none of the corners, the shape is its rectangle.
+    const double rad = std::min({radius, r.width / 2.0, r.height / 2.0});
+    if ((part.x >= r.x + rad && part.right() <= r.right() - rad) ||
+        (part.y >= r.y + rad && part.bottom() <= r.bottom() - rad))
+        return fillRect(part, c);
     const SolidBrush brush(c);
     Path path;
     path.roundedRect(r, radius);
@@ -234,6 +306,7 @@ void GdiplusCanvas::fillRoundedRect(const Rect& r, double radius, Colour c) {
 }
 
 void GdiplusCanvas::strokeRoundedRect(const Rect& r, double radius, Colour c, double width) {
+    if (!visible(r)) return;
     const Pen pen(c, width);
     Path path;
     // Half a line in, so that the stroke stays within the rectangle.
@@ -244,14 +317,18 @@ void GdiplusCanvas::strokeRoundedRect(const Rect& r, double radius, Colour c, do
 void GdiplusCanvas::fillVerticalGradient(const Rect& r, Colour top, Colour bottom) {
     // The brush runs a little beyond the rectangle both ways so that its
     // edges fall on the end colours, not on the wrap.
+    const Rect part = cut(r);
+    if (part.width <= 0.0 || part.height <= 0.0) return;
     const GpPointF from{0.0f, real(r.y - 0.5)}, to{0.0f, real(r.bottom() + 0.5)};
     GpLineGradient* brush = nullptr;
     if (GdipCreateLineBrush(&from, &to, argb(top), argb(bottom), WrapModeTileFlipXY, &brush) != Ok) return;
-    GdipFillRectangle(graphics(g_), brush, real(r.x), real(r.y), real(r.width), real(r.height));
+    GdipFillRectangle(graphics(g_), brush, real(part.x), real(part.y), real(part.width), real(part.height));
     GdipDeleteBrush(brush);
 }
 
 void GdiplusCanvas::line(Point a, Point b, Colour c, double width, double dash) {
+    const Point ends[2] = {a, b};
+    if (!visible(boundsOf(ends, 2, width + 1.0))) return;
     const Pen pen(c, width);
     // A dash of 'dash' units, as long a gap; GDI+ counts them in line widths.
     if (dash > 0.0 && width > 0.0) {
@@ -268,7 +345,7 @@ void GdiplusCanvas::line(Point a, Point b, Colour c, double width, double dash) 
 }
 
 void GdiplusCanvas::polyline(const Point* points, int count, Colour c, double width) {
-    if (count < 2) return;
+    if (count < 2 || !visible(boundsOf(points, count, width + 1.0))) return;
     const Pen pen(c, width);
     GdipSetPenLineJoin(pen.get(), LineJoinRound);
     const Points<kMostPoints> p(points, count);
@@ -276,13 +353,14 @@ void GdiplusCanvas::polyline(const Point* points, int count, Colour c, double wi
 }
 
 void GdiplusCanvas::fillPolygon(const Point* points, int count, Colour c) {
-    if (count < 3) return;
+    if (count < 3 || !visible(boundsOf(points, count, 1.0))) return;
     const SolidBrush brush(c);
     const Points<kMostPoints> p(points, count);
     GdipFillPolygon(graphics(g_), brush.get(), p.p, p.count, FillModeWinding);
 }
 
 void GdiplusCanvas::fillCircle(Point centre, double radius, Colour c) {
+    if (!visible({centre.x - radius - 1.0, centre.y - radius - 1.0, 2.0 * radius + 2.0, 2.0 * radius + 2.0})) return;
     const SolidBrush brush(c);
     GdipFillEllipse(graphics(g_), brush.get(), real(centre.x - radius), real(centre.y - radius), real(2.0 * radius),
                     real(2.0 * radius));
@@ -291,13 +369,16 @@ void GdiplusCanvas::fillCircle(Point centre, double radius, Colour c) {
 void GdiplusCanvas::text(std::string_view text, const Rect& box, Align align, const Font& f, Colour c) {
     const GdiplusFonts::Face& face = fonts_.face(f);
     if (!face.font) return;
-    const Wide s(text);
+    // The baseline where the Linux editor has it; GDI+ places a line by its top.
+    const double baseline = std::round((box.centreY() + (face.ascent - face.descent) / 2.0) * scale_) / scale_;
+    const double top = baseline - face.ascent - 1.0, height = face.ascent + face.descent + 2.0;
+    if (!visible({-1e9, top, 2e9, height})) return;
     const double width = textWidth(text, f);
     double x = box.x;
     if (align == Align::centre) x = box.centreX() - width / 2.0;
     else if (align == Align::right) x = box.right() - width;
-    // The baseline where the Linux editor has it; GDI+ places a line by its top.
-    const double baseline = std::round((box.centreY() + (face.ascent - face.descent) / 2.0) * scale_) / scale_;
+    if (!visible({x - 2.0, top, width + 4.0, height})) return;
+    const Wide s(text);
     const RectF layout{real(std::round(x * scale_) / scale_), real(baseline - face.ascent), 0.0f, 0.0f};
     const SolidBrush brush(c);
     GdipDrawString(graphics(g_), s.text, s.length, static_cast<GpFont*>(face.font), &layout,

@@ -61,6 +61,12 @@ public:
     double textWidth(std::string_view text, const Font& font) override;
 
 private:
+    // GDI+ rasterises a shape whole before it clips it: what lies outside
+    // the clip is not drawn at all, and fills are cut to the clip's bounds
+    // first, which is the same picture for a fraction of the work.
+    bool visible(const Rect& bounds) const;
+    Rect cut(const Rect& r) const;
+
     static constexpr int kMostSaved = 8;
     void* g_;
     double scale_;
@@ -68,6 +74,14 @@ private:
     void* format_ = nullptr;  // GpStringFormat*: typographic, so that widths are advances
     unsigned saved_[kMostSaved] = {};
     int savedCount_ = 0;
+    // The clip, when clipped_: its areas, each narrowed by the pushed clips.
+    static constexpr int kMostAreas = 8;
+    bool clipped_ = false;
+    Rect areas_[kMostAreas];
+    int areaCount_ = 0;
+    Rect savedAreas_[kMostSaved][kMostAreas];
+    int savedAreaCount_[kMostSaved] = {};
+    bool savedClipped_[kMostSaved] = {};
 };
 
 }  // namespace ferrowind::editor

@@ -570,10 +570,14 @@ void hostChangesAndDestroysWithTheEditorOpen() {
         if (differing(before, after, 960, layoutOf(t).stagePanel) < 50) fail("the stage count did not change from 11 to 14");
 
         // The host destroys its window first, then closes the editor.
+        const HWND gone = window.hwnd();
         window.destroy();
         pump(50);
         t.setParameter(3, 0.2);
         pump(50);
+        t.close();
+        // Nor does it open in a window that is no more.
+        if (t.open(gone, 1.0)) fail("the editor opened in a destroyed window");
         t.close();
     }
     // And the editor opens again in a new window.

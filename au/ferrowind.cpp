@@ -1,6 +1,7 @@
 #include "au/ferrowind.h"
 
 #include "au/parameter_names.h"
+#include "core/adapter.h"
 
 namespace ferrowind::au {
 
@@ -13,7 +14,7 @@ Ferrowind::Ferrowind(AudioComponentInstance component) : AUEffectBase(component,
     CreateElements();
     Globals()->UseIndexedParameters(ferrowind::kParameterCount);
     for (AudioUnitParameterID id = 0; id < ferrowind::kParameterCount; ++id)
-        SetParameter(id, ferrowind::kParameterDefault);
+        SetParameter(id, ferrowind::kParameterTable[id].defaultValue);
 }
 
 OSStatus Ferrowind::Initialize() {
@@ -22,30 +23,22 @@ OSStatus Ferrowind::Initialize() {
     return result;
 }
 
-OSStatus Ferrowind::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                                    UInt32& outDataSize, Boolean& outWritable) {
-    return AUEffectBase::GetPropertyInfo(id, scope, element, outDataSize, outWritable);
-}
-
-OSStatus Ferrowind::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                                void* outData) {
-    return AUEffectBase::GetProperty(id, scope, element, outData);
-}
-
 OSStatus Ferrowind::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                      AudioUnitParameterInfo& outParameterInfo) {
     // Set before any check: a refused call still leaves these two flags.
     outParameterInfo.flags = kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable;
     if (inScope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidParameter;
-    if (inParameterID >= kParameterNameTable.size()) return kAudioUnitErr_InvalidParameter;
-    const CFStringRef name = kParameterNameTable[inParameterID];
+    const int row = ferrowind::bandParameterOf(inParameterID, ferrowind::kAudioUnit);
+    if (row < 0) return kAudioUnitErr_InvalidParameter;
+    const ferrowind::ParameterDefinition& p = ferrowind::kParameterTable[row];
+    const CFStringRef name = kParameterNameTable[row];
     outParameterInfo.cfNameString = name;
     outParameterInfo.flags |= kAudioUnitParameterFlag_HasCFNameString;
     CFStringGetCString(name, outParameterInfo.name, sizeof outParameterInfo.name, kCFStringEncodingUTF8);
     outParameterInfo.unit = kAudioUnitParameterUnit_Generic;
-    outParameterInfo.minValue = 0.0f;
-    outParameterInfo.maxValue = 1.0f;
-    outParameterInfo.defaultValue = ferrowind::kParameterDefault;
+    outParameterInfo.minValue = p.minimum;
+    outParameterInfo.maxValue = p.maximum;
+    outParameterInfo.defaultValue = p.defaultValue;
     return noErr;
 }
 
@@ -53,9 +46,9 @@ OSStatus Ferrowind::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterI
     return kAudioUnitErr_InvalidProperty;
 }
 
-Float64 Ferrowind::GetLatency() { return (1.0 / GetSampleRate()) * 0.0; }
+Float64 Ferrowind::GetLatency() { return 0.0; }
 
-Float64 Ferrowind::GetTailTime() { return (1.0 / GetSampleRate()) * 0.0; }
+Float64 Ferrowind::GetTailTime() { return 0.0; }
 
 AUKernelBase* Ferrowind::NewKernel() { return new FerrowindKernel(this); }
 

@@ -1,4 +1,4 @@
-// The Audio Unit effect: the ten parameters live in the platform's global
+// The Audio Unit effect: the band parameters live in the platform's global
 // parameter table and every channel is processed by its own kernel, the mono
 // form of the signal core. The effect adds no property, preset or view.
 #pragma once
@@ -12,7 +12,8 @@ namespace ferrowind::au {
 class Ferrowind : public AUEffectBase {
 public:
     // [control thread] Only the open path of the entry constructs it: elements
-    // created, ten indexed parameters, each set to 0.5. No kernel yet.
+    // created, one indexed parameter a band row of the table, each at its
+    // default. No kernel yet.
     explicit Ferrowind(AudioComponentInstance component);
 
     // [control thread] The packed version (0x10000 for 1.0.0).
@@ -20,11 +21,8 @@ public:
     // [control thread] The platform's initialize, then a reset of every kernel on success.
     OSStatus Initialize() override;
 
-    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                             UInt32& outDataSize, Boolean& outWritable) override;
-    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                         void* outData) override;
-    // [control thread] Name, range 0..1, default 0.5, readable and writable, for IDs 0..9 of the global scope.
+    // [control thread] Name, range and default from the parameter table,
+    // readable and writable, for the band parameters' IDs in the global scope.
     OSStatus GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                               AudioUnitParameterInfo& outParameterInfo) override;
     // [control thread] No parameter has named values.
@@ -39,7 +37,7 @@ public:
 
     // One channel of the signal core. Process runs on the render thread and
     // allocates nothing, locks nothing and calls the effect only for the rate
-    // and the ten values at its start.
+    // and the parameter values at its start.
     class FerrowindKernel : public AUKernelBase {
     public:
         // The state is undefined until the first Reset.
@@ -53,7 +51,7 @@ public:
                      bool& ioSilence) override;
 
     private:
-        ferrowind::ChannelState mState;
+        ferrowind::ChannelState state_;
     };
 };
 

@@ -5,18 +5,18 @@
 namespace ferrowind::au {
 
 void Ferrowind::FerrowindKernel::Reset() {
-    ferrowind::clearState(mState);
-    ferrowind::seed(mState.noise);
+    ferrowind::clearState(state_);
+    ferrowind::seed(state_.noise);
 }
 
 void Ferrowind::FerrowindKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
                                          UInt32 inStride, bool&) {
-    // The rate and the ten values are read once per call, also for zero frames.
+    // The rate and the values are read once per call, also for zero frames.
     const Float64 sampleRate = GetSampleRate();
     ferrowind::ParameterValues values;
     for (AudioUnitParameterID id = 0; id < ferrowind::kParameterCount; ++id) values[id] = GetParameter(id);
     // Values outside 0..1 and unusable rates are limited by the core.
-    ferrowind::processMonoExtendedBlock(mState, values, sampleRate, inSourceP, inDestP, inFramesToProcess, inStride);
+    ferrowind::processMonoExtendedBlock(state_, values, sampleRate, inSourceP, inDestP, inFramesToProcess, inStride);
 }
 
 }  // namespace ferrowind::au

@@ -1,6 +1,6 @@
 // The parameters' names as the Audio Unit presents them: constant strings,
-// fixed for the life of the process and never released, in ID order 0..9.
-// Their text is the core's kParameterNames; none is written here.
+// fixed for the life of the process and never released, in ID order. Their
+// text is the parameter table's; none is written here.
 #pragma once
 
 #include <array>
@@ -29,7 +29,16 @@ template <int Index>
 inline constexpr CFStringRef kParameterName = parameterName<Index>(
     std::make_index_sequence<std::char_traits<char>::length(ferrowind::kParameterNames[Index])>());
 
+template <std::size_t... Index>
+consteval std::array<CFStringRef, sizeof...(Index)> nameTable(std::index_sequence<Index...>) {
+    return {kParameterName<Index>...};
+}
+
 }  // namespace detail
+
+// Every name, in ID order.
+inline constexpr std::array<CFStringRef, ferrowind::kParameterCount> kParameterNameTable =
+    detail::nameTable(std::make_index_sequence<ferrowind::kParameterCount>());
 
 inline constexpr CFStringRef kParameterAName = detail::kParameterName<0>;
 inline constexpr CFStringRef kParameterBName = detail::kParameterName<1>;
@@ -41,9 +50,5 @@ inline constexpr CFStringRef kParameterGName = detail::kParameterName<6>;
 inline constexpr CFStringRef kParameterHName = detail::kParameterName<7>;
 inline constexpr CFStringRef kParameterIName = detail::kParameterName<8>;
 inline constexpr CFStringRef kParameterJName = detail::kParameterName<9>;
-
-inline constexpr std::array<CFStringRef, ferrowind::kParameterCount> kParameterNameTable = {
-    kParameterAName, kParameterBName, kParameterCName, kParameterDName, kParameterEName,
-    kParameterFName, kParameterGName, kParameterHName, kParameterIName, kParameterJName};
 
 }  // namespace ferrowind::au

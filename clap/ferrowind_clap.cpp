@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "clap/descriptor.h"
-#include "core/channel.h"
+#include "core/adapter.h"
+#include "core/block_splitter.h"
 #include "core/parameter_state.h"
 #include "core/parameter_text.h"
 #include "core/parameters.h"
@@ -20,17 +21,8 @@ namespace {
 
 constexpr std::uint32_t kLargestBlock = INT32_MAX;  // what the core's frame count holds
 
-bool validId(clap_id id) { return id < static_cast<clap_id>(kParameterCount); }
-
-// A plain value as the parameter store keeps it: limited to 0..1 (a NaN as
-// 0) before it is narrowed, so that no value beyond a float's range is ever
-// converted. Values within 0..1 become their nearest float, as a VST host's
-// would be.
-float storedValue(double value) {
-    if (!(value >= 0.0)) return 0.0f;
-    if (value >= 1.0) return 1.0f;
-    return static_cast<float>(value);
-}
+// The band parameter of an ID, or -1.
+int parameterOf(clap_id id) { return bandParameterOf(id, kClap); }
 
 // The parameter value event this is, or null: the core space, the type and
 // a size that holds the whole record (so nothing past the host's event is read).
@@ -39,18 +31,11 @@ const clap_event_param_value* parameterChange(const clap_event_header* event) {
         event->size < sizeof(clap_event_param_value))
         return nullptr;
     const auto* change = reinterpret_cast<const clap_event_param_value*>(event);
-    return validId(change->param_id) ? change : nullptr;
+    return parameterOf(change->param_id) >= 0 ? change : nullptr;
 }
 
 std::uint32_t eventCount(const clap_input_events* events) {
     return events != nullptr && events->size != nullptr && events->get != nullptr ? events->size(events) : 0;
-}
-
-// Copies at most capacity - 1 bytes and terminates.
-void copyText(char* out, std::size_t capacity, const char* text) {
-    const std::size_t length = std::min(std::strlen(text), capacity - 1);
-    std::memcpy(out, text, length);
-    out[length] = '\0';
 }
 
 // The main ports' two channels of one sample size, or nulls when the host's
@@ -88,154 +73,194 @@ Channels<T> stereoChannels(const clap_process& process) {
 
 // ---- life cycle
 
-Ferrowind::Ferrowind() : plugin_(), core_() {}
+Instance::Instance(const clap_host* host) : plugin_(), core_(), editor_(host, core_.parameters) {}
 
-void Ferrowind::destroy() { delete this; }
+void Instance::destroy() { delete this; }
 
-bool Ferrowind::activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames) {
+bool Instance::activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames) {
     if (active_ || !std::isfinite(sampleRate) || !(sampleRate > 0.0) || minFrames < 1 || maxFrames < minFrames ||
         maxFrames > kLargestBlock)
         return false;
     sampleRate_ = sampleRate;
+    editor_.setSampleRate(sampleRate);
     active_ = true;
     return true;
 }
 
-void Ferrowind::deactivate() { active_ = false; }
+void Instance::deactivate() { active_ = false; }
 
-bool Ferrowind::startProcessing() const { return active_; }
-
-void Ferrowind::reset() {
-    clearState(core_.left);
-    clearState(core_.right);
+bool Instance::startProcessing() {
+    if (active_) editor_.setProcessing(true);
+    return active_;
 }
+
+void Instance::stopProcessing() { editor_.setProcessing(false); }
+
+void Instance::reset() { core_.clearChannels(); }
 
 // ---- processing
 
-void Ferrowind::apply(const clap_event_header* event) {
+void Instance::apply(const clap_event_header* event) {
     if (const clap_event_param_value* change = parameterChange(event))
-        core_.parameters.set(static_cast<int>(change->param_id), storedValue(change->value));
+        core_.parameters.set(parameterOf(change->param_id), parameterValueOf(change->value));
 }
 
-// Events arrive sorted by time; one that is not (or lies past the block's
-// end) is applied as soon as the block reaches it, or after the block, for
-// the next one: a value the host sent is never lost. Only parameter value
-// events split the block, so the core derives its coefficients exactly where
-// the values change and nowhere else.
-template <class T>
-clap_process_status Ferrowind::processBlock(const clap_process& process, T* const* inputs, T* const* outputs) {
-    const clap_input_events* events = process.in_events;
-    const std::uint32_t count = eventCount(events);
-    const std::uint32_t frames = process.frames_count;
-    std::uint32_t next = 0;
-    const clap_event_param_value* pending = nullptr;
-    std::uint32_t position = 0;
-    while (position < frames) {
-        std::uint32_t end = frames;
-        for (;;) {
-            if (pending == nullptr) {
-                if (next == count) break;
-                pending = parameterChange(events->get(events, next++));
-                if (pending == nullptr) continue;
-            }
-            if (pending->header.time > position) {
-                end = std::min(pending->header.time, frames);
-                break;
-            }
-            apply(&pending->header);
-            pending = nullptr;
-        }
-        end = std::min(end, position + std::min(frames - position, kLargestBlock));
-        const T* in[2] = {inputs[0] + position, inputs[1] + position};
-        T* out[2] = {outputs[0] + position, outputs[1] + position};
-        const auto length = static_cast<std::int32_t>(end - position);
-        if constexpr (sizeof(T) == 4)
-            core_.processFloatBlock(in, out, length, sampleRate_);
-        else
-            core_.processDoubleBlock(in, out, length, sampleRate_);
-        position = end;
+namespace {
+
+// The input events' parameter value changes in list order, a source for the
+// block splitter (core/block_splitter.h). Events arrive sorted by time; one
+// that is not is taken where the walk is. Only parameter value events split
+// the block, so the core derives its coefficients exactly where the values
+// change and nowhere else.
+class EventChanges {
+public:
+    explicit EventChanges(const clap_input_events* events) : events_(events), count_(eventCount(events)) { load(); }
+
+    std::int64_t nextOffset() const { return pending_ != nullptr ? pending_->header.time : kNoChange; }
+
+    bool next(std::int64_t position, ParameterChange& change) {
+        if (pending_ == nullptr || pending_->header.time > position) return false;
+        change = {pending_->header.time, parameterOf(pending_->param_id), pending_->value};
+        load();
+        return true;
     }
-    if (pending != nullptr) apply(&pending->header);
-    while (next < count) apply(events->get(events, next++));
+
+private:
+    void load() {
+        pending_ = nullptr;
+        while (pending_ == nullptr && next_ < count_) pending_ = parameterChange(events_->get(events_, next_++));
+    }
+
+    const clap_input_events* events_;
+    std::uint32_t count_;
+    std::uint32_t next_ = 0;
+    const clap_event_param_value* pending_ = nullptr;
+};
+
+}  // namespace
+
+template <class T>
+clap_process_status Instance::processBlock(const clap_process& process, T* const* inputs, T* const* outputs) {
+    EventChanges changes(process.in_events);
+    splitBlock(
+        changes, process.frames_count,
+        [this](const ParameterChange& change) { core_.parameters.set(change.row, parameterValueOf(change.value)); },
+        [&](std::int64_t offset, std::int64_t frames) {
+            // In pieces the core's frame count holds.
+            for (std::int64_t done = 0; done < frames;) {
+                const auto length = static_cast<std::int32_t>(std::min<std::int64_t>(frames - done, kLargestBlock));
+                const T* in[2] = {inputs[0] + offset + done, inputs[1] + offset + done};
+                T* out[2] = {outputs[0] + offset + done, outputs[1] + offset + done};
+                if constexpr (sizeof(T) == 4)
+                    core_.processFloatBlock(in, out, length, sampleRate_);
+                else
+                    core_.processDoubleBlock(in, out, length, sampleRate_);
+                done += length;
+            }
+        });
     return CLAP_PROCESS_CONTINUE;
 }
 
-clap_process_status Ferrowind::process(const clap_process& process) {
+clap_process_status Instance::process(const clap_process& process) {
     if (!active_) return CLAP_PROCESS_ERROR;
+    // The editor's gestures first: the host's own events of the block come after them.
+    sendEditorEvents(process.out_events);
     if (process.frames_count == 0) {
-        flush(process.in_events);
+        flush(process.in_events, nullptr);
         return CLAP_PROCESS_CONTINUE;
     }
     // The ports ask for one sample size on both sides; 32-bit where a host fills both.
+    const auto frames = static_cast<std::int32_t>(std::min(process.frames_count, kLargestBlock));
     if (const Channels<float> f = stereoChannels<float>(process); f.inputs != nullptr) {
         process.audio_outputs[0].constant_mask = 0;
-        return processBlock(process, f.inputs, f.outputs);
+        editor_.measureInput(f.inputs, 2, frames);
+        const clap_process_status status = processBlock(process, f.inputs, f.outputs);
+        editor_.measureOutput(f.outputs, 2, frames);
+        return status;
     }
     if (const Channels<double> d = stereoChannels<double>(process); d.inputs != nullptr) {
         process.audio_outputs[0].constant_mask = 0;
-        return processBlock(process, d.inputs, d.outputs);
+        editor_.measureInput(d.inputs, 2, frames);
+        const clap_process_status status = processBlock(process, d.inputs, d.outputs);
+        editor_.measureOutput(d.outputs, 2, frames);
+        return status;
     }
     // No stereo pair to process: the host discards the output, but the
     // parameter values it sent still count.
-    flush(process.in_events);
+    flush(process.in_events, nullptr);
     return CLAP_PROCESS_ERROR;
 }
 
 // ---- parameters
 
-bool Ferrowind::parameterInfo(std::uint32_t index, clap_param_info& info) {
-    if (!validId(index)) return false;
+bool Instance::parameterInfo(std::uint32_t index, clap_param_info& info) {
+    const int row = parameterRowIn(kClap, index);
+    if (row < 0) return false;
+    const ParameterDefinition& p = kParameterTable[row];
     std::memset(&info, 0, sizeof info);
-    info.id = index;
-    info.flags = CLAP_PARAM_IS_AUTOMATABLE;
+    info.id = p.id;
+    info.flags = ((p.flags & kAutomatable) != 0 ? CLAP_PARAM_IS_AUTOMATABLE : 0u) |
+                 ((p.flags & kStepped) != 0 ? CLAP_PARAM_IS_STEPPED : 0u) |
+                 ((p.flags & kBypass) != 0 ? CLAP_PARAM_IS_BYPASS : 0u);
     info.cookie = nullptr;
-    copyText(info.name, sizeof info.name, kParameterNames[index]);
+    copyText(info.name, p.name);
     info.module[0] = '\0';
-    info.min_value = 0.0;
-    info.max_value = 1.0;
-    info.default_value = kParameterDefault;
+    info.min_value = p.minimum;
+    info.max_value = p.maximum;
+    info.default_value = p.defaultValue;
     return true;
 }
 
-bool Ferrowind::parameterValue(clap_id id, double& value) const {
-    if (!validId(id)) return false;
-    value = core_.parameters.get(static_cast<int>(id));
+bool Instance::parameterValue(clap_id id, double& value) const {
+    const int row = parameterOf(id);
+    if (row < 0) return false;
+    value = core_.parameters.get(row);
     return true;
 }
 
-// The text of the value as it would be stored, in the VST plug-in's digits.
-bool Ferrowind::valueToText(clap_id id, double value, char* text, std::uint32_t capacity) {
-    if (!validId(id) || text == nullptr || capacity == 0) return false;
+// The text of the value as it would be stored, rounded to the digits shown.
+bool Instance::valueToText(clap_id id, double value, char* text, std::uint32_t capacity) {
+    const int row = parameterOf(id);
+    if (row < 0 || text == nullptr || capacity == 0) return false;
     char digits[kParameterTextSize];
-    formatParameterValue(storedValue(value), digits);
+    formatDisplayValue(kParameterTable[row], parameterValueOf(value), digits);
     copyText(text, capacity, digits);
     return true;
 }
 
-// The smallest float at or above the text's number, which shows the same
-// digits again; limited to 0..1.
-bool Ferrowind::textToValue(clap_id id, const char* text, double& value) {
-    if (!validId(id) || text == nullptr) return false;
+// The float nearest the text's number, which shows the same digits again;
+// limited to 0..1.
+bool Instance::textToValue(clap_id id, const char* text, double& value) {
+    const int row = parameterOf(id);
+    if (row < 0 || text == nullptr) return false;
     float parsed = 0.0f;
-    if (!parameterValueOfText(text, parsed)) return false;
+    if (!displayValueOfText(kParameterTable[row], text, parsed)) return false;
     value = parsed;
     return true;
 }
 
-void Ferrowind::flush(const clap_input_events* events) {
-    const std::uint32_t count = eventCount(events);
-    for (std::uint32_t i = 0; i < count; ++i) apply(events->get(events, i));
+void Instance::sendEditorEvents(const clap_output_events* out) {
+    editor_.drain(out, [this](clap_id id, double value) {
+        const int parameter = parameterOf(id);
+        if (parameter >= 0) core_.parameters.set(parameter, parameterValueOf(value));
+    });
+}
+
+void Instance::flush(const clap_input_events* in, const clap_output_events* out) {
+    if (out != nullptr) sendEditorEvents(out);
+    const std::uint32_t count = eventCount(in);
+    for (std::uint32_t i = 0; i < count; ++i) apply(in->get(in, i));
 }
 
 // ---- state
 
-bool Ferrowind::saveState(const clap_ostream& stream) const {
+bool Instance::saveState(const clap_ostream& stream) const {
     if (stream.write == nullptr) return false;
-    unsigned char bytes[kStateSize];
-    writeState(core_.parameters, bytes);
+    unsigned char bytes[kMaxStateSize];
+    const std::size_t size = ferrowind::saveState(stateValuesOf(core_.parameters), bytes);
     std::size_t written = 0;
-    while (written < kStateSize) {
-        const std::uint64_t left = kStateSize - written;
+    while (written < size) {
+        const std::uint64_t left = size - written;
         const std::int64_t n = stream.write(&stream, bytes + written, left);
         // No progress counts as a failure too, or a stuck stream would hold the host here.
         if (n <= 0 || static_cast<std::uint64_t>(n) > left) return false;
@@ -244,24 +269,31 @@ bool Ferrowind::saveState(const clap_ostream& stream) const {
     return true;
 }
 
-// Exactly 40 bytes and then the stream's end: a shorter stream, a longer one
-// (not a state of this plug-in), a read error or a stream claiming more bytes
-// than asked for are refused, and nothing changes. Values are limited to
-// 0..1 (a NaN as 0), as the VST chunk's are.
-bool Ferrowind::loadState(const clap_istream& stream) {
+// The state rule of core/parameter_state.h on the stream's bytes, read up to
+// the state's extent and no further; a read error or a stream claiming more
+// bytes than asked for is refused too, and nothing changes.
+bool Instance::loadState(const clap_istream& stream) {
     if (stream.read == nullptr) return false;
-    unsigned char bytes[kStateSize + 1];
+    unsigned char bytes[kStateReadLimit];
     std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const std::uint64_t room = sizeof bytes - got;
-        const std::int64_t n = stream.read(&stream, bytes + got, room);
-        if (n == 0) break;
-        if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got != kStateSize) return false;
-    const auto& state = *reinterpret_cast<const unsigned char(*)[kStateSize]>(bytes);
-    storeValues(core_.parameters, readState(state));
+    // Reads until `want` bytes are in or the stream ends; false on an error.
+    auto readTo = [&](std::size_t want) {
+        while (got < want) {
+            const std::uint64_t room = want - got;
+            const std::int64_t n = stream.read(&stream, bytes + got, room);
+            if (n == 0) break;
+            if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    // The band values, then room for the extension's head, then the rest of it.
+    if (!readTo(kStateSize) || !readTo(kStateHeadSize)) return false;
+    const std::size_t extent = stateExtent(std::span(bytes, got));
+    if (extent <= kStateReadLimit && !readTo(extent)) return false;
+    StateValues values;
+    if (ferrowind::loadState(std::span(bytes, std::min(got, extent)), values) != StateLoad::loaded) return false;
+    storeBandValues(core_.parameters, values);
     return true;
 }
 
@@ -270,17 +302,17 @@ bool Ferrowind::loadState(const clap_istream& stream) {
 namespace {
 
 bool CLAP_ABI pluginInit(const clap_plugin*) { return true; }
-void CLAP_ABI pluginDestroy(const clap_plugin* plugin) { Ferrowind::of(plugin).destroy(); }
+void CLAP_ABI pluginDestroy(const clap_plugin* plugin) { Instance::of(plugin).destroy(); }
 bool CLAP_ABI pluginActivate(const clap_plugin* plugin, double sampleRate, std::uint32_t minFrames,
                              std::uint32_t maxFrames) {
-    return Ferrowind::of(plugin).activate(sampleRate, minFrames, maxFrames);
+    return Instance::of(plugin).activate(sampleRate, minFrames, maxFrames);
 }
-void CLAP_ABI pluginDeactivate(const clap_plugin* plugin) { Ferrowind::of(plugin).deactivate(); }
-bool CLAP_ABI pluginStartProcessing(const clap_plugin* plugin) { return Ferrowind::of(plugin).startProcessing(); }
-void CLAP_ABI pluginStopProcessing(const clap_plugin*) {}
-void CLAP_ABI pluginReset(const clap_plugin* plugin) { Ferrowind::of(plugin).reset(); }
+void CLAP_ABI pluginDeactivate(const clap_plugin* plugin) { Instance::of(plugin).deactivate(); }
+bool CLAP_ABI pluginStartProcessing(const clap_plugin* plugin) { return Instance::of(plugin).startProcessing(); }
+void CLAP_ABI pluginStopProcessing(const clap_plugin* plugin) { Instance::of(plugin).stopProcessing(); }
+void CLAP_ABI pluginReset(const clap_plugin* plugin) { Instance::of(plugin).reset(); }
 clap_process_status CLAP_ABI pluginProcess(const clap_plugin* plugin, const clap_process* process) {
-    return process != nullptr ? Ferrowind::of(plugin).process(*process) : CLAP_PROCESS_ERROR;
+    return process != nullptr ? Instance::of(plugin).process(*process) : CLAP_PROCESS_ERROR;
 }
 const void* CLAP_ABI pluginExtension(const clap_plugin*, const char* id) { return extension(id); }
 void CLAP_ABI pluginOnMainThread(const clap_plugin*) {}
@@ -292,7 +324,7 @@ bool CLAP_ABI portGet(const clap_plugin*, std::uint32_t index, bool isInput, cla
     if (index != 0 || info == nullptr) return false;
     std::memset(info, 0, sizeof *info);
     info->id = 0;
-    copyText(info->name, sizeof info->name, isInput ? "Input" : "Output");
+    copyText(info->name, isInput ? "Input" : "Output");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS | CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE;
     info->channel_count = 2;
     info->port_type = CLAP_PORT_STEREO;
@@ -301,30 +333,30 @@ bool CLAP_ABI portGet(const clap_plugin*, std::uint32_t index, bool isInput, cla
 }
 constexpr clap_plugin_audio_ports kAudioPorts = {portCount, portGet};
 
-std::uint32_t CLAP_ABI parameterCount(const clap_plugin*) { return kParameterCount; }
+std::uint32_t CLAP_ABI parameterCount(const clap_plugin*) { return parameterCountIn(kClap); }
 bool CLAP_ABI parameterInfo(const clap_plugin*, std::uint32_t index, clap_param_info* info) {
-    return info != nullptr && Ferrowind::parameterInfo(index, *info);
+    return info != nullptr && Instance::parameterInfo(index, *info);
 }
 bool CLAP_ABI parameterValue(const clap_plugin* plugin, clap_id id, double* value) {
-    return value != nullptr && Ferrowind::of(plugin).parameterValue(id, *value);
+    return value != nullptr && Instance::of(plugin).parameterValue(id, *value);
 }
 bool CLAP_ABI valueToText(const clap_plugin*, clap_id id, double value, char* text, std::uint32_t capacity) {
-    return Ferrowind::valueToText(id, value, text, capacity);
+    return Instance::valueToText(id, value, text, capacity);
 }
 bool CLAP_ABI textToValue(const clap_plugin*, clap_id id, const char* text, double* value) {
-    return value != nullptr && Ferrowind::textToValue(id, text, *value);
+    return value != nullptr && Instance::textToValue(id, text, *value);
 }
-void CLAP_ABI parameterFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events*) {
-    Ferrowind::of(plugin).flush(in);
+void CLAP_ABI parameterFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out) {
+    Instance::of(plugin).flush(in, out);
 }
 constexpr clap_plugin_params kParams = {parameterCount, parameterInfo, parameterValue,
                                         valueToText,    textToValue,   parameterFlush};
 
 bool CLAP_ABI stateSave(const clap_plugin* plugin, const clap_ostream* stream) {
-    return stream != nullptr && Ferrowind::of(plugin).saveState(*stream);
+    return stream != nullptr && Instance::of(plugin).saveState(*stream);
 }
 bool CLAP_ABI stateLoad(const clap_plugin* plugin, const clap_istream* stream) {
-    return stream != nullptr && Ferrowind::of(plugin).loadState(*stream);
+    return stream != nullptr && Instance::of(plugin).loadState(*stream);
 }
 constexpr clap_plugin_state kState = {stateSave, stateLoad};
 
@@ -336,8 +368,8 @@ constexpr clap_plugin_tail kTail = {noSamples};
 
 }  // namespace
 
-const clap_plugin* Ferrowind::create() {
-    auto* instance = new (std::nothrow) Ferrowind();
+const clap_plugin* Instance::create(const clap_host* host) {
+    auto* instance = new (std::nothrow) Instance(host);
     if (instance == nullptr) return nullptr;
     instance->plugin_ = {&kDescriptor,       instance,          pluginInit,           pluginDestroy,
                          pluginActivate,     pluginDeactivate,  pluginStartProcessing, pluginStopProcessing,
@@ -353,7 +385,7 @@ const void* extension(const char* id) {
     if (name == CLAP_EXT_STATE) return &kState;
     if (name == CLAP_EXT_LATENCY) return &kLatency;
     if (name == CLAP_EXT_TAIL) return &kTail;
-    return nullptr;
+    return editorExtension(id);
 }
 
 }  // namespace ferrowind::clap

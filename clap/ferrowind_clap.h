@@ -1,7 +1,8 @@
 // One Ferrowind instance as a CLAP host sees it: a thin map from the plug-in
 // record and its extensions (audio ports, parameters, state, latency, tail)
-// onto the signal core. An instance owns its SignalCore and nothing else;
-// nothing is shared between instances, and the plug-in never calls the host.
+// onto the signal core. An instance owns its SignalCore and its editor's
+// channel (clap/editor_channel.h); nothing is shared between instances, and
+// only the editor calls the host (clap/gui.h).
 //
 // Threads, as the format gives them: the life cycle, the parameter infos and
 // texts and the state on the main thread; start, stop, reset and process on
@@ -12,15 +13,16 @@
 
 #include <cstdint>
 
+#include "clap/editor_channel.h"
 #include "core/signal_core.h"
 #include "platform/clap/clap.h"
 
 namespace ferrowind::clap {
 
-class Ferrowind {
+class Instance {
 public:
     // [main thread] create_plugin's work: null when the instance cannot be allocated.
-    static const clap_plugin* create();
+    static const clap_plugin* create(const clap_host* host);
 
     // [main thread] Not while active: the host deactivates first (if it did
     // not, the instance goes anyway, there being nothing to stop).
@@ -34,7 +36,7 @@ public:
     // [main thread, active]
     void deactivate();
     // [audio thread] False while inactive.
-    bool startProcessing() const;
+    bool startProcessing();
     // [audio thread] Clears both channels' filter and shaper state; the noise
     // words and the parameter values stay.
     void reset();
@@ -48,17 +50,23 @@ public:
     bool parameterValue(clap_id id, double& value) const;
     static bool valueToText(clap_id id, double value, char* text, std::uint32_t capacity);
     static bool textToValue(clap_id id, const char* text, double& value);
-    // [active ? audio thread : main thread] Applies every parameter value event of the list.
-    void flush(const clap_input_events* events);
+    // [active ? audio thread : main thread] Sends the editor's gestures to
+    // 'out' and applies them, then applies every parameter value event of 'in'.
+    void flush(const clap_input_events* in, const clap_output_events* out);
+    // [audio thread]
+    void stopProcessing();
 
-    // [main thread] The state extension: exactly the 40 bytes of the VST chunk.
+    // [main thread] The state extension: the bytes of the VST chunk.
     bool saveState(const clap_ostream& stream) const;
     bool loadState(const clap_istream& stream);
 
-    static Ferrowind& of(const clap_plugin* plugin) { return *static_cast<Ferrowind*>(plugin->plugin_data); }
+    EditorChannel& editorChannel() { return editor_; }
+
+    static Instance& of(const clap_plugin* plugin) { return *static_cast<Instance*>(plugin->plugin_data); }
 
 private:
-    Ferrowind();
+    explicit Instance(const clap_host* host);
+    void sendEditorEvents(const clap_output_events* out);
     void apply(const clap_event_header* event);
     template <class T>
     clap_process_status processBlock(const clap_process& process, T* const* inputs, T* const* outputs);
@@ -67,6 +75,7 @@ private:
     SignalCore core_;
     double sampleRate_ = 0.0;
     bool active_ = false;
+    EditorChannel editor_;
 };
 
 // [thread-safe] The extension of that identifier, or null.

@@ -19,12 +19,13 @@ const clap_plugin_descriptor* CLAP_ABI pluginDescriptor(const clap_plugin_factor
     return index == 0 ? &kDescriptor : nullptr;
 }
 // The identifier must match whole; a host of another major version (or none)
-// gets nothing. The host is not called from here, nor later.
+// gets nothing. The host is not called from here; the instance keeps it
+// for its editor.
 const clap_plugin* CLAP_ABI createPlugin(const clap_plugin_factory*, const clap_host* host, const char* id) {
     if (host == nullptr || !clap_version_is_compatible(host->clap_version) || id == nullptr ||
         std::strcmp(id, kPluginId) != 0)
         return nullptr;
-    return Ferrowind::create();
+    return Instance::create(host);
 }
 constexpr clap_plugin_factory kFactory = {pluginCount, pluginDescriptor, createPlugin};
 

@@ -3,8 +3,12 @@
 # Takes away what `cmake --install` wrote, as its manifest FILE lists it
 # (under $DESTDIR when that is set, as cmake --install wrote there): every
 # file, and then each folder of ours that is left empty, the bundles
-# (ferrowind.lv2, Ferrowind.vst3, Ferrowind.component) and the documentation
-# folder share/doc/ferrowind. An empty bundle left behind is a plug-in
+# (ferrowind.lv2, Ferrowind.vst3, Ferrowind.component), the Python package
+# (dist-packages/ferrowind, with the bytecode Python compiled from our files),
+# the documentation folders share/doc/ferrowind and
+# share/doc/python3-ferrowind, the presets' share/ferrowind and the VST 3
+# presets' vendor folder (share/vst3/presets/VENDOR, of ours when it holds a
+# file we installed). An empty bundle left behind is a plug-in
 # without its library to the hosts, which complain about it at every start;
 # the folders the formats share with other plug-ins (lib/lv2, lib/vst3...)
 # stay. A file already gone is not an error: running it twice is harmless.
@@ -32,7 +36,9 @@ foreach(path IN LISTS installed)
   set(top "")
   while(NOT folder STREQUAL "/" AND NOT folder STREQUAL "${destdir}" AND NOT folder STREQUAL "")
     get_filename_component(name "${folder}" NAME)
-    if(name MATCHES "^(ferrowind\\.lv2|Ferrowind\\.vst3|Ferrowind\\.component)$" OR folder MATCHES "/share/doc/ferrowind$")
+    if(name MATCHES "^(ferrowind\\.lv2|Ferrowind\\.vst3|Ferrowind\\.component)$" OR
+       folder MATCHES "/share/doc/(python3-)?ferrowind$" OR folder MATCHES "/dist-packages/ferrowind$" OR
+       folder MATCHES "/share/(ferrowind|vst3/presets/[^/]+)$")
       set(top "${folder}")
     endif()
     get_filename_component(folder "${folder}" DIRECTORY)
@@ -55,6 +61,10 @@ list(REMOVE_DUPLICATES ours)
 list(SORT ours ORDER DESCENDING)
 set(folders 0)
 foreach(folder IN LISTS ours)
+  # Python keeps the bytecode of our modules beside them.
+  if(folder MATCHES "/dist-packages/ferrowind(/.*)?$" AND IS_DIRECTORY "${folder}/__pycache__")
+    file(REMOVE_RECURSE "${folder}/__pycache__")
+  endif()
   if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
     file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
     if(left)

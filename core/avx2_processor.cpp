@@ -15,6 +15,7 @@ namespace {
 
 struct Avx2 {
     using V = __m256d;
+    using Mask = V;  // every bit of a lane set where a comparison holds
     static constexpr int kWidth = 4;
     static constexpr int kGroup = 8;  // vectors whose cascades run interleaved
 

@@ -23,6 +23,8 @@ struct BlockProcessor {
                         const double* const* inputs, double* const* outputs, std::int32_t frames);
     // The extended mono path: extended series terms and dither, no separation
     // step; frame n is at index n * stride of both buffers, which may coincide.
+    // Null in the reference where long double is not the x86 80-bit format
+    // (the WebAssembly build).
     void (*monoExtendedBlock)(ChannelState& channel, const DerivedCoefficients& coefficients,
                               const float* source, float* destination, std::uint32_t frames,
                               std::uint32_t stride);
@@ -39,8 +41,9 @@ std::span<const BlockProcessor* const> builtProcessors();
 // As builtProcessors.
 std::span<const BlockProcessor* const> availableProcessors();
 
-// The fastest available processor, chosen once when the library loads.
-// [any thread] No lock: the audio thread calls it for every block.
+// The fastest available processor, or the one the environment variable
+// FERROWIND_PROCESSOR names where this CPU runs it; chosen once when the
+// library loads. [any thread] No lock: the audio thread calls it for every block.
 const BlockProcessor& selectedProcessor();
 
 }  // namespace ferrowind

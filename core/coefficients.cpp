@@ -3,6 +3,24 @@
 #include <cmath>
 
 namespace ferrowind {
+namespace {
+
+// The band rows of the parameter table, in order, set every band of the
+// cascade but the lowest, each exactly once, from the highest band down; the
+// lowest split band always passes with gain 1. A parameter added or removed
+// without its band in the cascade stops the build here.
+constexpr bool bandsTileTheCascade() {
+    int next = 0;
+    for (int i = 0; i < kParameterCount; ++i) {
+        const BandRange band = kParameterTable[i].band;
+        if (band.first != next || band.last < band.first) return false;
+        next = band.last + 1;
+    }
+    return next == kSectionCount - 1;
+}
+static_assert(bandsTileTheCascade(), "the parameter table's bands must cover the cascade's bands but the lowest");
+
+}  // namespace
 
 double parameterGain(float value) {
     return std::sqrt(2.0 * static_cast<double>(value));
@@ -24,12 +42,13 @@ DerivedCoefficients deriveCoefficients(const ParameterValues& values, double sam
     double g[kParameterCount];
     for (int i = 0; i < kParameterCount; ++i) g[i] = parameterGain(limitParameter(values[i]));
 
+    for (int i = 0; i < kParameterCount; ++i)
+        for (int band = kParameterTable[i].band.first; band <= kParameterTable[i].band.last; ++band)
+            derived.bandGain[band] = g[i];
     // The highest band is softened: above a gain of 1 it rises half as fast.
     const double h = (g[0] + 1.0) * 0.5;
     derived.bandGain[0] = h <= g[0] ? h : g[0];
-    derived.bandGain[1] = g[0];
-    for (int i = 1; i < kParameterCount; ++i) derived.bandGain[i + 1] = g[i];
-    derived.bandGain[11] = 1.0;
+    derived.bandGain[kSectionCount - 1] = 1.0;
 
     double largest = g[0] > 1.0 ? g[0] : 1.0;
     double smallest = g[0] < 1.0 ? g[0] : 1.0;

@@ -1,4 +1,4 @@
-// What one block derives from the ten parameters and the sample rate.
+// What one block derives from the band parameters and the sample rate.
 #pragma once
 
 #include <cstdint>

@@ -88,16 +88,16 @@ private:
         for (int c = 0; c < channelCount; ++c) {
             const Sample* x = channels[c];
             double p[4] = {peak, peak, peak, peak}, s[4] = {0.0, 0.0, 0.0, 0.0};
-            std::int32_t i = 0;
-            for (; i + 4 <= frames; i += 4)
+            const std::int32_t body = frames > 0 ? frames - frames % 4 : 0;
+            for (std::int32_t i = 0; i < body; i += 4)
                 for (int k = 0; k < 4; ++k) {
                     const double v = static_cast<double>(x[i + k]);
                     const double a = std::fabs(v);
                     p[k] = a > p[k] ? a : p[k];  // a NaN leaves the peak alone
                     s[k] += v * v;
                 }
-            for (; i < frames; ++i) {
-                const double v = static_cast<double>(x[i]);
+            for (const Sample* t = x + body; t < x + (frames > body ? frames : body); ++t) {
+                const double v = static_cast<double>(*t);
                 const double a = std::fabs(v);
                 p[0] = a > p[0] ? a : p[0];
                 s[0] += v * v;

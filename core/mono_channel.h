@@ -14,7 +14,7 @@ namespace ferrowind {
 // [audio thread] Replaces frame n at destination[n * stride] with the
 // processed frame at source[n * stride], for n from 0 to frames - 1; the two
 // buffers may coincide, and the elements between frames are left alone. The
-// coefficients are derived from the ten values and the rate at the start of
+// coefficients are derived from the parameter values and the rate at the start of
 // the call (both are limited there); frames of 0 do nothing else.
 void processMonoExtendedBlock(ChannelState& channel, const ParameterValues& values, double sampleRate,
                               const float* source, float* destination, std::uint32_t frames, std::uint32_t stride);

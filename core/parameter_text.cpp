@@ -45,6 +45,39 @@ void formatParameterValue(float value, char (&text)[kParameterTextSize]) {
     }
 }
 
+void formatRoundedValue(float value, char (&text)[kParameterTextSize]) {
+    constexpr int kWidth = kParameterTextSize - 1;
+    std::memset(text, 0, sizeof text);
+    double v = value;
+    if (std::isnan(v)) {
+        std::memcpy(text, "NaN", 3);
+        return;
+    }
+    // Whatever rounds to a whole number of nine digits, or of eight after a
+    // minus sign, has no room.
+    if (v >= 99999999.5 || v <= -9999999.5) {
+        std::memcpy(text, "Huge!", 5);
+        return;
+    }
+    // to_chars rounds the exact value (a float widens to a double exactly)
+    // and reads no locale. The most decimals that fit: six, after "0."; a
+    // rounding that carries into a new integer digit takes one back.
+    char digits[32];
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int decimals = kWidth - 2; decimals >= 0; --decimals) {
+            const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
+            const auto length = end - digits;
+            if (error != std::errc() || length > kWidth) continue;
+            std::memcpy(text, digits, static_cast<std::size_t>(length));
+            break;
+        }
+        // "-0.00000": a value that rounds to zero, shown as zero.
+        if (text[0] != '-' || std::strpbrk(text, "123456789") != nullptr) return;
+        std::memset(text, 0, sizeof text);
+        v = 0.0;
+    }
+}
+
 namespace {
 
 // The number's characters without the spaces around it and a leading plus;
@@ -82,6 +115,33 @@ bool parameterValueOfText(std::string_view text, float& value) {
     const float atOrAbove = static_cast<double>(nearest) < exact ? std::nextafter(nearest, 2.0f) : nearest;
     value = limitParameter(atOrAbove);
     return true;
+}
+
+void formatDisplayValue(const ParameterDefinition& row, float value, char (&text)[kParameterTextSize]) {
+    switch (row.display) {
+    case DisplayKind::fraction:
+    // The plain number, rounded, until these kinds have forms of their own.
+    case DisplayKind::decibels:
+    case DisplayKind::percent:
+    case DisplayKind::onOff:
+        formatRoundedValue(value, text);
+        return;
+    }
+    formatRoundedValue(value, text);  // a kind out of range
+}
+
+bool displayValueOfText(const ParameterDefinition& row, std::string_view text, float& value) {
+    float parsed = 0.0f;
+    switch (row.display) {
+    case DisplayKind::fraction:
+    case DisplayKind::decibels:
+    case DisplayKind::percent:
+    case DisplayKind::onOff:
+        if (!parseParameterValue(text, parsed)) return false;
+        value = parsed < row.minimum ? row.minimum : parsed > row.maximum ? row.maximum : parsed;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace ferrowind

@@ -1,23 +1,25 @@
-// The ten user parameters: their table and the store that hosts write into.
+// The band parameters' values: the store that hosts write into and a
+// block's view of it. What each parameter is comes from the parameter table.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 
+#include "core/parameter_table.h"
+
 namespace ferrowind {
 
-inline constexpr int kParameterCount = 10;
-inline constexpr float kParameterDefault = 0.5f;
+inline constexpr float kParameterDefault = kParameterTable[0].defaultValue;
 
-// Names as users see them, in index order 0..9 (parameters A..J); every
-// format reads them from here. "Crtical" is spelled so on purpose: hosts show
-// it and saved sessions and automation lanes are stored under it, so it never
-// changes.
-inline constexpr std::array<const char*, kParameterCount> kParameterNames = {
-    "Hell", "Fizz", "Pick", "Satan", "Danger", "Crtical", "H Meat", "L Meat", "Swing", "Rarely"};
+// The band parameters' names in index order, from the table.
+inline constexpr std::array<const char*, kParameterCount> kParameterNames = [] {
+    std::array<const char*, kParameterCount> names{};
+    for (int i = 0; i < kParameterCount; ++i) names[i] = kParameterTable[i].name;
+    return names;
+}();
 
-// One block's view of the ten values, index order.
+// One block's view of the values, index order.
 using ParameterValues = std::array<float, kParameterCount>;
 
 // Limits a value to 0..1; a NaN becomes 0. Values within 0..1 (-0 included)
@@ -27,7 +29,7 @@ constexpr float limitParameter(float value) {
     return value <= 1.0f ? value : 1.0f;
 }
 
-// Ten 32-bit floats that cross threads as whole single stores and loads
+// The values as 32-bit floats that cross threads as whole single stores and loads
 // (relaxed atomics, no lock). Values are stored as given; the derivation
 // limits them when a block reads them.
 class ParameterSet {
@@ -38,12 +40,12 @@ public:
     ParameterSet(const ParameterSet&) = delete;
     ParameterSet& operator=(const ParameterSet&) = delete;
 
-    // [any thread] index must be 0..9.
+    // [any thread] index must be below kParameterCount.
     float get(int index) const { return values_[index].load(std::memory_order_relaxed); }
-    // [any thread] index must be 0..9.
+    // [any thread] index must be below kParameterCount.
     void set(int index, float value) { values_[index].store(value, std::memory_order_relaxed); }
 
-    // [audio thread] reads each value exactly once, in index order.
+    // [audio thread] Reads each value exactly once, in index order.
     ParameterValues snapshot() const {
         ParameterValues out{};
         for (int i = 0; i < kParameterCount; ++i) out[i] = get(i);

@@ -34,6 +34,9 @@ void stereoBlock(ChannelState& left, ChannelState& right, const DerivedCoefficie
     }
 }
 
+// The extended mono path needs the x86 80-bit format for long double; a
+// target without it (the WebAssembly build) has the stereo forms only.
+#if __LDBL_MANT_DIG__ == 64
 void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& coefficients, const float* source,
                        float* destination, std::uint32_t frames, std::uint32_t stride) {
     for (std::uint32_t n = 0; n < frames; ++n) {
@@ -45,6 +48,9 @@ void monoExtendedBlock(ChannelState& channel, const DerivedCoefficients& coeffic
 }
 
 constexpr BlockProcessor kReference{"reference", stereoBlock<float>, stereoBlock<double>, monoExtendedBlock};
+#else
+constexpr BlockProcessor kReference{"reference", stereoBlock<float>, stereoBlock<double>, nullptr};
+#endif
 
 }  // namespace
 

@@ -3,10 +3,14 @@
 namespace ferrowind {
 
 SignalCore::SignalCore() : left{}, right{} {
-    clearState(left);
-    clearState(right);
+    clearChannels();
     seed(left.noise);
     seed(right.noise);
+}
+
+void SignalCore::clearChannels() {
+    clearState(left);
+    clearState(right);
 }
 
 void SignalCore::processFloatBlock(const BlockProcessor& processor, const float* const* inputs,

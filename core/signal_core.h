@@ -16,6 +16,11 @@ public:
     // word seeded and after it the right one (two consecutive rand() draws).
     SignalCore();
 
+    // [the thread that processes, between blocks] Clears both channels'
+    // filter and clipper state, left then right; the noise words and the
+    // parameters stay, so a restarted stream does not ring with the old one.
+    void clearChannels();
+
     // [audio thread] Replace outputs[0..1][0..frames-1] with the processed
     // inputs. The coefficients are derived from the parameters and the rate at
     // the start of the call; frames of 0 or less do nothing else. Input and

@@ -13,6 +13,9 @@ namespace ferrowind {
 extern const BlockProcessor kSse2Processor;
 // AVX2 without FMA: only when the CPU has it and the OS saves ymm state.
 extern const BlockProcessor kAvx2Processor;
+// AVX-512 F, BW, DQ and VL: only when the CPU has them and the OS saves the
+// opmask and zmm state.
+extern const BlockProcessor kAvx512Processor;
 #endif
 
 // [audio thread] The reference dither's exponent of x rounded to float, built

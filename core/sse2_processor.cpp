@@ -10,6 +10,7 @@ namespace {
 
 struct Sse2 {
     using V = __m128d;
+    using Mask = V;  // every bit of a lane set where a comparison holds
     static constexpr int kWidth = 2;
     static constexpr int kGroup = 8;  // vectors whose cascades run interleaved
 

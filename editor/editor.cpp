@@ -16,7 +16,7 @@ namespace ferrowind::editor {
 Editor::Editor(EditorHost& host, double sampleRate) : Editor(host, sampleRate, pluginControls()) {}
 
 Editor::Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls)
-    : view_(std::make_unique<EditorView>(host, controls, sampleRate)) {
+    : view_(std::make_unique<EditorView>(host, controls, sampleRate)), host_(host) {
     width_ = static_cast<std::uint32_t>(std::ceil(std::max(kDefaultSize.width, view_->layout().size.width)));
     height_ = static_cast<std::uint32_t>(std::ceil(std::max(kDefaultSize.height, view_->layout().size.height)));
 }
@@ -25,9 +25,14 @@ Editor::~Editor() = default;
 
 bool Editor::open(std::uintptr_t parent, double scale) {
     close();
-    const std::uint32_t logicalWidth = width_, logicalHeight = height_;
-    hostScale_ = scale > 0.0;
-    scale_ = hostScale_ ? scale : EditorWindow::systemScale(parent);
+    // Closed, the size is logical times the scale setScale gave, if any.
+    const double logicalWidth = width_ / scale_, logicalHeight = height_ / scale_;
+    if (scale > 0.0) {
+        hostScale_ = true;
+        scale_ = scale;
+    } else if (!hostScale_) {
+        scale_ = EditorWindow::systemScale(parent);
+    }
     width_ = static_cast<std::uint32_t>(std::lround(logicalWidth * scale_));
     height_ = static_cast<std::uint32_t>(std::lround(logicalHeight * scale_));
     window_ = std::make_unique<EditorWindow>(*view_, scale_);
@@ -41,10 +46,8 @@ void Editor::close() {
     if (!window_) return;
     window_->size(width_, height_);
     window_.reset();
-    // Kept in logical units while closed, so that a reopen at another scale keeps the size.
-    width_ = static_cast<std::uint32_t>(std::lround(width_ / scale_));
-    height_ = static_cast<std::uint32_t>(std::lround(height_ / scale_));
-    scale_ = 1.0;
+    // The scale stays, so that a host that set it once keeps it across a
+    // reopen; open() works from the logical size, width_ / scale_.
 }
 
 bool Editor::isOpen() const { return window_ != nullptr; }
@@ -55,6 +58,7 @@ void Editor::setVisible(bool visible) {
 
 void Editor::idle() {
     if (!window_) return;
+    host_.idling();
     double scale = 0.0;
     if (window_->systemScaleChanged(scale) && !hostScale_) applyScale(scale);
     window_->idle();

@@ -42,6 +42,14 @@ using EditorWindow = X11EditorWindow;
 // Every operation: [editor thread], the host's user-interface thread.
 class Editor {
 public:
+    // Whether the open editor idles itself from a timer of its window's own
+    // (Windows), or needs the host's timer and descriptor watch (X11).
+#ifdef _WIN32
+    static constexpr bool kIdlesItself = true;
+#else
+    static constexpr bool kIdlesItself = false;
+#endif
+
     // The controls default to the plug-in's own (pluginControls()).
     Editor(EditorHost& host, double sampleRate);
     Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls);
@@ -51,16 +59,18 @@ public:
 
     // Creates the editor's window inside 'parent' at its current size
     // (the default size at first) times 'scale'; false if there is no
-    // display or the parent does not exist. A scale of 0 is the host's
-    // "none given": the screen's own (on Windows the window's DPI over 96,
-    // followed when it changes; 1 on X11).
-    bool open(std::uintptr_t parent, double scale = 1.0);
+    // display or the parent does not exist. A scale of 0 (the default) is
+    // the one the host gave with setScale, or where it gave none the
+    // screen's own: on Windows the window's DPI over 96, followed when it
+    // changes; 1 on X11.
+    bool open(std::uintptr_t parent, double scale = 0.0);
     void close();
     bool isOpen() const;
     // Shows or hides the open window (CLAP's show and hide); it opens shown.
     void setVisible(bool visible);
 
-    // Handles pending window events, refreshes the meters and paints.
+    // Lets the host bring the editor up to date (EditorHost::idling),
+    // handles pending window events, refreshes the meters and paints.
     void idle();
     // The display connection's descriptor (-1 when closed): readable means
     // events wait for idle().
@@ -90,7 +100,8 @@ private:
     std::unique_ptr<EditorView> view_;
     std::unique_ptr<EditorWindow> window_;
     double scale_ = 1.0;
-    bool hostScale_ = true;  // the host gave the scale; else the screen's is followed
+    bool hostScale_ = false;  // the host gave the scale; else the screen's is followed
+    EditorHost& host_;
     std::uint32_t width_ = 0, height_ = 0;
 };
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <new>
 
-#include "core/channel.h"
 #include "lv2/identity.h"
 
 namespace ferrowind::lv2 {
@@ -27,41 +26,41 @@ float loadOnce(const float* value) {
 
 }  // namespace
 
-Plugin::Plugin(double rate) : core(), sampleRate(rate) {}
+Instance::Instance(double rate) : core_(), sampleRate_(rate) {}
 
-void Plugin::connectPort(std::uint32_t port, void* data) {
+void Instance::connectPort(std::uint32_t port, void* data) {
     if (port < kFirstControl) {
-        if (port == kInputLeft || port == kInputRight) inputs[port - kInputLeft] = static_cast<const float*>(data);
-        else outputs[port - kOutputLeft] = static_cast<float*>(data);
+        if (port == kInputLeft || port == kInputRight) inputs_[port - kInputLeft] = static_cast<const float*>(data);
+        else outputs_[port - kOutputLeft] = static_cast<float*>(data);
     } else if (port < kPortCount) {
-        controls[port - kFirstControl] = static_cast<const float*>(data);
+        controls_[port - kFirstControl] = static_cast<const float*>(data);
     }
 }
 
-void Plugin::activate() {
-    clearState(core.left);
-    clearState(core.right);
+void Instance::activate() { core_.clearChannels(); }
+
+void Instance::readControls() {
+    for (std::uint32_t port = 0; port < kPortCount - kFirstControl; ++port) {
+        const int row = parameterRowIn(kLv2, port);
+        if (controls_[port] != nullptr && row < kParameterCount)
+            core_.parameters.set(row, limitParameter(loadOnce(controls_[port])));
+    }
 }
 
-void Plugin::readControls() {
-    for (int i = 0; i < kParameterCount; ++i)
-        if (controls[i] != nullptr) core.parameters.set(i, limitParameter(loadOnce(controls[i])));
-}
-
-void Plugin::run(std::uint32_t frames) {
+void Instance::run(std::uint32_t frames) {
     if (frames == 0) return;
     readControls();
-    const bool whole = inputs[0] != nullptr && inputs[1] != nullptr && outputs[0] != nullptr && outputs[1] != nullptr;
+    const bool whole = inputs_[0] != nullptr && inputs_[1] != nullptr && outputs_[0] != nullptr && outputs_[1] != nullptr;
     const std::uint32_t piece = whole ? kLargestCall : static_cast<std::uint32_t>(kScratchFrames);
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t n = std::min(frames - done, piece);
         const float* in[2];
         float* out[2];
         for (int c = 0; c < 2; ++c) {
-            in[c] = inputs[c] != nullptr ? inputs[c] + done : silence;
-            out[c] = outputs[c] != nullptr ? outputs[c] + done : discard[c];
+            in[c] = inputs_[c] != nullptr ? inputs_[c] + done : silence_;
+            out[c] = outputs_[c] != nullptr ? outputs_[c] + done : discard_[c];
         }
-        core.processFloatBlock(in, out, static_cast<std::int32_t>(n), sampleRate);
+        core_.processFloatBlock(in, out, static_cast<std::int32_t>(n), sampleRate_);
         done += n;
     }
 }
@@ -71,25 +70,25 @@ namespace {
 // [control thread] Features are optional and none is looked at, so a null
 // list or an unknown feature is fine. Null when the instance cannot be made.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
-    return new (std::nothrow) Plugin(sampleRate);
+    return new (std::nothrow) Instance(sampleRate);
 }
 
-Plugin& plugin(LV2_Handle instance) { return *static_cast<Plugin*>(instance); }
+Instance& instanceOf(LV2_Handle instance) { return *static_cast<Instance*>(instance); }
 
 // [audio thread]
-void connectPort(LV2_Handle instance, uint32_t port, void* data) { plugin(instance).connectPort(port, data); }
+void connectPort(LV2_Handle instance, uint32_t port, void* data) { instanceOf(instance).connectPort(port, data); }
 
 // [control thread]
-void activate(LV2_Handle instance) { plugin(instance).activate(); }
+void activate(LV2_Handle instance) { instanceOf(instance).activate(); }
 
 // [audio thread] No allocation, no lock, no system call, no host call.
-void run(LV2_Handle instance, uint32_t frames) { plugin(instance).run(frames); }
+void run(LV2_Handle instance, uint32_t frames) { instanceOf(instance).run(frames); }
 
 // [control thread] Nothing to stop: the next activate clears the state.
 void deactivate(LV2_Handle) {}
 
 // [control thread]
-void cleanup(LV2_Handle instance) { delete static_cast<Plugin*>(instance); }
+void cleanup(LV2_Handle instance) { delete static_cast<Instance*>(instance); }
 
 // [any thread] No extension is offered.
 const void* extensionData(const char*) { return nullptr; }

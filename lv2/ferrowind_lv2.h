@@ -1,4 +1,4 @@
-// The Ferrowind LV2 plug-in: a thin map from the LV2 calls onto the signal
+// One instance of the LV2 plug-in: a thin map from the LV2 calls onto the signal
 // core, as the VST 2.4 object is. One instance owns its SignalCore, the
 // host's port pointers and a fixed scratch block; nothing is shared between
 // instances and nothing calls the host.
@@ -16,13 +16,13 @@
 
 namespace ferrowind::lv2 {
 
-class Plugin {
+class Instance {
 public:
     // [control thread] Parameters 0.5, both channels cleared, the left noise
     // word and then the right one seeded from two consecutive rand() draws:
     // the VST object's start. The rate is kept as the host gave it; the core
     // takes any rate, a zero or absurd one included.
-    explicit Plugin(double sampleRate);
+    explicit Instance(double sampleRate);
 
     // [audio thread] Any port, at any time, also between runs; null marks the
     // port unconnected. Inputs and outputs may share a buffer. Indices beyond
@@ -49,13 +49,13 @@ public:
 private:
     void readControls();
 
-    SignalCore core;
-    double sampleRate;
-    const float* inputs[2] = {};
-    float* outputs[2] = {};
-    const float* controls[kParameterCount] = {};
-    float silence[kScratchFrames] = {};  // never written
-    float discard[2][kScratchFrames] = {};
+    SignalCore core_;
+    double sampleRate_;
+    const float* inputs_[2] = {};
+    float* outputs_[2] = {};
+    const float* controls_[kPortCount - kFirstControl] = {};
+    float silence_[kScratchFrames] = {};  // never written
+    float discard_[2][kScratchFrames] = {};
 };
 
 }  // namespace ferrowind::lv2

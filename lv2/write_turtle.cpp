@@ -1,17 +1,19 @@
 // write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX
 //
 // Writes the bundle's ferrowind.ttl: TEMPLATE (already configured by CMake
-// with the URI and the version) with its "%PORTS%" replaced by the fourteen
+// with the identity and the version) with its "%PORTS%" replaced by the
 // port descriptions, taken from lv2/ports.h and the parameter table, so the
-// symbols, names and defaults are written nowhere else. Runs on the build
-// machine at build time.
+// symbols, names, descriptions, ranges, defaults and scale points are
+// written nowhere else. Runs on the build machine at build time.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
-#include "core/parameters.h"
+#include "core/parameter_table.h"
 #include "lv2/ports.h"
 
 namespace {
@@ -28,6 +30,31 @@ std::string decimal(float value) {
     return s;
 }
 
+// A Turtle string: the table's texts hold no quote or backslash, which the
+// build refuses rather than escapes.
+std::string quoted(const char* text) {
+    if (std::strpbrk(text, "\"\\\n") != nullptr) {
+        std::cerr << "write_turtle: a quote, backslash or line end in \"" << text << "\"\n";
+        std::exit(1);
+    }
+    return std::string("\"") + text + "\"";
+}
+
+// The scale point of a band row: its default, where the band passes
+// unchanged. The values where raising a control adds a stage are left to the
+// editor, which marks them given the other controls: the stage count follows
+// the highest control alone, and hosts (jalv) crowd the labels of such close
+// points over one another.
+std::string scalePoints(int row) {
+    return "        lv2:scalePoint [ rdfs:label \"neutral\" ; rdf:value " + decimal(kParameterTable[row].defaultValue) +
+           " ]";
+}
+
+// Only the audio ports are grouped, as the stereo input and output: a group
+// of controls would help a host that heads its controls by group (jalv), but
+// GStreamer's LV2 element takes every grouped port for a channel of an audio
+// group, and there a plug-in with grouped controls loses its controls and
+// its audio pads.
 std::string ports(const std::string& groupPrefix) {
     std::ostringstream out;
     for (std::uint32_t i = 0; i < kPortCount; ++i) {
@@ -43,15 +70,17 @@ std::string ports(const std::string& groupPrefix) {
                 << "        pg:group <" << groupPrefix << (input ? "in" : "out") << "> ;\n"
                 << "        lv2:designation " << (left ? "pg:left" : "pg:right") << "\n";
         } else {
-            const int p = static_cast<int>(i - kFirstControl);
+            const int row = parameterRowIn(kLv2, i - kFirstControl);
+            const ParameterDefinition& p = kParameterTable[row];
             out << "        a lv2:InputPort , lv2:ControlPort ;\n"
                 << "        lv2:index " << i << " ;\n"
-                << "        lv2:symbol \"" << kControlSymbols[p] << "\" ;\n"
-                << "        lv2:name \"" << kParameterNames[p] << "\" ;\n"
-                << "        lv2:default " << decimal(kParameterDefault) << " ;\n"
-                // The range limitParameter keeps.
-                << "        lv2:minimum " << decimal(0.0f) << " ;\n"
-                << "        lv2:maximum " << decimal(1.0f) << "\n";
+                << "        lv2:symbol \"" << p.symbol << "\" ;\n"
+                << "        lv2:name " << quoted(p.name) << " ;\n"
+                << "        rdfs:comment " << quoted(p.description) << " ;\n";
+            if (p.movesBand()) out << scalePoints(row) << " ;\n";
+            out << "        lv2:default " << decimal(p.defaultValue) << " ;\n"
+                << "        lv2:minimum " << decimal(p.minimum) << " ;\n"
+                << "        lv2:maximum " << decimal(p.maximum) << "\n";
         }
         out << "    ]";
     }

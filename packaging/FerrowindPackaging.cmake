@@ -42,7 +42,9 @@ ferrowind_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/p
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_BINARY_DIR}/packaging/copyright
         DESTINATION ${FERROWIND_DOC_DIR})
-# The README's pictures, where its links lead from beside it.
+# The README's pictures and the presets' measurements it links to, where its
+# links lead from beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/presets.md DESTINATION ${FERROWIND_DOC_DIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${FERROWIND_DOC_DIR}/docs
         FILES_MATCHING PATTERN "*.png")
 
@@ -57,15 +59,15 @@ set(FERROWIND_DEB_FILE ferrowind_${PROJECT_VERSION}_amd64.deb)
 set(FERROWIND_LINUX_ARCHIVE ferrowind-${PROJECT_VERSION}-linux-x86_64)
 set(FERROWIND_WINDOWS_ARCHIVE ferrowind-${PROJECT_VERSION}-windows)
 set(FERROWIND_WINDOWS_INSTALLER ferrowind-${PROJECT_VERSION}-windows-setup.exe)
-# Policy wants a name and an address; mossbridge has published no address,
+# Policy wants a name and an address; the vendor has published no address,
 # so the default is one that can never deliver. Set it for a real release.
-set(FERROWIND_PACKAGE_MAINTAINER "mossbridge <ferrowind@mossbridge.invalid>" CACHE STRING
+set(FERROWIND_PACKAGE_MAINTAINER "${FERROWIND_VENDOR} <ferrowind@${FERROWIND_VENDOR}.invalid>" CACHE STRING
     "The Debian package's Maintainer field and the signature of its changelog")
 
 set(CPACK_PACKAGE_NAME ferrowind)
-set(CPACK_PACKAGE_VENDOR mossbridge)
+set(CPACK_PACKAGE_VENDOR ${FERROWIND_VENDOR})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-stage saturating equaliser audio plug-in")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${FERROWIND_SUMMARY} audio plug-in")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description.txt)
 set(CPACK_PACKAGE_FILE_NAME ${FERROWIND_LINUX_ARCHIVE})
 set(CPACK_PACKAGE_DIRECTORY ${FERROWIND_PACKAGE_DIR})
@@ -190,4 +192,7 @@ add_custom_target(package_windows
   VERBATIM)
 if(TARGET ferrowind_windows_guide)
   add_dependencies(package_windows ferrowind_windows_guide)
+endif()
+if(TARGET ferrowind_preset_files)
+  add_dependencies(package_windows ferrowind_preset_files)
 endif()

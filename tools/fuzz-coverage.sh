@@ -20,18 +20,18 @@ cd "$(dirname "$0")/.."
 # more line; a file reached by several fuzzers is reported once, with the
 # coverage of all of them together.
 table='
-vst_chunk_fuzzer       vst/ferrowind_vst.cpp core/parameter_state.cpp
-vst_dispatcher_fuzzer  vst/ferrowind_vst.cpp platform/vst2/audioeffect.cpp platform/vst2/audioeffectx.cpp platform/vst2/vst_strings.h core/parameter_state.cpp
+vst_chunk_fuzzer       vst2/ferrowind_vst.cpp core/parameter_state.cpp
+vst_dispatcher_fuzzer  vst2/ferrowind_vst.cpp platform/vst2/audioeffect.cpp platform/vst2/audioeffectx.cpp platform/vst2/vst_strings.h core/parameter_state.cpp
 au_class_info_fuzzer   platform/coreaudio/au_state.cpp platform/coreaudio/core_foundation.cpp
 info_plist_fuzzer      platform/coreaudio/property_list_reader.cpp platform/coreaudio/component_bundle.cpp
 fxp_fuzzer             tools/render/preset_file.cpp
 preset_restore_fuzzer  tools/render/preset_file.cpp tools/render/plugin_state.cpp
 clap_state_fuzzer      clap/ferrowind_clap.cpp core/parameter_state.cpp
-clap_events_fuzzer     clap/ferrowind_clap.cpp
+clap_events_fuzzer     clap/ferrowind_clap.cpp core/block_splitter.h
 vst3_state_fuzzer      vst3/state_stream.cpp vst3/ferrowind_vst3.cpp core/parameter_state.cpp
-vst3_parameter_changes_fuzzer vst3/ferrowind_vst3.cpp vst3/automation.h
-clap_plugin_fuzzer     clap/ferrowind_clap.cpp clap/ferrowind_entry.cpp core/parameter_text.cpp core/parameter_state.cpp
-vst3_plugin_fuzzer     vst3/ferrowind_vst3.cpp vst3/automation.h vst3/state_stream.cpp vst3/text.h vst3/factory.cpp vst3/module_entry.cpp core/parameter_text.cpp core/parameter_state.cpp
+vst3_parameter_changes_fuzzer vst3/ferrowind_vst3.cpp vst3/automation.h core/block_splitter.h
+clap_plugin_fuzzer     clap/ferrowind_clap.cpp clap/ferrowind_entry.cpp core/parameter_text.cpp core/parameter_state.cpp core/block_splitter.h
+vst3_plugin_fuzzer     vst3/ferrowind_vst3.cpp vst3/automation.h vst3/state_stream.cpp vst3/text.h vst3/factory.cpp vst3/module_entry.cpp core/parameter_text.cpp core/parameter_state.cpp core/block_splitter.h
 lv2_plugin_fuzzer      lv2/ferrowind_lv2.cpp
 '
 

@@ -28,7 +28,8 @@ build_packages=(
 )
 
 # The tests, the benchmarks, the other presets (32-bit, sanitizers, fuzzers,
-# the Windows cross builds) and the hosts and tools the tests drive.
+# the Windows cross builds), the hosts and tools the tests drive, and the web
+# page's compiler (emscripten), node and the browser its tests run.
 test_packages=(
   git
   googletest libgtest-dev libbenchmark-dev
@@ -43,11 +44,12 @@ test_packages=(
   man-db bash-completion
   sordi liblilv-dev lilv-utils lv2file
   ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad ecasound
-  lintian debootstrap
+  lintian debootstrap strace
   nsis
   libxtst-dev xvfb xauth x11-apps jalv jackd2
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   python3-pip python3-setuptools python3-wheel
+  emscripten nodejs chromium
 )
 
 # Packages of the i386 architecture (added to dpkg when one is missing).

@@ -31,6 +31,9 @@ build_preset() {
 build_preset win64
 build_preset win32
 export FERROWIND_REQUIRE_WINDOWS=1
+# install-deps installs emscripten, node and chromium: the web page's tests
+# must not skip either.
+export FERROWIND_REQUIRE_WEB=1
 # The release tests make and check the packages and archives, and install the
 # Debian package in a clean Debian 12 root (debootstrap: root and the network,
 # cached in /var/cache/ferrowind).
@@ -41,8 +44,10 @@ run_preset asan
 run_preset m32
 
 echo "== tsan"
+# The thread tests of the plug-ins, and the Python module's, which its thread
+# tests import from this build.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target thread_tests
+cmake --build --preset tsan -j "$jobs" --target thread_tests ferrowind_python ferrowind_python_files
 ctest --preset tsan
 
 echo "== fuzz"

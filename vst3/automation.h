@@ -1,7 +1,7 @@
-// A block's parameter changes, walked in time: the host's queues give
-// (sample offset, normalized value) points, and the block is cut at every
-// offset where a value changes, so each part runs with the values in force
-// at its first sample. A block without points is one part, the whole block.
+// A block's parameter changes as the host's queues give them: (sample
+// offset, normalized value) points, one queue per changed parameter, made a
+// source for the block splitter (core/block_splitter.h), which cuts the block
+// where a value changes.
 //
 // Real-time: [audio thread] only, no allocation, no lock; the queues are
 // read through their interface and never kept beyond the call.
@@ -9,71 +9,64 @@
 
 #include <cstdint>
 
-#include "core/parameters.h"
+#include "core/adapter.h"
+#include "core/block_splitter.h"
 #include "platform/vst3/parameter_changes.h"
 
 namespace ferrowind::vst3 {
 
-// The value a normalized value stands for: limited into 0..1 in double
-// first (a double beyond the float range has no float to convert to), a NaN
-// as 0, then the nearest float, as a VST 2.4 host would store it.
-constexpr float parameterValueOf(ParamValue normalized) {
-    if (!(normalized >= 0.0)) return 0.0f;
-    return normalized <= 1.0 ? static_cast<float>(normalized) : 1.0f;
-}
-
-class ParameterTimeline {
+class QueueChanges {
 public:
     // Queues beyond this many (hosts send one per changed parameter) take
     // all their points after the block, so their last values hold for the
     // blocks to come.
-    static constexpr int kMaxQueues = 4 * kParameterCount;
+    static constexpr int kMaxQueues = 4 * kParameterTableSize;
 
-    // Points of queues for other identifiers are ignored; a point the queue
-    // fails to give is skipped; a point before the block counts as at 0;
-    // points of one offset are taken in queue order. process(offset, frames)
-    // is called for each part in order, with parameters holding that part's
-    // values. Points at or past numSamples are taken in time after the last
-    // part, for the blocks to come; with no samples at all every point is
-    // taken and nothing processed.
-    template <class Process>
-    static void run(IParameterChanges* changes, int32 numSamples, ParameterSet& parameters, Process&& process) {
-        Cursor cursors[kMaxQueues];
-        int32 overflowFrom = 0;
-        const int count = collect(changes, cursors, overflowFrom);
-        // Points past the block are walked on in time as well, without audio.
-        int64 position = 0;
-        for (;;) {
-            int64 next = kNever;
-            for (int i = 0; i < count; ++i) {
-                Cursor& c = cursors[i];
-                while (c.pending() && c.offset <= position) c.take(parameters);
-                if (c.pending() && c.offset < next) next = c.offset;
+    // Points of queues for identifiers the format does not list are
+    // ignored; a point the queue fails to give is skipped; points of one
+    // offset are taken in queue order.
+    explicit QueueChanges(IParameterChanges* changes) : changes_(changes) {
+        const int32 queues = changes != nullptr ? changes->getParameterCount() : 0;
+        overflow_ = queues;
+        for (int32 q = 0; q < queues; ++q) {
+            if (count_ == kMaxQueues) {
+                overflow_ = q;
+                break;
             }
-            const int64 end = next < numSamples ? next : numSamples;
-            if (end > position) process(static_cast<int32>(position), static_cast<int32>(end - position));
-            if (next == kNever) break;
-            position = next;
+            if (open(changes->getParameterData(q), cursors_[count_])) ++count_;
         }
-        if (changes == nullptr) return;
-        const int32 queues = changes->getParameterCount();
-        for (int32 q = overflowFrom; q < queues; ++q) {
-            Cursor c{};
-            if (open(changes->getParameterData(q), c))
-                while (c.pending()) c.take(parameters);
-        }
+        queues_ = queues;
+        if (overflow_ < queues_) openOverflow();
+    }
+
+    std::int64_t nextOffset() const {
+        std::int64_t next = kNoChange;
+        for (int i = 0; i < count_; ++i)
+            if (cursors_[i].pending() && cursors_[i].offset < next) next = cursors_[i].offset;
+        if (next == kNoChange && overflowCursor_.pending()) next = kAfterEverything;
+        return next;
+    }
+
+    bool next(std::int64_t position, ParameterChange& change) {
+        for (int i = 0; i < count_; ++i)
+            if (cursors_[i].pending() && cursors_[i].offset <= position) return cursors_[i].take(change);
+        if (position < kAfterEverything || !overflowCursor_.pending()) return false;
+        overflowCursor_.take(change);
+        if (!overflowCursor_.pending()) openOverflow();
+        return true;
     }
 
 private:
-    static constexpr int64 kNever = INT64_MAX;  // beyond every offset
+    // Past every offset a host can give: where the overflow queues' points go.
+    static constexpr std::int64_t kAfterEverything = kNoChange - 1;
 
     struct Cursor {
-        IParamValueQueue* queue;
-        int index;
-        int32 parameter;
-        int32 points;
-        int32 offset;  // of the point at index
-        ParamValue value;
+        IParamValueQueue* queue = nullptr;
+        int index = 0;
+        int row = 0;
+        int32 points = 0;
+        int32 offset = 0;  // of the point at index
+        ParamValue value = 0.0;
 
         bool pending() const { return index < points; }
         // Moves to the next point the queue gives.
@@ -88,39 +81,39 @@ private:
                 }
             }
         }
-        void take(ParameterSet& parameters) {
-            parameters.set(parameter, parameterValueOf(value));
+        bool take(ParameterChange& change) {
+            change = {offset, row, value};
             ++index;
             load();
+            return true;
         }
     };
 
     // A cursor on the queue's first point; false for a queue to ignore.
     static bool open(IParamValueQueue* queue, Cursor& c) {
         if (queue == nullptr) return false;
-        const ParamID id = queue->getParameterId();
+        const int row = bandParameterOf(queue->getParameterId(), kVst3);
         const int32 points = queue->getPointCount();
-        if (id >= ParamID(kParameterCount) || points <= 0) return false;
-        c = Cursor{queue, 0, static_cast<int32>(id), points, 0, 0.0};
+        if (row < 0 || points <= 0) return false;
+        c = Cursor{queue, 0, row, points, 0, 0.0};
         c.load();
         return true;
     }
 
-    // Cursors for the first kMaxQueues queues to walk; overflowFrom is the
-    // index of the first queue left for after the block.
-    static int collect(IParameterChanges* changes, Cursor (&cursors)[kMaxQueues], int32& overflowFrom) {
-        int count = 0;
-        const int32 queues = changes != nullptr ? changes->getParameterCount() : 0;
-        overflowFrom = queues;
-        for (int32 q = 0; q < queues; ++q) {
-            if (count == kMaxQueues) {
-                overflowFrom = q;
-                break;
-            }
-            if (open(changes->getParameterData(q), cursors[count])) ++count;
-        }
-        return count;
+    // The next overflow queue with a point to give, or none.
+    void openOverflow() {
+        overflowCursor_ = Cursor{};
+        while (overflow_ < queues_)
+            if (open(changes_->getParameterData(overflow_++), overflowCursor_) && overflowCursor_.pending()) return;
+        overflowCursor_ = Cursor{};
     }
+
+    IParameterChanges* changes_;
+    Cursor cursors_[kMaxQueues];
+    int count_ = 0;
+    int32 queues_ = 0;
+    int32 overflow_ = 0;  // the next queue past the cursors to open
+    Cursor overflowCursor_;
 };
 
 }  // namespace ferrowind::vst3

@@ -94,7 +94,7 @@ tresult PLUGIN_API Factory::createInstance(FIDString cid, FIDString iid, void** 
     *obj = nullptr;
     if (cid == nullptr || iid == nullptr) return kInvalidArgument;
     if (!sameUid(cid, kClassId)) return kNoInterface;
-    Ferrowind* plugin = new (std::nothrow) Ferrowind();
+    Component* plugin = new (std::nothrow) Component();
     if (plugin == nullptr) return kOutOfMemory;
     const tresult answer = plugin->queryInterface(iid, obj);
     plugin->release();  // the query holds the caller's reference, or nothing does

@@ -2,6 +2,7 @@
 // parameters and their texts, and the state.
 #include "vst3/ferrowind_vst3.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/parameter_state.h"
@@ -13,9 +14,33 @@
 namespace ferrowind::vst3 {
 namespace {
 
-constexpr int32 kStateBytes = static_cast<int32>(kStateSize);
+bool validParameter(ParamID id) { return bandParameterOf(id, kVst3) >= 0; }
 
-bool validParameter(ParamID id) { return id < ParamID(kParameterCount); }
+// The state rule of core/parameter_state.h on the stream's bytes from its
+// position: false when they are refused. The host may keep bytes of its own
+// after the state; what was read of them is given back by a seek.
+bool readState(IBStream* stream, StateValues& values) {
+    // Zeroed: a stream that claims bytes it never wrote gives zeros, not
+    // whatever the stack held.
+    unsigned char bytes[kStateReadLimit] = {};
+    // The band values, then room for the extension's head: each read asks
+    // for exactly its part, so a stream over-reporting either is caught.
+    int32 got = readBytes(stream, bytes, static_cast<int32>(kStateSize));
+    if (got != static_cast<int32>(kStateSize)) return false;
+    const int32 head = readBytes(stream, bytes + got, static_cast<int32>(kStateHeadSize - kStateSize));
+    if (head < 0) return false;
+    got += head;
+    const auto extent = static_cast<std::size_t>(stateExtent(std::span(bytes, static_cast<std::size_t>(got))));
+    if (extent < static_cast<std::size_t>(got)) {
+        stream->seek(static_cast<int64>(extent) - got, IBStream::kIBSeekCur, nullptr);
+    } else if (extent <= kStateReadLimit) {
+        const int32 more = readBytes(stream, bytes + got, static_cast<int32>(extent) - got);
+        if (more < 0) return false;
+        got += more;
+    }
+    const std::size_t size = std::min(static_cast<std::size_t>(got), extent);
+    return loadState(std::span(bytes, size), values) == StateLoad::loaded;
+}
 
 bool isMainAudioBus(MediaType type, BusDirection dir, int32 index) {
     return type == kAudio && (dir == kInput || dir == kOutput) && index == 0;
@@ -40,9 +65,9 @@ Sample* const* channelsOf(const AudioBusBuffers* buses, int32 count, int32 chann
 
 }  // namespace
 
-Ferrowind::Ferrowind() : core_(), controllerValues_() {}
+Component::Component() : core_(), controllerValues_() {}
 
-tresult PLUGIN_API Ferrowind::queryInterface(const TUID iid, void** obj) {
+tresult PLUGIN_API Component::queryInterface(const TUID iid, void** obj) {
     if (obj == nullptr) return kInvalidArgument;
     *obj = nullptr;
     if (iid == nullptr) return kInvalidArgument;
@@ -60,27 +85,35 @@ tresult PLUGIN_API Ferrowind::queryInterface(const TUID iid, void** obj) {
     return kResultOk;
 }
 
-uint32 PLUGIN_API Ferrowind::addRef() { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 PLUGIN_API Component::addRef() { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-uint32 PLUGIN_API Ferrowind::release() {
+uint32 PLUGIN_API Component::release() {
     const uint32 left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) delete this;
     return left;
 }
 
-tresult PLUGIN_API Ferrowind::initialize(FUnknown*) { return kResultOk; }
+// The context is kept for an editor whose frame has no run loop.
+tresult PLUGIN_API Component::initialize(FUnknown* context) {
+    editors_.setHostContext(context);
+    return kResultOk;
+}
 
-tresult PLUGIN_API Ferrowind::terminate() { return kResultOk; }
+tresult PLUGIN_API Component::terminate() {
+    editors_.setHandler(nullptr);
+    editors_.setHostContext(nullptr);
+    return kResultOk;
+}
 
-tresult PLUGIN_API Ferrowind::getControllerClassId(TUID) { return kNotImplemented; }
+tresult PLUGIN_API Component::getControllerClassId(TUID) { return kNotImplemented; }
 
-tresult PLUGIN_API Ferrowind::setIoMode(IoMode) { return kNotImplemented; }
+tresult PLUGIN_API Component::setIoMode(IoMode) { return kNotImplemented; }
 
-int32 PLUGIN_API Ferrowind::getBusCount(MediaType type, BusDirection dir) {
+int32 PLUGIN_API Component::getBusCount(MediaType type, BusDirection dir) {
     return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
 }
 
-tresult PLUGIN_API Ferrowind::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
+tresult PLUGIN_API Component::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
     if (bus == nullptr || !isMainAudioBus(type, dir, index)) return kInvalidArgument;
     bus->mediaType = kAudio;
     bus->direction = dir;
@@ -91,34 +124,32 @@ tresult PLUGIN_API Ferrowind::getBusInfo(MediaType type, BusDirection dir, int32
     return kResultOk;
 }
 
-tresult PLUGIN_API Ferrowind::getRoutingInfo(RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
+tresult PLUGIN_API Component::getRoutingInfo(RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
 
 // Nothing depends on it: an inactive input is processed as silence, an
 // inactive output left unwritten.
-tresult PLUGIN_API Ferrowind::activateBus(MediaType type, BusDirection dir, int32 index, TBool) {
+tresult PLUGIN_API Component::activateBus(MediaType type, BusDirection dir, int32 index, TBool) {
     return isMainAudioBus(type, dir, index) ? kResultOk : kInvalidArgument;
 }
 
-tresult PLUGIN_API Ferrowind::setActive(TBool) { return kResultOk; }
+tresult PLUGIN_API Component::setActive(TBool) { return kResultOk; }
 
-tresult Ferrowind::setProcessorState(IBStream* state) {
+tresult Component::setProcessorState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    // Zeroed: a stream that claims bytes it never wrote gives zeros, not
-    // whatever the stack held.
-    unsigned char bytes[kStateSize] = {};
-    if (readBytes(state, bytes, kStateBytes) != kStateBytes) return kResultFalse;
-    storeValues(core_.parameters, readState(bytes));
+    StateValues values;
+    if (!readState(state, values)) return kResultFalse;
+    storeBandValues(core_.parameters, values);
     return kResultOk;
 }
 
-tresult Ferrowind::getProcessorState(IBStream* state) {
+tresult Component::getProcessorState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    unsigned char bytes[kStateSize];
-    writeState(core_.parameters, bytes);
-    return writeBytes(state, bytes, kStateBytes) == kStateBytes ? kResultOk : kResultFalse;
+    unsigned char bytes[kMaxStateSize];
+    const auto size = static_cast<int32>(saveState(stateValuesOf(core_.parameters), bytes));
+    return writeBytes(state, bytes, size) == size ? kResultOk : kResultFalse;
 }
 
-tresult PLUGIN_API Ferrowind::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+tresult PLUGIN_API Component::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                  SpeakerArrangement* outputs, int32 numOuts) {
     if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;
     if (numIns != 1 || numOuts != 1) return kResultFalse;
@@ -133,30 +164,30 @@ tresult PLUGIN_API Ferrowind::setBusArrangements(SpeakerArrangement* inputs, int
     return kResultFalse;
 }
 
-tresult PLUGIN_API Ferrowind::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) {
+tresult PLUGIN_API Component::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) {
     if (arr == nullptr || !isMainAudioBus(kAudio, dir, index)) return kInvalidArgument;
     *arr = arrangementOf(channels_.load(std::memory_order_relaxed));
     return kResultOk;
 }
 
-tresult PLUGIN_API Ferrowind::canProcessSampleSize(int32 symbolicSampleSize) {
+tresult PLUGIN_API Component::canProcessSampleSize(int32 symbolicSampleSize) {
     return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
-uint32 PLUGIN_API Ferrowind::getLatencySamples() { return 0; }
+uint32 PLUGIN_API Component::getLatencySamples() { return 0; }
 
 // Any rate is taken as given: the core falls back to 44100 Hz for a rate
 // that is zero, negative or not finite, as the VST 2.4 object does.
-tresult PLUGIN_API Ferrowind::setupProcessing(ProcessSetup* setup) {
+tresult PLUGIN_API Component::setupProcessing(ProcessSetup* setup) {
     if (setup == nullptr) return kInvalidArgument;
     if (canProcessSampleSize(setup->symbolicSampleSize) != kResultTrue) return kInvalidArgument;
     sampleRate_.store(setup->sampleRate, std::memory_order_relaxed);
     return kResultOk;
 }
 
-tresult PLUGIN_API Ferrowind::setProcessing(TBool) { return kResultOk; }
+tresult PLUGIN_API Component::setProcessing(TBool) { return kResultOk; }
 
-tresult PLUGIN_API Ferrowind::process(ProcessData* data) {
+tresult PLUGIN_API Component::process(ProcessData* data) {
     if (data == nullptr) return kInvalidArgument;
     if (data->symbolicSampleSize != kSample32 && data->symbolicSampleSize != kSample64) return kInvalidArgument;
     const int32 channels = channels_.load(std::memory_order_relaxed);
@@ -171,19 +202,25 @@ tresult PLUGIN_API Ferrowind::process(ProcessData* data) {
 // A call without samples, or without a complete output bus to write, only
 // takes the parameter changes.
 template <class Sample>
-void Ferrowind::processAudio(ProcessData& data, int32 channels, double rate) {
+void Component::processAudio(ProcessData& data, int32 channels, double rate) {
     Sample* const* out = channelsOf<Sample>(data.outputs, data.numOutputs, channels);
     const int32 frames = out != nullptr && data.numSamples > 0 ? data.numSamples : 0;
     // An input bus without samples (inactive) is silence.
     Sample* const* in = channelsOf<Sample>(data.inputs, data.numInputs, channels);
-    ParameterTimeline::run(data.inputParameterChanges, frames, core_.parameters, [&](int32 offset, int32 part) {
-        processPart<Sample>(in, out, channels, offset, part, rate);
-    });
+    if (in != nullptr) editors_.measureInput(in, channels, frames);
+    QueueChanges changes(data.inputParameterChanges);
+    splitBlock(
+        changes, frames,
+        [this](const ParameterChange& change) { core_.parameters.set(change.row, parameterValueOf(change.value)); },
+        [&](std::int64_t offset, std::int64_t part) {
+            processPart<Sample>(in, out, channels, static_cast<int32>(offset), static_cast<int32>(part), rate);
+        });
+    if (in != nullptr) editors_.measureOutput(out, channels, frames);
     if (frames > 0) data.outputs[0].silenceFlags = 0;
 }
 
 template <class Sample>
-void Ferrowind::processPart(Sample* const* in, Sample* const* out, int32 channels, int32 offset, int32 frames,
+void Component::processPart(Sample* const* in, Sample* const* out, int32 channels, int32 offset, int32 frames,
                             double rate) {
     auto block = [this, rate](const Sample* const* inputs, Sample* const* outputs, int32 n) {
         if constexpr (sizeof(Sample) == 4)
@@ -231,78 +268,90 @@ void Ferrowind::processPart(Sample* const* in, Sample* const* out, int32 channel
     }
 }
 
-uint32 PLUGIN_API Ferrowind::getTailSamples() { return kNoTail; }
+uint32 PLUGIN_API Component::getTailSamples() { return kNoTail; }
 
-tresult PLUGIN_API Ferrowind::setComponentState(IBStream* state) {
+tresult PLUGIN_API Component::setComponentState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    unsigned char bytes[kStateSize] = {};
-    if (readBytes(state, bytes, kStateBytes) != kStateBytes) return kResultFalse;
-    storeValues(controllerValues_, readState(bytes));
+    StateValues values;
+    if (!readState(state, values)) return kResultFalse;
+    storeBandValues(controllerValues_, values);
+    for (int i = 0; i < kParameterCount; ++i) editors_.parameterChanged(kParameterTable[i].id, controllerValues_.get(i));
     return kResultOk;
 }
 
-tresult Ferrowind::setControllerState(IBStream*) { return kResultOk; }
+tresult Component::setControllerState(IBStream*) { return kResultOk; }
 
-tresult Ferrowind::getControllerState(IBStream*) { return kResultOk; }
+tresult Component::getControllerState(IBStream*) { return kResultOk; }
 
-int32 PLUGIN_API Ferrowind::getParameterCount() { return kParameterCount; }
+int32 PLUGIN_API Component::getParameterCount() { return parameterCountIn(kVst3); }
 
-tresult PLUGIN_API Ferrowind::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
-    if (info == nullptr || !validParameter(static_cast<ParamID>(paramIndex))) return kInvalidArgument;
-    info->id = static_cast<ParamID>(paramIndex);
-    copyText(info->title, kParameterNames[std::size_t(paramIndex)]);
-    copyText(info->shortTitle, kParameterNames[std::size_t(paramIndex)]);
-    copyText(info->units, "");
-    info->stepCount = 0;
-    info->defaultNormalizedValue = kParameterDefault;
+tresult PLUGIN_API Component::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
+    const int row = parameterRowIn(kVst3, paramIndex);
+    if (info == nullptr || row < 0) return kInvalidArgument;
+    const ferrowind::ParameterDefinition& p = kParameterTable[row];
+    info->id = p.id;
+    copyText(info->title, p.name);
+    copyText(info->shortTitle, p.name);
+    copyText(info->units, unitText(p.unit));
+    info->stepCount = (p.flags & kStepped) != 0 ? static_cast<int32>(p.maximum - p.minimum) : 0;
+    info->defaultNormalizedValue = (p.defaultValue - p.minimum) / (p.maximum - p.minimum);
     info->unitId = kRootUnitId;
-    info->flags = ParameterInfo::kCanAutomate;
+    info->flags = ((p.flags & kAutomatable) != 0 ? ParameterInfo::kCanAutomate : 0) |
+                  ((p.flags & kBypass) != 0 ? ParameterInfo::kIsBypass : 0);
     return kResultOk;
 }
 
-tresult PLUGIN_API Ferrowind::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
-    if (string == nullptr || !validParameter(id)) return kInvalidArgument;
+tresult PLUGIN_API Component::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+    const int row = bandParameterOf(id, kVst3);
+    if (string == nullptr || row < 0) return kInvalidArgument;
     char text[kParameterTextSize];
-    formatParameterValue(parameterValueOf(valueNormalized), text);
+    formatDisplayValue(kParameterTable[row], parameterValueOf(valueNormalized), text);
     copyText(string, 128, text);
     return kResultOk;
 }
 
 // A number beyond 0..1 is taken as the nearer end, as a restored value is; a
-// number between floats as the float above, which shows the same digits again.
-tresult PLUGIN_API Ferrowind::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
-    if (string == nullptr || valueNormalized == nullptr || !validParameter(id)) return kInvalidArgument;
+// number between floats as the nearest float, which shows the same digits again.
+tresult PLUGIN_API Component::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
+    const int row = bandParameterOf(id, kVst3);
+    if (string == nullptr || valueNormalized == nullptr || row < 0) return kInvalidArgument;
     char text[128];
     float value = 0.0f;
-    if (!asciiText(string, 128, text, sizeof text) || !parameterValueOfText(text, value)) return kResultFalse;
+    if (!asciiText(string, 128, text, sizeof text) || !displayValueOfText(kParameterTable[row], text, value))
+        return kResultFalse;
     *valueNormalized = value;
     return kResultOk;
 }
 
-ParamValue PLUGIN_API Ferrowind::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+ParamValue PLUGIN_API Component::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
     return validParameter(id) ? valueNormalized : 0.0;
 }
 
-ParamValue PLUGIN_API Ferrowind::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+ParamValue PLUGIN_API Component::plainParamToNormalized(ParamID id, ParamValue plainValue) {
     return validParameter(id) ? plainValue : 0.0;
 }
 
-ParamValue PLUGIN_API Ferrowind::getParamNormalized(ParamID id) {
+ParamValue PLUGIN_API Component::getParamNormalized(ParamID id) {
     return validParameter(id) ? controllerValues_.get(static_cast<int>(id)) : 0.0;
 }
 
-tresult PLUGIN_API Ferrowind::setParamNormalized(ParamID id, ParamValue value) {
+tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
     if (!validParameter(id)) return kInvalidArgument;
     controllerValues_.set(static_cast<int>(id), parameterValueOf(value));
+    editors_.parameterChanged(id, controllerValues_.get(static_cast<int>(id)));
     return kResultOk;
 }
 
-// The plug-in reports no edits of its own (it has no editor), so the
-// handler is never called and not kept.
-tresult PLUGIN_API Ferrowind::setComponentHandler(IComponentHandler*) { return kResultOk; }
+// Kept for the editor's gestures; null lets go of it.
+tresult PLUGIN_API Component::setComponentHandler(IComponentHandler* handler) {
+    editors_.setHandler(handler);
+    return kResultOk;
+}
 
-IPlugView* PLUGIN_API Ferrowind::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API Component::createView(FIDString name) {
+    return editors_.createView(*static_cast<IEditController*>(this), name, sampleRate_);
+}
 
-uint32 PLUGIN_API Ferrowind::getProcessContextRequirements() { return 0; }
+uint32 PLUGIN_API Component::getProcessContextRequirements() { return 0; }
 
 }  // namespace ferrowind::vst3

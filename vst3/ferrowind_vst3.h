@@ -4,13 +4,15 @@
 // component for IEditController, so getControllerClassId answers
 // kNotImplemented.
 //
-// Two stores of the ten values, as a VST 3 host expects: the processor's
+// Two stores of the band values, as a VST 3 host expects: the processor's
 // (the core's ParameterSet, changed by the process call's queues and by the
 // component state) and the controller's (changed by setParamNormalized and
 // the component state the host passes on). The host keeps them in step.
 //
-// No operation calls the host, keeps a host object beyond the call, or
-// resets the core after construction (the noise words and the channel state
+// The editor (createView) reports its gestures to the component handler,
+// which is kept for it; the audio thread feeds its meter while it is open.
+// Nothing else calls the host or keeps a host object beyond the call, and
+// nothing resets the core after construction (the noise words and the channel state
 // carry over activation, like the VST 2.4 object's). The process call
 // allocates nothing, locks nothing and makes no system call.
 #pragma once
@@ -20,6 +22,7 @@
 #include "core/signal_core.h"
 #include "platform/vst3/audio_processor.h"
 #include "platform/vst3/edit_controller.h"
+#include "vst3/editor_link.h"
 
 namespace ferrowind::vst3 {
 
@@ -40,14 +43,14 @@ public:
     tresult PLUGIN_API getState(IBStream* state) final { return static_cast<Plugin*>(this)->getControllerState(state); }
 };
 
-class Ferrowind final : public ComponentSlots<Ferrowind>,
+class Component final : public ComponentSlots<Component>,
                         public IAudioProcessor,
-                        public ControllerSlots<Ferrowind>,
+                        public ControllerSlots<Component>,
                         public IProcessContextRequirements {
 public:
     // [control thread] One reference, the creator's. The core seeds its two
     // noise words from two consecutive rand() draws, left first.
-    Ferrowind();
+    Component();
 
     // FUnknown. [any thread] Answers FUnknown, IPluginBase, IComponent,
     // IAudioProcessor, IEditController and IProcessContextRequirements.
@@ -69,8 +72,8 @@ public:
     tresult PLUGIN_API getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) override;
     tresult PLUGIN_API activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override;
     tresult PLUGIN_API setActive(TBool state) override;
-    // [control thread, also while processing] Exactly the 40-byte state at
-    // the stream's position; a stream that gives fewer bytes changes nothing.
+    // [control thread, also while processing] The state rule of
+    // core/parameter_state.h on the stream's bytes from its position.
     tresult setProcessorState(IBStream* state);
     tresult getProcessorState(IBStream* state);
 
@@ -82,8 +85,8 @@ public:
     uint32 PLUGIN_API getLatencySamples() override;
     tresult PLUGIN_API setupProcessing(ProcessSetup* setup) override;
     tresult PLUGIN_API setProcessing(TBool state) override;
-    // [audio thread] Real-time: the parameter changes first split the block
-    // (ParameterTimeline), then each part goes to the core's float or double
+    // [audio thread] Real-time: the parameter changes split the block
+    // (QueueChanges, splitBlock), and each part goes to the core's float or double
     // block operation.
     tresult PLUGIN_API process(ProcessData* data) override;
     uint32 PLUGIN_API getTailSamples() override;
@@ -110,7 +113,7 @@ public:
     uint32 PLUGIN_API getProcessContextRequirements() override;
 
 private:
-    ~Ferrowind() = default;  // through release only
+    ~Component() = default;  // through release only
 
     // Frames of a mono block processed per core call: the right channel
     // runs on a copy of the input in scratch storage of this size.
@@ -126,6 +129,7 @@ private:
     std::atomic<double> sampleRate_{44100.0};  // until the first setupProcessing, as in the VST 2.4 object
     SignalCore core_;
     ParameterSet controllerValues_;
+    EditorLink editors_;  // after the core: the views' meter and handler
     union {
         float f[2][kMonoChunk];
         double d[2][kMonoChunk];

@@ -21,6 +21,40 @@
 
 namespace ferrowind::wavefront {
 
+// A stage's state between its channels' states and the lanes of a
+// pipeline's Lanes (lane = stage * C + channel): level and diff of every
+// section, and the residue history.
+template <int C, class Lanes>
+inline void copyStateIn(Lanes& lanes, ChannelState* const* channels, int stage) {
+    for (int ch = 0; ch < C; ++ch) {
+        const ChannelState& from = *channels[ch];
+        const int lane = stage * C + ch;
+        for (int i = 0; i < kSectionCount; ++i) {
+            lanes.level[i][lane] = from.sections[stage][i].level;
+            lanes.diff[i][lane] = from.sections[stage][i].diff;
+        }
+        const ResidueHistory& h = from.stageHistory[stage];
+        lanes.residue[lane] = h.residue;
+        lanes.delta1[lane] = h.delta1;
+        lanes.delta2[lane] = h.delta2;
+        lanes.delta3[lane] = h.delta3;
+    }
+}
+
+template <int C, class Lanes>
+inline void copyStateOut(const Lanes& lanes, ChannelState* const* channels, int stage) {
+    for (int ch = 0; ch < C; ++ch) {
+        ChannelState& to = *channels[ch];
+        const int lane = stage * C + ch;
+        for (int i = 0; i < kSectionCount; ++i) {
+            to.sections[stage][i].level = lanes.level[i][lane];
+            to.sections[stage][i].diff = lanes.diff[i][lane];
+        }
+        to.stageHistory[stage] =
+            ResidueHistory{lanes.residue[lane], lanes.delta1[lane], lanes.delta2[lane], lanes.delta3[lane]};
+    }
+}
+
 template <InstructionSet A, int C, bool Extended>
 struct Pipeline {
     using V = typename A::V;
@@ -28,6 +62,7 @@ struct Pipeline {
     static constexpr int P = W / C;  // stage slots per vector
     static constexpr int kLanes = kStageSlots * C;
     static constexpr int kVectors = kLanes / W;
+    static constexpr int kSkew = 1;  // steps from a stage's sample to the next stage's
     static_assert(W % C == 0 && kLanes % W == 0);
 
     // [field][lane]; a vector j covers lanes j*W .. j*W+W-1.
@@ -43,33 +78,14 @@ struct Pipeline {
         double s[kLanes + X87Series<A>::kAtOnce - 1];
     };
 
-    static void copyIn(Lanes& lanes, ChannelState* const* channels, int stage) {
-        for (int ch = 0; ch < C; ++ch) {
-            const ChannelState& from = *channels[ch];
-            const int lane = stage * C + ch;
-            for (int i = 0; i < kSectionCount; ++i) {
-                lanes.level[i][lane] = from.sections[stage][i].level;
-                lanes.diff[i][lane] = from.sections[stage][i].diff;
-            }
-            const ResidueHistory& h = from.stageHistory[stage];
-            lanes.residue[lane] = h.residue;
-            lanes.delta1[lane] = h.delta1;
-            lanes.delta2[lane] = h.delta2;
-            lanes.delta3[lane] = h.delta3;
-        }
-    }
+    // The stages' inputs (the step after's: one step at a time).
+    static double* inputs(Lanes& lanes, int) { return lanes.x; }
 
+    static void copyIn(Lanes& lanes, ChannelState* const* channels, int stage) {
+        copyStateIn<C>(lanes, channels, stage);
+    }
     static void copyOut(const Lanes& lanes, ChannelState* const* channels, int stage) {
-        for (int ch = 0; ch < C; ++ch) {
-            ChannelState& to = *channels[ch];
-            const int lane = stage * C + ch;
-            for (int i = 0; i < kSectionCount; ++i) {
-                to.sections[stage][i].level = lanes.level[i][lane];
-                to.sections[stage][i].diff = lanes.diff[i][lane];
-            }
-            to.stageHistory[stage] =
-                ResidueHistory{lanes.residue[lane], lanes.delta1[lane], lanes.delta2[lane], lanes.delta3[lane]};
-        }
+        copyStateOut<C>(lanes, channels, stage);
     }
 
     // One step over the working stages first..last (all lanes of the vectors

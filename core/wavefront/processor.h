@@ -1,5 +1,6 @@
-// The diagonal (wavefront) form of the block loops, shared by the SSE2 and
-// AVX2 block processors: wavefront::Processor<A> for an instruction set A.
+// The diagonal (wavefront) form of the block loops, shared by the SSE2, AVX2
+// and AVX-512 block processors: wavefront::Processor<A> for an instruction
+// set A.
 //
 // Stage s of a channel depends on stage s-1 at the same sample and on its own
 // state from the previous sample only. So at step t stage s works on sample
@@ -15,6 +16,9 @@
 //   instruction_set.h      what A supplies (the InstructionSet concept)
 //   spread_coefficients.h  the block's coefficients spread over vectors
 //   pipeline.h             the stages as lanes, and one step over them
+//   paired_pipeline.h      the same with two independent steps at a time
+//                          (stage s on sample t - 2s), for instruction sets
+//                          with merge masks
 //   samples.h              the guard before the stages; the output shaper,
 //                          the dither and the flush after them, across samples
 //   x87_series.h           the extended mono path's series on the x87 unit
@@ -30,8 +34,8 @@
 // type A, which each processor's translation unit defines in an unnamed
 // namespace, so every instantiation is internal to that unit. Do not add a
 // non-template function, and call no inline function of another header at run
-// time: a copy of it compiled for AVX2 could be the one the linker keeps for
-// the whole program. From core/ come only types, constexpr constants, the
+// time: a copy of it compiled for AVX2 or AVX-512 could be the one the linker
+// keeps for the whole program. From core/ come only types, constexpr constants, the
 // helpers written over the lane arithmetic (core/lane_arithmetic.h), each
 // instantiated with A, and two functions defined out of line in baseline units
 // (ExtendedSeries::evaluate and referenceFloatExponent). The ProcessorIsolation

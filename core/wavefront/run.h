@@ -1,12 +1,13 @@
-// The diagonal run of one block: step t runs stage s on sample t - s, so the
-// pipeline fills during the first stages - 1 steps and drains after the last
-// input. The steps go in chunks of kChunk; for each chunk three windows say
-// which samples and stages it touches:
+// The diagonal run of one block: step t runs stage s on sample t - s (or
+// t - 2s, two steps at a time: paired_pipeline.h), so the pipeline fills
+// during the first stages - 1 steps (twice as many) and drains after the
+// last input. The steps go in chunks of kChunk; for each chunk three windows
+// say which samples and stages it touches:
 //
 //   input window   the samples entering the first stage during the chunk's
 //                  steps: read, guarded (with their noise words formed) first;
 //   step window    at each step t, the working stages: those whose sample
-//                  t - s is one of the block's (0..frames-1);
+//                  t - s (t - 2s) is one of the block's (0..frames-1);
 //   output window  the samples leaving the last stage during the chunk's
 //                  steps: shaped, dithered and written last.
 //
@@ -24,11 +25,24 @@
 
 #include "core/channel.h"
 #include "core/wavefront/instruction_set.h"
+#include "core/wavefront/paired_pipeline.h"
 #include "core/wavefront/pipeline.h"
 #include "core/wavefront/samples.h"
 #include "core/wavefront/spread_coefficients.h"
 
 namespace ferrowind::wavefront {
+
+// The stages' form: two steps at a time where the instruction set merges
+// masks and asks for it (paired_pipeline.h), else one (pipeline.h).
+template <InstructionSet A, int C, bool Extended>
+struct StagesOf {
+    using type = Pipeline<A, C, Extended>;
+};
+template <InstructionSet A, int C, bool Extended>
+    requires MergesMasks<A> && (A::kPairedSteps)
+struct StagesOf<A, C, Extended> {
+    using type = PairedPipeline<A, C, Extended>;
+};
 
 // Io reads and writes the samples of one block form (see processor.h):
 //   read(channel, first, n, x)            x[0..n-1] from the block's samples first..first+n-1
@@ -36,7 +50,13 @@ namespace ferrowind::wavefront {
 template <InstructionSet A, int C, bool Extended>
 struct Run {
     static constexpr int W = A::kWidth;
-    using Stages = Pipeline<A, C, Extended>;
+    using Stages = typename StagesOf<A, C, Extended>::type;
+    // Step t runs stage s on sample t - kSkew * s; the steps go kSkew at a time.
+    static constexpr int kSkew = Stages::kSkew;
+    static_assert(kChunk % kSkew == 0);
+    // The stages' states go out of their lanes after the block, or each as
+    // its stage takes its last sample.
+    static constexpr bool kCopiesOutAfterBlock = requires { requires Stages::kCopiesOutAfterBlock; };
 
     template <class Io>
     static void block(ChannelState* const (&channels)[C], const DerivedCoefficients& coefficients, const Io& io,
@@ -47,7 +67,8 @@ struct Run {
         std::memset(&lanes, 0, sizeof lanes);  // lanes outside the block compute on zeros
 
         const int stages = spread.stages;
-        const int latency = stages > 0 ? stages - 1 : 0;  // steps from a sample's first stage to its last
+        // Steps from a sample's first stage to its last.
+        const int latency = stages > 0 ? kSkew * (stages - 1) : 0;
         const std::int64_t steps = frames + latency;
         NoiseWord word[C];
         for (int ch = 0; ch < C; ++ch) word[ch] = channels[ch]->noise;
@@ -55,9 +76,10 @@ struct Run {
         alignas(64) double x[C][kChunk + W];        // guarded inputs, from inputBegin
         alignas(64) double y[C][kChunk + W];        // samples leaving the last stage, from outputBegin
         alignas(64) NoiseWord pre[C][kChunk + W];   // each input's word before its advance
-        alignas(64) NoiseWord post[C][kChunk + kStageSlots + W];  // each output's dither word
+        alignas(64) NoiseWord post[C][kChunk + kSkew * kStageSlots + W];  // each output's dither word
         int pending = 0;  // post words of samples read but not yet written
-        alignas(32) double feed[W] = {};  // the first stage's next inputs, in the last C lanes
+        // The first stage's next inputs for each step of a group, in the last C lanes.
+        alignas(64) double feed[kSkew][W] = {};
 
         for (std::int64_t t0 = 0; t0 < steps;) {
             const std::int64_t t1 = t0 + kChunk < steps ? t0 + kChunk : steps;
@@ -84,28 +106,56 @@ struct Run {
                 guard<A>(x[ch], pre[ch], reads);
             }
 
-            for (std::int64_t t = t0; t < t1; ++t) {
+            // Steps t .. t + kSkew - 1 at a time (t a multiple of kSkew);
+            // step u of them is the group's (u - t)th, k below.
+            for (std::int64_t t = t0; t < t1; t += kSkew) {
                 if (stages == 0) {
-                    for (int ch = 0; ch < C; ++ch) y[ch][t - outputBegin] = x[ch][t - inputBegin];
+                    for (std::int64_t u = t; u < t + kSkew && u < t1; ++u)
+                        for (int ch = 0; ch < C; ++ch) y[ch][u - outputBegin] = x[ch][u - inputBegin];
                     continue;
                 }
-                // Stage t takes the block's first sample now.
-                if (t < stages) Stages::copyIn(lanes, channels, static_cast<int>(t));
-                // Each step hands the first stage the next input; the chunk's
-                // first input has no step before it in the chunk.
-                if (t == t0 && t < frames)
-                    for (int ch = 0; ch < C; ++ch) lanes.x[ch] = x[ch][t - inputBegin];
-                const bool feeds = t + 1 < frames && t + 1 < t1;
-                if (feeds)
-                    for (int ch = 0; ch < C; ++ch) feed[W - C + ch] = x[ch][t + 1 - inputBegin];
-                // The step window: stages firstWorking..lastWorking.
-                const int firstWorking = t - frames + 1 > 0 ? static_cast<int>(t - frames + 1) : 0;
-                const int lastWorking = t < stages - 1 ? static_cast<int>(t) : stages - 1;
-                Stages::step(lanes, spread, firstWorking, lastWorking, feeds ? feed : nullptr);
-                if (t >= latency)
-                    for (int ch = 0; ch < C; ++ch) y[ch][t - latency - outputBegin] = lanes.x[stages * C + ch];
-                // The first working stage has just taken the block's last sample.
-                if (t >= frames - 1 && t - frames + 1 < stages) Stages::copyOut(lanes, channels, firstWorking);
+                // Stage t / kSkew takes the block's first sample now.
+                if (t < std::int64_t{kSkew} * stages) Stages::copyIn(lanes, channels, static_cast<int>(t / kSkew));
+                const double* feeds[kSkew];
+                for (int k = 0; k < kSkew; ++k) {
+                    const std::int64_t u = t + k;
+                    // Each step hands the first stage the input of kSkew
+                    // steps later; the chunk's first inputs have no step
+                    // before them in the chunk.
+                    if (u < t0 + kSkew && u < frames)
+                        for (int ch = 0; ch < C; ++ch) Stages::inputs(lanes, k)[ch] = x[ch][u - inputBegin];
+                    feeds[k] = nullptr;
+                    if (u + kSkew < frames && u + kSkew < t1) {
+                        for (int ch = 0; ch < C; ++ch) feed[k][W - C + ch] = x[ch][u + kSkew - inputBegin];
+                        feeds[k] = feed[k];
+                    }
+                }
+                // The step window: stages firstWorking..lastWorking work in
+                // at least one of the group's steps. A stage that takes its
+                // last sample at step u leaves at u - frames + 1 = kSkew * stage.
+                const std::int64_t leaving = t - frames + 1;
+                const int firstWorking = leaving > 0 ? static_cast<int>((leaving + kSkew - 1) / kSkew) : 0;
+                const int lastWorking = t / kSkew < stages - 1 ? static_cast<int>(t / kSkew) : stages - 1;
+                if constexpr (kSkew == 1) {
+                    Stages::step(lanes, spread, firstWorking, lastWorking, feeds[0]);
+                } else {
+                    // The second step's first working stage: the one after
+                    // where the first's takes its last sample.
+                    const bool leaves = leaving >= 0 && leaving % kSkew == 0;
+                    Stages::pairStep(lanes, spread, firstWorking, leaves ? firstWorking + 1 : firstWorking,
+                                     lastWorking, feeds);
+                }
+                for (int k = 0; k < kSkew; ++k) {
+                    const std::int64_t u = t + k;
+                    if (u >= t1) break;
+                    if (u >= latency)
+                        for (int ch = 0; ch < C; ++ch)
+                            y[ch][u - latency - outputBegin] = Stages::inputs(lanes, k)[stages * C + ch];
+                    // A stage has just taken the block's last sample.
+                    const std::int64_t left = u - frames + 1;
+                    if (!kCopiesOutAfterBlock && left >= 0 && left % kSkew == 0 && left / kSkew < stages)
+                        Stages::copyOut(lanes, channels, static_cast<int>(left / kSkew));
+                }
             }
 
             const int writes = static_cast<int>(outputEnd - outputBegin);
@@ -120,6 +170,8 @@ struct Run {
                 std::memmove(post[ch], post[ch] + writes, sizeof(NoiseWord) * static_cast<std::size_t>(pending));
             t0 = t1;
         }
+        if constexpr (kCopiesOutAfterBlock)
+            for (int s = 0; s < stages; ++s) Stages::copyOut(lanes, channels, s);
         for (int ch = 0; ch < C; ++ch) channels[ch]->noise = word[ch];
     }
 };

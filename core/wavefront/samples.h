@@ -33,7 +33,7 @@ inline void guard(double* x, const NoiseWord* words, int n) {
     for (int o = 0; o < n; o += A::kWidth) {
         const V v = A::load(x + o);
         const V a = A::abs(v);
-        const V replace = A::orMask(A::lessThan(a, A::broadcast(kGuardThreshold)),
+        const typename A::Mask replace = A::orMask(A::lessThan(a, A::broadcast(kGuardThreshold)),
                                     A::notLessEqual(a, A::broadcast(kLargestInput)));
         const V word = A::centredWords(words + o) + A::broadcast(kWordCentre);
         A::store(x + o, A::select(replace, word * A::broadcast(kGuardNoiseScale), v));
@@ -94,24 +94,33 @@ inline void outputShaper(double* y, int n, ResidueHistory& h, const SpreadCoeffi
 // for zero, infinities and NaN), from the float's bits. A subnormal
 // float's exponent each C library finds in its own way, which
 // denormals-are-zero may change: it comes from the reference's own
-// function, built on the baseline in another unit.
+// function, built on the baseline in another unit. This is the form for
+// vectors of up to four doubles; wider instruction sets have their own
+// (exponentScale below).
 template <InstructionSet A>
-inline typename A::V exponentScale(typename A::V v) {
+inline typename A::V exponentScaleOfFourFloats(typename A::V v) {
     const __m128i magnitude = _mm_and_si128(_mm_castps_si128(A::narrow(v)), _mm_set1_epi32(0x7fffffff));
     const __m128i special = _mm_or_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7f7fffff)),
                                          _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
     const __m128i subnormal = _mm_andnot_si128(special, _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x00800000)));
-    constexpr int kBias = kDitherExponentOffset + kDoubleExponentBias;
     if (_mm_movemask_ps(_mm_castsi128_ps(subnormal)) == 0) {
         const __m128i e =
             _mm_andnot_si128(special, _mm_sub_epi32(_mm_srli_epi32(magnitude, 23), _mm_set1_epi32(126)));
-        return A::powersOfTwo(_mm_add_epi32(e, _mm_set1_epi32(kBias)));
+        return A::powersOfTwo(_mm_add_epi32(e, _mm_set1_epi32(kDitherExponentBias)));
     }
     alignas(32) double x[A::kWidth];
     alignas(32) int biased[A::kWidth];
     A::store(x, v);
-    for (int i = 0; i < A::kWidth; ++i) biased[i] = referenceFloatExponent(x[i]) + kBias;
+    for (int i = 0; i < A::kWidth; ++i) biased[i] = referenceFloatExponent(x[i]) + kDitherExponentBias;
     return A::powersOfTwo(biased);
+}
+
+template <InstructionSet A>
+inline typename A::V exponentScale(typename A::V v) {
+    if constexpr (ScalesExponents<A>)
+        return A::exponentScale(v);
+    else
+        return exponentScaleOfFourFloats<A>(v);
 }
 
 // The 64-bit dither of n shaped samples: x + 2^(e+62) * ((word - 2147483647) * 3.553e-44).

@@ -70,6 +70,37 @@ function(ferrowind_preset_components list source_dir out)
   set(${out} ${entries_of_list} PARENT_SCOPE)
 endfunction()
 
+# Appends to out, as entries of the component "presets", every file in the
+# extracted archive's Presets/<kind>/ folders (stage: the archive's top
+# folder) that no entry names yet: the factory presets the Linux build writes
+# from presets/factory.bank, which the archive carries beside the list's.
+function(ferrowind_staged_preset_components stage out)
+  set(entries_of_list ${${out}})
+  foreach(known IN LISTS FERROWIND_PRESET_FOLDERS)
+    string(REGEX MATCH "^([^|]+)\\|(.*)$" _ "${known}")
+    set(kind ${CMAKE_MATCH_1})
+    set(folder ${CMAKE_MATCH_2})
+    file(GLOB files LIST_DIRECTORIES false "${stage}/Presets/${kind}/*")
+    list(SORT files)
+    foreach(file IN LISTS files)
+      get_filename_component(name "${file}" NAME)
+      set(named FALSE)
+      foreach(entry IN LISTS entries_of_list)
+        if(entry MATCHES "^presets\\|([^|]*)\\|")
+          get_filename_component(entry_name "${CMAKE_MATCH_1}" NAME)
+          if(entry_name STREQUAL name)
+            set(named TRUE)
+          endif()
+        endif()
+      endforeach()
+      if(NOT named)
+        list(APPEND entries_of_list "presets|${file}|${folder}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${entries_of_list} PARENT_SCOPE)
+endfunction()
+
 # The names of the components a user chooses, in the installer's order.
 function(ferrowind_component_names entries_var out)
   set(names "")

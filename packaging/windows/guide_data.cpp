@@ -5,8 +5,9 @@
 //       BANDS: the bands whose gain the parameter sets, numbered 1 (the top)
 //       to 12, as the core derives them; DEFAULT: the value as hosts show it;
 //       SOFTER: those of BANDS that rise less than the parameter's gain;
-//       DESCRIPTION: what the parameter does, in a line, or empty, where the
-//       guide names the part of the spectrum its band's measured peak lies in
+//       DESCRIPTION: what the parameter does, in a line: the parameter
+//       table's description, which the guide shows where it would otherwise
+//       name the part of the spectrum its band's measured peak lies in
 //   stages  COUNT  VALUE
 //       the smallest value of the highest parameter that runs COUNT stages
 //
@@ -14,9 +15,11 @@
 // parameter section. Runs on the build machine only.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/coefficients.h"
+#include "core/parameter_table.h"
 #include "core/parameter_text.h"
 #include "core/parameters.h"
 
@@ -57,8 +60,14 @@ int main() {
                 softer += std::to_string(band + 1);
             }
         }
-        // The core keeps no description of its own yet.
-        const char* description = "";
+        // The table's line; make_guide.cmake splits records at tabs into a
+        // CMake list, so neither a tab nor a semicolon may be in it.
+        const char* description = ferrowind::kParameterTable[index].description;
+        if (std::strpbrk(description, "\t;\n") != nullptr) {
+            std::fprintf(stderr, "the description of %s holds a tab, semicolon or line end\n",
+                         ferrowind::kParameterNames[index]);
+            return 1;
+        }
         std::printf("parameter\t%d\t%s\t%s\t%s\t%s\t%s\n", index, ferrowind::kParameterNames[index],
                     bands.c_str(), shown(ferrowind::kParameterDefault).c_str(), softer.c_str(), description);
     }

@@ -50,6 +50,7 @@ endif()
 
 set(entries ${FERROWIND_INSTALLER_COMPONENTS})
 ferrowind_preset_components("${PRESET_LIST}" "${SOURCE_DIR}" entries)
+ferrowind_staged_preset_components("${stage}" entries)
 ferrowind_component_names(entries names)
 
 # For each component, Install_<name> (makes its destination folders, then

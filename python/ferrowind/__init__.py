@@ -116,6 +116,7 @@ def _renderer_arguments(
     encoding=None,
     input_bits=None,
     overwrite_input=False,
+    force=False,
     mix=None,
     gain=None,
     match_loudness=False,
@@ -134,7 +135,7 @@ def _renderer_arguments(
     ):
         if value is not None:
             arguments += [option, form(name, value)]
-    for value, option in ((double, "--double"), (overwrite_input, "--overwrite-input"),
+    for value, option in ((double, "--double"), (overwrite_input, "--overwrite-input"), (force, "--force"),
                           (match_loudness, "--match-loudness")):
         if value:
             arguments.append(option)

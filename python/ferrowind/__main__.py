@@ -41,6 +41,7 @@ def _parser() -> argparse.ArgumentParser:
                                                      "floating-point, a-law or u-law")
     p.add_argument("--input-bits", type=int, metavar="N", help="raw input: bits a sample")
     p.add_argument("--overwrite-input", action="store_true", help="let OUTPUT replace INPUT")
+    p.add_argument("--force", action="store_true", help="replace a write-protected OUTPUT")
     p.add_argument("--out-dir", metavar="DIR", help="render each INPUT into DIR under its own name")
     p.add_argument("--suffix", default="", metavar="TEXT", help="with --out-dir: add TEXT to each name")
     p.add_argument("--jobs", type=int, metavar="N", help="with --out-dir: files rendered at once on this "
@@ -93,7 +94,7 @@ def main(argv=None) -> int:
         parser.error(str(error))
     options = dict(block_size=args.block, double=args.double, bits=args.bits, type=args.type, rate=args.rate,
                    channels=args.channels, encoding=args.encoding, input_bits=args.input_bits,
-                   overwrite_input=args.overwrite_input, mix=args.mix, gain=args.gain,
+                   overwrite_input=args.overwrite_input, force=args.force, mix=args.mix, gain=args.gain,
                    match_loudness=args.match_loudness, seed=args.seed, **parameters)
     if args.out_dir is None:
         if args.jobs is not None or args.suffix or args.scheduler:
@@ -145,7 +146,7 @@ def _render_here(args, options):
     if not os.path.isdir(args.out_dir):
         raise ValueError(f"the output directory {args.out_dir!r} does not exist or is not a directory")
     outputs = [ferrowind.output_path(path, args.out_dir, args.suffix, args.type) for path in paths]
-    ferrowind._check_file_roles(paths, outputs, args.overwrite_input)
+    ferrowind._check_file_roles(paths, outputs, args.overwrite_input, args.force)
     jobs = args.jobs or len(os.sched_getaffinity(0))
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         return list(pool.map(lambda pair: batch._render_one(*pair, options), zip(paths, outputs)))

@@ -114,7 +114,8 @@ def render_files(
     if not os.path.isdir(out_dir):
         raise ValueError(f"the output directory {out_dir!r} does not exist or is not a directory")
     outputs = [ferrowind.output_path(path, out_dir, suffix, type) for path in paths]
-    ferrowind._check_file_roles(paths, outputs, bool(options.get("overwrite_input", False)))
+    ferrowind._check_file_roles(paths, outputs, bool(options.get("overwrite_input", False)),
+                                bool(options.get("force", False)))
     if type is not None:
         options["type"] = type
     # Checked here once, so that a mistyped option fails now rather than in every task.

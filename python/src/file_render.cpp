@@ -30,7 +30,7 @@ FileRender renderFile(const std::vector<std::string>& arguments,
     render::RunFiles files;
     if (options.input != "-") files.inputs.push_back(options.input);
     if (options.output != "-") files.outputs.push_back(options.output);
-    render::checkFileRoles(files, options.overwriteInput);
+    render::checkFileRoles(files, options.overwriteInput, options.force);
     const render::OutputFormat format = render::outputFormatFor(options.output, options.bits, options.type);
 
     render::InputFile source(options.input, options.rawInput);
@@ -38,7 +38,7 @@ FileRender renderFile(const std::vector<std::string>& arguments,
     for (int i = 0; i < kParameterCount; ++i)
         if (values[i]) processor.parameters().set(i, *values[i]);
 
-    render::OutputFile output(options.output, format, source.channels(), source.sampleRate());
+    render::OutputFile output(options.output, format, source.channels(), source.sampleRate(), options.force);
     // The core reports no latency.
     render::LevelTools levels(options.levels, source.channels(), source.sampleRate(), 0, options.blockSize);
     render::ProgressBar bar(source.frames(), source.sampleRate(), !progress);

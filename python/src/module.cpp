@@ -81,7 +81,7 @@ float checkedValue(const py::handle& value, const char* symbol) {
 
 std::string symbolList() {
     std::string list;
-    for (int i = 0; i < kParameterCount; ++i) list += std::string(i ? ", " : "") + kParameterSymbols[i];
+    for (int i = 0; i < kParameterCount; ++i) list += std::string(i ? ", " : "") + parameterSymbol(i);
     return list;
 }
 
@@ -95,7 +95,7 @@ std::array<std::optional<float>, kParameterCount> parameterValues(const py::kwar
         if (!index)
             throw py::type_error(std::string(function) + "() got an unexpected keyword argument '" + name +
                                  "' (the parameters are " + symbolList() + ")");
-        values[*index] = checkedValue(value, kParameterSymbols[*index]);
+        values[*index] = checkedValue(value, parameterSymbol(*index));
     }
     return values;
 }
@@ -228,7 +228,7 @@ std::string reprOf(Processor& processor) {
     std::ostringstream text;
     text << "Ferrowind(" << std::string(py::repr(py::float_(processor.sampleRate())));
     for (int i = 0; i < kParameterCount; ++i)
-        text << ", " << kParameterSymbols[i] << "="
+        text << ", " << parameterSymbol(i) << "="
              << std::string(py::repr(py::float_(processor.parameters().get(i))));
     text << ", seed=" << processor.seed() << ")";
     return text.str();
@@ -277,7 +277,7 @@ PYBIND11_MODULE(_ferrowind, m) {
     m.attr("PROCESSOR") = selectedProcessor().name;
     py::tuple symbols(kParameterCount), names(kParameterCount);
     for (int i = 0; i < kParameterCount; ++i) {
-        symbols[i] = kParameterSymbols[i];
+        symbols[i] = parameterSymbol(i);
         names[i] = kParameterNames[i];
     }
     m.attr("PARAMETERS") = symbols;
@@ -340,12 +340,12 @@ The core runs in calls of 'block_size' frames, as a host's blocks.)doc");
     }, "The left and right noise words now.");
     cls.def_property_readonly("parameters", [](const Processor& p) {
         py::dict values;
-        for (int i = 0; i < kParameterCount; ++i) values[kParameterSymbols[i]] = p.parameters().get(i);
+        for (int i = 0; i < kParameterCount; ++i) values[parameterSymbol(i)] = p.parameters().get(i);
         return values;
     }, "Every parameter's value by its symbol, as a new dict.");
     static std::array<std::string, kParameterCount> documentation;
     for (int i = 0; i < kParameterCount; ++i) {
-        const char* symbol = kParameterSymbols[i];
+        const char* symbol = parameterSymbol(i);
         documentation[i] = std::string("Parameter '") + kParameterNames[i] + "', 0 to 1.";
         cls.def_property(
             symbol, [i](const Processor& p) { return p.parameters().get(i); },
@@ -355,9 +355,12 @@ The core runs in calls of 'block_size' frames, as a host's blocks.)doc");
     cls.def("__repr__", &reprOf);
 
     m.def("_check_file_roles", [](const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
-                                  bool overwriteInput) {
-        render::checkFileRoles(render::RunFiles{inputs, outputs, {}}, overwriteInput);
-    }, py::arg("inputs"), py::arg("outputs"), py::arg("overwrite_input"),
+                                  bool overwriteInput, bool force) {
+        render::RunFiles files;
+        files.inputs = inputs;
+        files.outputs = outputs;
+        render::checkFileRoles(files, overwriteInput, force);
+    }, py::arg("inputs"), py::arg("outputs"), py::arg("overwrite_input"), py::arg("force") = false,
           "Raise RenderError when files of a batch clash as the renderer refuses them.");
     m.def("_check_arguments", [](const std::vector<std::string>& arguments) {
         (void)parseArguments(arguments);

@@ -1,23 +1,22 @@
 // The names Python code gives the ten parameters, in index order: each
-// parameter's stable symbol, the one the LV2 plug-in's ports carry. This is
-// the module's one source of them.
+// parameter's stable symbol from the parameter table, the one the LV2
+// plug-in's ports carry.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string_view>
 
-#include "core/parameters.h"
-#include "lv2/ports.h"
+#include "core/parameter_table.h"
 
 namespace ferrowind::python {
 
-inline constexpr const std::array<const char*, kParameterCount>& kParameterSymbols = lv2::kControlSymbols;
+// The symbol of band parameter i (0 to kParameterCount - 1).
+inline const char* parameterSymbol(int i) { return kParameterTable[i].symbol; }
 
-// The index of a parameter by its symbol; none for another name.
+// The index of a band parameter by its symbol; none for another name.
 inline std::optional<int> parameterIndex(std::string_view symbol) {
     for (int i = 0; i < kParameterCount; ++i)
-        if (symbol == kParameterSymbols[i]) return i;
+        if (symbol == kParameterTable[i].symbol) return i;
     return std::nullopt;
 }
 

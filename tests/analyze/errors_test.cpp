@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "analyze/analyze_harness.h"
 #include "core/version.h"
 
@@ -106,6 +108,91 @@ TEST(AnalyzerErrors, PluginsPresetsAndFiles) {
         {"preset not a preset", {"--plugin", k, "--load-preset", "@text.fxp", "@out.png"}, 1,
          {"is not a VST preset"}},
     });
+}
+
+// The renderer's handling of a plug-in that ends the process, shared: a
+// crash ends with its signal and an exit() with code 1, each after one line,
+// and neither leaves the unfinished plot behind.
+TEST(AnalyzerErrors, APluginThatCrashesOrExitsLeavesNothingBehind) {
+    expectErrors({
+        {"plug-in crashes", {"--plugin", CRASH_SEGV_PLUGIN, "@out.png"}, -1,
+         {"the analyser crashed with SIGSEGV while running plug-in 'Probe'; no unfinished file is left"}},
+        {"plug-in calls exit(0)", {"--plugin", EXIT_PLUGIN, "@out.png"}, 1,
+         {"plug-in 'Probe' ended the process (it called exit) before the analyser had finished"}},
+    });
+}
+
+// Past a file size limit the write fails and says so; nothing is left.
+TEST(AnalyzerErrors, AFileSizeLimitFailsCleanly) {
+    Scratch scratch;
+    prepare(scratch);
+    const auto before = scratch.entries();
+    RunSetup setup;
+    setup.program = FERROWIND_ANALYZE_EXE;
+    setup.fileSizeLimit = 2000;
+    const RunResult run = runRenderer(setup, {"--plugin", kKnown, scratch / "out.png"});
+    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal << "; " << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err, "ferrowind-analyze: cannot write '" + scratch / "out.png" + "': File too large\n");
+    EXPECT_EQ(scratch.entries(), before) << "files left behind";
+}
+
+// The renderer's rules for the files a run reads and writes hold here too:
+// no file the run reads is written, a link to an open descriptor is refused,
+// a write-protected output needs --force.
+TEST(AnalyzerErrors, FilesTheRunReadsAndProtectedFilesAreNotWritten) {
+    const std::string k = kKnown;
+    const auto prepareMore = [](const Scratch& scratch) {
+        prepare(scratch);
+        writeBytes(scratch / "keep.csv", {'k', 'e', 'p', 't'});
+        std::filesystem::copy_file(KNOWN_PLUGIN, scratch.path("plug.png"));
+        std::filesystem::create_symlink("/proc/self/fd/1", scratch.path("fd.csv"));
+        writeBytes(scratch / "locked.csv", {'l', 'o', 'c', 'k', 'e', 'd'});
+        chmod((scratch / "locked.csv").c_str(), 0444);
+    };
+    ferrowind::testing::expectErrors(
+        {"ferrowind-analyze", "out.png", kKeep, prepareMore, runAnalyzer},
+        {
+            {"output over the loaded preset", {"--plugin", k, "--load-preset", "@keep.csv", "@./keep.csv"}, 1,
+             {"the output '", "is the preset file '"}},
+            {"output over the plug-in", {"--plugin", "@plug.png", "@plug.png"}, 1,
+             {"the output '", "is the plug-in file '"}},
+            {"output a link to standard output", {"--plugin", k, "@fd.csv"}, 1, {"is a link to an open descriptor"}},
+            {"write-protected output", {"--plugin", k, "@locked.csv"}, 1,
+             {"is write-protected (mode 0444): --force replaces it"}},
+        });
+}
+
+// An output through a symbolic link is written to the file it names, the
+// link kept; --force replaces a write-protected output, keeping its mode.
+TEST(AnalyzerErrors, LinksAreWrittenThroughAndForceReplacesAProtectedOutput) {
+    Scratch scratch;
+    std::filesystem::create_directory(scratch.path("sub"));
+    std::filesystem::create_symlink("sub/plot.csv", scratch.path("link.csv"));
+    ASSERT_TRUE(succeeded(runAnalyzer({"--plugin", kKnown, "--quiet", scratch / "link.csv"})));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.path("link.csv")));
+    EXPECT_GT(readCsv(scratch / "sub/plot.csv").fields.size(), 100u);
+
+    writeBytes(scratch / "locked.csv", {'l', 'o', 'c', 'k', 'e', 'd'});
+    ASSERT_EQ(chmod((scratch / "locked.csv").c_str(), 0444), 0);
+    ASSERT_TRUE(succeeded(runAnalyzer({"--plugin", kKnown, "--quiet", "--force", scratch / "locked.csv"})));
+    EXPECT_GT(readCsv(scratch / "locked.csv").fields.size(), 100u);
+    struct stat info {};
+    ASSERT_EQ(stat((scratch / "locked.csv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+TEST(AnalyzerErrors, StandardOutputThatIsTheLoadedPresetIsRefused) {
+    Scratch scratch;
+    ASSERT_TRUE(succeeded(runRenderer({"--plugin", kKnown, "--save-preset", scratch / "p.fxp", "--list"})));
+    const auto before = readBytes(scratch / "p.fxp");
+    const RunResult run = runRenderer({"-c", "cd \"$2\" && \"$0\" --plugin \"$1\" --load-preset p.fxp out.csv 1<> p.fxp",
+                                       FERROWIND_ANALYZE_EXE, kKnown, scratch.path("").string()},
+                                      "/bin/sh");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "ferrowind-analyze: standard output is the preset file 'p.fxp': send it elsewhere\n");
+    EXPECT_EQ(readBytes(scratch / "p.fxp"), before);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("out.csv")));
 }
 
 TEST(AnalyzerErrors, AStopMidwayLeavesNothingBehind) {

@@ -45,12 +45,12 @@ struct Rendered {
     double harmonicDb;  // relative to the fundamental
 };
 Rendered render(const Scratch& scratch, const std::vector<std::string>& settings, double frequency, double level,
-                int harmonic = 3) {
+                int harmonic = 3, int seconds = 1) {
     const double amplitude = std::pow(10.0, level / 20.0);
     Audio in;
     in.sampleRate = kRate;
     in.samples.assign(1, {});
-    for (int i = 0; i < kRate; ++i)
+    for (int i = 0; i < seconds * kRate; ++i)
         in.samples[0].push_back(static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * i / kRate + 0.3)));
     writeAudio(scratch / "tone.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     std::vector<std::string> args = {"--plugin", kFerrowind, "--quiet"};
@@ -58,9 +58,10 @@ Rendered render(const Scratch& scratch, const std::vector<std::string>& settings
     args.insert(args.end(), {scratch / "tone.wav", scratch / "out.wav"});
     EXPECT_TRUE(succeeded(runRenderer(args)));
     const Audio out = readAudio(scratch / "out.wav");
-    const double fundamental = amplitudeAt(out.samples[0], frequency, kRate / 2, kRate / 2);
-    const double input = amplitudeAt(in.samples[0], frequency, kRate / 2, kRate / 2);
-    const double upper = amplitudeAt(out.samples[0], harmonic * frequency, kRate / 2, kRate / 2);
+    const std::size_t from = in.samples[0].size() - kRate / 2;
+    const double fundamental = amplitudeAt(out.samples[0], frequency, from, kRate / 2);
+    const double input = amplitudeAt(in.samples[0], frequency, from, kRate / 2);
+    const double upper = amplitudeAt(out.samples[0], harmonic * frequency, from, kRate / 2);
     return {dB(fundamental / input), dB(upper / fundamental)};
 }
 
@@ -86,6 +87,29 @@ TEST(FerrowindAnalysis, ResponseReadsTheLevelsOfARender) {
             }
         }
     }
+}
+
+// At a deep notch the tones before it leave resonances ringing for seconds,
+// far above the notch's own output: each tone is measured until it has
+// settled and reads what six seconds of a sine through the renderer give.
+TEST(FerrowindAnalysis, ResponseAtANotchReadsLongSineRenders) {
+    Scratch scratch;
+    const std::vector<std::string> settings = {"--set", "Rarely=1"};
+    ASSERT_TRUE(succeeded(
+        runAnalyzer({"--plugin", kFerrowind, "--quiet", "--set", "Rarely=1", "--level", "-40", scratch / "notch.csv"})));
+    const Csv csv = readCsv(scratch / "notch.csv");
+    const auto f = csv.values("frequency_hz");
+    const auto gain = csv.values("gain_db_at_-40_dbfs");
+    const auto settled = csv.values("settled");
+    int tones = 0;
+    for (std::size_t row = 0; row < f.size(); ++row) {
+        if (f[row] < 85.0 || f[row] > 112.0) continue;
+        SCOPED_TRACE(std::to_string(f[row]) + " Hz");
+        ++tones;
+        EXPECT_EQ(settled[row], 1.0);
+        EXPECT_NEAR(gain[row], render(scratch, settings, f[row], -40.0, 3, 6).gainDb, 0.5);
+    }
+    EXPECT_GE(tones, 8);
 }
 
 TEST(FerrowindAnalysis, HarmonicsReadTheThirdHarmonicOfARender) {

@@ -13,7 +13,10 @@
 //
 // All three start at their neutral value (Gain 0.5, Corner 0, Cubic 0).
 // The variant built with KNOWN_NOISE adds, last, white noise uniform in
-// +-0.002 (about -59 dBFS) from a fixed generator: a plug-in that never settles.
+// +-0.002 (about -59 dBFS) from a fixed generator: a plug-in whose windows
+// agree only within its noise. The variant built with KNOWN_DRIFT raises its
+// gain by a millionth of itself every sample, without end: one that never
+// settles.
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -38,6 +41,7 @@ struct Known {
     float values[kParameters] = {0.5f, 0.0f, 0.0f};
     float chunk[kParameters] = {};
     double sampleRate = 44100.0;
+    double drift = 1.0;
     Filter filters[2];
     std::uint32_t noise = 12345;
 };
@@ -126,6 +130,10 @@ void process(AEffect* effect, T** inputs, T** outputs, VstInt32 frames) {
 #ifdef KNOWN_NOISE
             k.noise = k.noise * 1664525u + 1013904223u;
             y += 0.002 * (static_cast<double>(k.noise) / 2147483648.0 - 1.0);
+#endif
+#ifdef KNOWN_DRIFT
+            if (c == 0) k.drift *= 1.000001;
+            y *= k.drift;
 #endif
             outputs[c][i] = static_cast<T>(y);
         }

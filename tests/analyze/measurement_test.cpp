@@ -205,7 +205,7 @@ TEST(AnalyzerMeasures, StaticCubicGivesTheThirdHarmonicOfItsFormula) {
         args.insert(args.end(), {"--harmonics", "--set", std::string("Cubic=") + c.cubic, "--freq", c.frequency,
                                  "--level", level.str(), "--rate", std::to_string(c.rate)});
         const Csv csv = analyze(scratch, args);
-        ASSERT_EQ(csv.header, (std::vector<std::string>{"harmonic", "frequency_hz", "level_dbfs", "level_db"}));
+        ASSERT_EQ(csv.header, (std::vector<std::string>{"harmonic", "frequency_hz", "level_dbfs", "level_db", "settled"}));
         ASSERT_EQ(csv.numbers.size(), 12u);
         const Cubic cubic{c.c, std::pow(10.0, c.level / 20.0)};
         const double third = dB(cubic.third() / cubic.fundamental());
@@ -263,7 +263,7 @@ TEST(AnalyzerMeasures, HarmonicsAboveTheNyquistFrequencyHaveNoLevelAndTheirAlias
 TEST(AnalyzerMeasures, TransferOfTheCubicFollowsItsFormulaAtEveryLevel) {
     Scratch scratch;
     const Csv csv = analyze(scratch, {"--transfer", "--double", "--set", "Cubic=0.5", "--set", "Gain=0.75"});
-    ASSERT_EQ(csv.header, (std::vector<std::string>{"input_dbfs", "output_dbfs", "gain_db", "thd_db"}));
+    ASSERT_EQ(csv.header, (std::vector<std::string>{"input_dbfs", "output_dbfs", "gain_db", "thd_db", "settled"}));
     ASSERT_EQ(csv.numbers.size(), 61u);
     for (std::size_t i = 0; i < csv.numbers.size(); ++i) {
         const auto& row = csv.numbers[i];
@@ -371,6 +371,43 @@ TEST(AnalyzerMeasures, NoiseFromThePluginIsAveragedOut) {
     const auto f = csv.values("frequency_hz");
     const auto gain = csv.values(levelColumn("gain_db", -40));
     for (std::size_t i = 0; i < f.size(); ++i) EXPECT_NEAR(gain[i], dB(2.0), 0.05) << "at " << f[i] << " Hz";
+}
+
+// A plug-in that never settles (its gain drifts without end) is played up
+// to the longest time a tone gets, and each of its points is marked: in the
+// CSV's settled column, and by one warning line on standard error; a
+// plug-in that settles has every point settled and no warning.
+TEST(AnalyzerMeasures, TonesThatNeverSettleAreMarked) {
+    struct Case {
+        const char* plugin;
+        std::vector<std::string> args;
+        bool settles;
+    };
+    const Case cases[] = {
+        {DRIFTING_PLUGIN, {"--harmonics"}, false},
+        {DRIFTING_PLUGIN, {"--rate", "8000", "--level", "-20"}, false},
+        {KNOWN_PLUGIN, {"--harmonics"}, true},
+        {NOISY_PLUGIN, {"--level", "-20"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.plugin) + " " + c.args[0]);
+        Scratch scratch;
+        std::vector<std::string> args = {"--plugin", c.plugin, "--quiet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(scratch / "out.csv");
+        const RunResult run = runAnalyzer(args);
+        ASSERT_TRUE(succeeded(run));
+        const auto settled = readCsv(scratch / "out.csv").values("settled");
+        ASSERT_FALSE(settled.empty());
+        for (double s : settled) EXPECT_EQ(s, c.settles ? 1.0 : 0.0);
+        if (c.settles) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(lineCount(run.err), 1) << run.err;
+            EXPECT_TRUE(run.err.starts_with("ferrowind-analyze: warning: ")) << run.err;
+            EXPECT_NE(run.err.find("did not settle"), std::string::npos) << run.err;
+        }
+    }
 }
 
 }  // namespace

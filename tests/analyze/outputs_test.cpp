@@ -334,10 +334,10 @@ TEST(AnalyzerOutputs, CsvHasAHeaderAndOneRowPerPointForEveryMeasurement) {
         std::size_t rows;  // 0: one per response tone
     };
     const Case cases[] = {
-        {{"--level", "-10"}, {"frequency_hz", "gain_db_at_-10_dbfs", "phase_deg_at_-10_dbfs", "settled_at_-10_dbfs"}, 0},
-        {{"--harmonics"}, {"harmonic", "frequency_hz", "level_dbfs", "level_db"}, 12},
-        {{"--transfer"}, {"input_dbfs", "output_dbfs", "gain_db", "thd_db"}, 61},
-        {{"--bands", "--value", "1"}, {"frequency_hz", "Gain at 1", "Corner at 1", "Cubic at 1"}, 0},
+        {{"--level", "-10"}, {"frequency_hz", "gain_db_at_-10_dbfs", "phase_deg_at_-10_dbfs", "settled"}, 0},
+        {{"--harmonics"}, {"harmonic", "frequency_hz", "level_dbfs", "level_db", "settled"}, 12},
+        {{"--transfer"}, {"input_dbfs", "output_dbfs", "gain_db", "thd_db", "settled"}, 61},
+        {{"--bands", "--value", "1"}, {"frequency_hz", "Gain at 1", "Corner at 1", "Cubic at 1", "settled"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header[1]);

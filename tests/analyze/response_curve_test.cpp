@@ -59,7 +59,7 @@ TEST(ResponseCurve, AgreesWithTheAnalyserAtMinus160Dbfs) {
         const Csv csv = readCsv(scratch / "response.csv");
         const auto frequencies = csv.values("frequency_hz");
         const auto measured = csv.values("gain_db_at_-160_dbfs");
-        const auto settled = csv.values("settled_at_-160_dbfs");
+        const auto settled = csv.values("settled");
         ASSERT_GT(frequencies.size(), 200u);
         std::size_t compared = 0;
         const DerivedCoefficients coefficients = deriveCoefficients(values, setting.rate);

@@ -17,7 +17,10 @@
 #include <string>
 
 #include "au_host.h"
+#include "core/identity.h"
+#include "core/parameter_table.h"
 #include "loaded_bundle.h"
+#include "platform/coreaudio/property_list_reader.h"
 
 #ifndef FERROWIND_AU_LIBRARY
 #error "the build names the bundle's library"
@@ -47,6 +50,22 @@ TEST(Bundle, TheInfoPlistRegistersAnEffectAndItsEntry) {
     for (char c : maker) upper |= std::isupper(static_cast<unsigned char>(c)) != 0;
     EXPECT_TRUE(upper) << maker;
     EXPECT_EQ(std::string(FERROWIND_AU_LIBRARY), std::string(FERROWIND_AU_BUNDLE) + "/Contents/MacOS/Ferrowind");
+}
+
+// What a host shows beside the name, from cmake/FerrowindIdentity.cmake.
+TEST(Bundle, TheInfoPlistDescribesThePlugIn) {
+    std::ifstream file(std::string(FERROWIND_AU_BUNDLE) + "/Contents/Info.plist", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto plist = ReadPropertyList(text.str());
+    ASSERT_TRUE(plist.has_value());
+    const PropertyListValue* components = plist->find("AudioComponents");
+    ASSERT_TRUE(components != nullptr && components->items.size() == 1u);
+    const PropertyListValue* description = components->items[0].find("description");
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->kind, PropertyListValue::Kind::String);
+    EXPECT_EQ(description->text, identity::kDescription);
+    EXPECT_NE(description->text.find("saturating equaliser"), std::string::npos) << description->text;
 }
 
 TEST(Bundle, TheLibraryExportsOnlyFerrowindEntry) {
@@ -146,7 +165,7 @@ TEST_F(LoadedBundle, OpensByDescriptionRendersSavesAndDisposes) {
     Host host(component);
     ASSERT_EQ(host.openResult, noErr);
     EXPECT_EQ(AudioComponentInstanceGetComponent(host.unit), component);
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(host.parameter(id), 0.5f);
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(host.parameter(id), 0.5f);
     const Channels input = noiseChannels(2, 512, 7);
     ASSERT_EQ(host.connectInput(input), noErr);
     std::srand(314);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "au_host.h"
+#include "core/parameter_table.h"
 #include "effect_component.h"
 
 namespace ferrowind::testing {
@@ -141,7 +142,7 @@ TEST(Initialize, ParameterValuesSurviveResetAndReinitialize) {
     ASSERT_EQ(host.uninitialize(), noErr);
     std::srand(12);
     ASSERT_EQ(host.initialize(), noErr);
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(host.parameter(id), values[id]) << "ID " << id;
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(host.parameter(id), values[id]) << "ID " << id;
     expectFreshKernels(host, Format{}, 12, input, values);
 }
 

@@ -8,6 +8,7 @@
 
 #include "au/parameter_names.h"
 #include "au_host.h"
+#include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "effect_component.h"
 #include "support/signals.h"
@@ -22,14 +23,14 @@ protected:
 
 TEST_F(Parameters, AFreshInstanceHoldsAllTenAtOneHalf) {
     ASSERT_EQ(host.openResult, noErr);
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(bitsOf(host.parameter(id)), 0x3F000000u) << "ID " << id;
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(bitsOf(host.parameter(id)), 0x3F000000u) << "ID " << id;
 }
 
 TEST_F(Parameters, ValuesAreStoredAsGiven) {
     const float values[] = {0.0f, 1.0f, 0.123456789f, -0.0f, 1.5f, -2.0f, std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::quiet_NaN(), 1e-40f, 0.99999994f};
-    for (AudioUnitParameterID id = 0; id < 10; ++id) ASSERT_EQ(host.setParameter(id, values[id]), noErr);
-    for (AudioUnitParameterID id = 0; id < 10; ++id)
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) ASSERT_EQ(host.setParameter(id, values[id]), noErr);
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id)
         EXPECT_EQ(bitsOf(host.parameter(id)), bitsOf(values[id])) << "ID " << id << ": no clamping, no rounding";
 }
 
@@ -54,7 +55,7 @@ TEST_F(Parameters, AddressesOutsideTheTableAreRefused) {
         EXPECT_EQ(v, -3.0f) << "a refused get writes nothing";
         EXPECT_EQ(AudioUnitSetParameter(host.unit, c.id, c.scope, c.element, 0.9f, 0), c.result) << "set ID " << c.id;
     }
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(host.parameter(id), 0.5f);
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(host.parameter(id), 0.5f);
     EXPECT_EQ(AudioUnitGetParameter(host.unit, 0, kAudioUnitScope_Global, 0, nullptr), kAudio_ParamError);
 }
 
@@ -71,7 +72,7 @@ TEST_F(Parameters, TheListHoldsIDsZeroToNineInTheGlobalScopeOnly) {
     ASSERT_EQ(AudioUnitGetProperty(host.unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size),
               noErr);
     ASSERT_EQ(size, 40u);
-    for (UInt32 i = 0; i < 10; ++i) EXPECT_EQ(ids[i], i);
+    for (UInt32 i = 0; i < UInt32(ferrowind::kParameterCount); ++i) EXPECT_EQ(ids[i], i);
     for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
         size = 99;
         EXPECT_EQ(AudioUnitGetPropertyInfo(host.unit, kAudioUnitProperty_ParameterList, scope, 0, &size, nullptr), noErr);
@@ -95,7 +96,7 @@ InfoResult parameterInfo(Host& host, AudioUnitScope scope, AudioUnitParameterID 
 }
 
 TEST_F(Parameters, InfoGivesNameRangeDefaultAndFlags) {
-    for (AudioUnitParameterID id = 0; id < 10; ++id) {
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) {
         const InfoResult r = parameterInfo(host, kAudioUnitScope_Global, id);
         ASSERT_EQ(r.result, noErr) << "ID " << id;
         EXPECT_STREQ(r.info.name, kParameterNames[id]) << "ID " << id;
@@ -120,6 +121,38 @@ TEST_F(Parameters, InfoGivesNameRangeDefaultAndFlags) {
     EXPECT_STREQ(parameterInfo(host, kAudioUnitScope_Global, 5).info.name, "Crtical");
     EXPECT_STREQ(parameterInfo(host, kAudioUnitScope_Global, 6).info.name, "H Meat");
     EXPECT_STREQ(parameterInfo(host, kAudioUnitScope_Global, 7).info.name, "L Meat");
+}
+
+// Every parameter in the list is its row of the parameter table, whatever
+// rows it has: the name, the unit, the range and the default.
+// AudioUnitParameterInfo has no field for the row's description.
+TEST_F(Parameters, InfosAreTheTablesRows) {
+    AudioUnitParameterID ids[64] = {};
+    UInt32 size = sizeof ids;
+    ASSERT_EQ(AudioUnitGetProperty(host.unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size),
+              noErr);
+    ASSERT_EQ(size, sizeof(AudioUnitParameterID) * UInt32(parameterCountIn(kAudioUnit)));
+    for (UInt32 i = 0; i < size / sizeof(AudioUnitParameterID); ++i) {
+        const int row = parameterRowIn(kAudioUnit, i);
+        ASSERT_GE(row, 0);
+        const ParameterDefinition& p = kParameterTable[row];
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(ids[i], p.id);
+        const InfoResult r = parameterInfo(host, kAudioUnitScope_Global, ids[i]);
+        ASSERT_EQ(r.result, noErr);
+        EXPECT_STREQ(r.info.name, p.name);
+        char cfText[52] = {};
+        ASSERT_TRUE(CFStringGetCString(r.info.cfNameString, cfText, sizeof cfText, kCFStringEncodingUTF8));
+        EXPECT_STREQ(cfText, p.name);
+        const AudioUnitParameterUnit unit = p.unit == ParameterUnit::decibels ? kAudioUnitParameterUnit_Decibels
+                                            : p.unit == ParameterUnit::percent ? kAudioUnitParameterUnit_Percent
+                                                                               : kAudioUnitParameterUnit_Generic;
+        EXPECT_EQ(r.info.unit, unit);
+        EXPECT_EQ(bitsOf(r.info.minValue), bitsOf(p.minimum));
+        EXPECT_EQ(bitsOf(r.info.maxValue), bitsOf(p.maximum));
+        EXPECT_EQ(bitsOf(r.info.defaultValue), bitsOf(p.defaultValue));
+        EXPECT_EQ(bitsOf(host.parameter(ids[i])), bitsOf(p.defaultValue)) << "a fresh instance holds the default";
+    }
 }
 
 TEST_F(Parameters, InfoRefusalsStillSetTheTwoFlags) {

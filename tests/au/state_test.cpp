@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "au_host.h"
+#include "core/parameter_table.h"
 #include "effect_component.h"
 #include "support/signals.h"
 
@@ -82,7 +83,7 @@ TEST(State, ASavedStateHoldsTheCodesAndANinetyTwoByteBlock) {
     EXPECT_EQ(wordAt(data, 0), 0u) << "scope: global";
     EXPECT_EQ(wordAt(data, 4), 0u) << "element 0";
     EXPECT_EQ(wordAt(data, 8), 10u) << "ten parameters";
-    for (UInt32 i = 0; i < 10; ++i) {
+    for (UInt32 i = 0; i < UInt32(ferrowind::kParameterCount); ++i) {
         EXPECT_EQ(wordAt(data, 12 + 8 * i), i) << "ID of pair " << i;
         EXPECT_EQ(wordAt(data, 16 + 8 * i), 0x3F000000u) << "0.5 as big-endian bits, pair " << i;
     }
@@ -99,7 +100,7 @@ TEST(State, ChangedValuesAndNamesTravelToAnotherInstance) {
     ASSERT_EQ(from.setProperty(kAudioUnitProperty_ElementName, kAudioUnitScope_Output, 0, CFSTR("Main out")), noErr);
     CFDictionaryRef state = saveState(from);
     const std::vector<UInt8> data = dataAt(state);
-    for (UInt32 i = 0; i < 10; ++i) EXPECT_EQ(wordAt(data, 16 + 8 * i), bitsOf(values[i])) << "pair " << i;
+    for (UInt32 i = 0; i < UInt32(ferrowind::kParameterCount); ++i) EXPECT_EQ(wordAt(data, 16 + 8 * i), bitsOf(values[i])) << "pair " << i;
     const auto* names = static_cast<CFDictionaryRef>(CFDictionaryGetValue(state, CFSTR("element-name")));
     ASSERT_NE(names, nullptr);
     const auto* output = static_cast<CFDictionaryRef>(CFDictionaryGetValue(names, CFSTR("2")));
@@ -113,7 +114,7 @@ TEST(State, ChangedValuesAndNamesTravelToAnotherInstance) {
     ASSERT_EQ(to.initialize(), noErr);
     ASSERT_EQ(restoreState(to, state), noErr);
     CFRelease(state);
-    for (AudioUnitParameterID id = 0; id < 10; ++id) EXPECT_EQ(bitsOf(to.parameter(id)), bitsOf(values[id]));
+    for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) EXPECT_EQ(bitsOf(to.parameter(id)), bitsOf(values[id]));
     EXPECT_EQ(presetName(to), "Bright \xE2\x80\x94 tape");
     CFStringRef restoredName = nullptr;
     ASSERT_EQ(to.getProperty(kAudioUnitProperty_ElementName, kAudioUnitScope_Output, 0, restoredName), noErr);
@@ -273,7 +274,7 @@ TEST(State, AStateThatIsNotWholeOrNotThisUnitsIsRefusedAndChangesNothing) {
         e.edit(state, savedData);
         EXPECT_EQ(restoreState(target, state), kAudioUnitErr_InvalidPropertyValue) << e.what;
         CFRelease(state);
-        for (AudioUnitParameterID id = 0; id < 10; ++id)
+        for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id)
             ASSERT_EQ(bitsOf(target.parameter(id)), 0x3F000000u) << e.what << ": parameter " << id << " changed";
         ASSERT_EQ(presetName(target), "Untitled") << e.what << ": the preset name changed";
         CFStringRef name = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "clap_test_host.h"
+#include "core/parameter_table.h"
 #include "support/heap_counter.h"
 #include "support/signals.h"
 
@@ -60,13 +61,13 @@ TEST_F(ClapAllocation, AudioThreadTakesNothing) {
 // Neither do the parameter queries and the state, which hosts call often.
 TEST_F(ClapAllocation, ParametersAndStateTakeNothing) {
     ClapInstance plugin;
-    MemoryStream stream;
+    ClapMemoryStream stream;
     stream.bytes.reserve(64);
     clap_param_info info;
     char text[CLAP_NAME_SIZE];
     double value = 0.0;
     HeapWindow window;
-    for (clap_id id = 0; id < 10; ++id) {
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
         plugin.params->get_info(plugin.plugin, id, &info);
         plugin.params->get_value(plugin.plugin, id, &value);
         plugin.params->value_to_text(plugin.plugin, id, 0.7, text, sizeof text);

@@ -1,4 +1,4 @@
-# cmake -DSCANNER=... -DMODULE=... -DWORK_DIR=... -P check_qtractor_scan.cmake
+# cmake -DSCANNER=... -DMODULE=... -DFLAGS=GUI,EXT,RT -DWORK_DIR=... -P check_qtractor_scan.cmake
 # Qtractor's plug-in scanner reads the module as Qtractor does.
 # The scanner Qtractor runs for every plug-in file: one request line
 # "CLAP:<absolute path>" on standard input, one reply line per plug-in on
@@ -29,7 +29,7 @@ if(out MATCHES "\n" OR NOT count EQUAL 9)
 endif()
 set(failed "")
 set(index 0)
-foreach(expected CLAP Ferrowind 2:2 0:0 10:0 EXT,RT ${module} 0)
+foreach(expected CLAP Ferrowind 2:2 0:0 10:0 ${FLAGS} ${module} 0)
   list(GET fields ${index} got)
   if(NOT got STREQUAL expected)
     string(APPEND failed "  field ${index}: expected \"${expected}\", got \"${got}\"\n")

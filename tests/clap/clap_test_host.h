@@ -166,8 +166,10 @@ inline const EventList& noEvents() {
 
 // A host's byte stream over memory, in both directions. It moves at most
 // perCall bytes a call, fails with -1 once failAt bytes have moved, and can
-// claim to move more than it was asked (a broken host).
-struct MemoryStream {
+// claim to move more than it was asked (a broken host). Named for CLAP: the
+// VST 3 test host has a MemoryStream of its own, and some test programs link
+// both.
+struct ClapMemoryStream {
     std::vector<unsigned char> bytes;
     std::size_t position = 0;
     std::size_t perCall = std::numeric_limits<std::size_t>::max();
@@ -175,11 +177,11 @@ struct MemoryStream {
     bool overclaim = false;
     int calls = 0;
 
-    MemoryStream() = default;
-    explicit MemoryStream(std::vector<unsigned char> content) : bytes(std::move(content)) {}
+    ClapMemoryStream() = default;
+    explicit ClapMemoryStream(std::vector<unsigned char> content) : bytes(std::move(content)) {}
 
-    clap_istream input() { return {this, &MemoryStream::read}; }
-    clap_ostream output() { return {this, &MemoryStream::write}; }
+    clap_istream input() { return {this, &ClapMemoryStream::read}; }
+    clap_ostream output() { return {this, &ClapMemoryStream::write}; }
 
 private:
     std::size_t allowed(std::uint64_t size) {
@@ -187,7 +189,7 @@ private:
         return static_cast<std::size_t>(std::min<std::uint64_t>(size, perCall));
     }
     static std::int64_t CLAP_ABI read(const clap_istream* stream, void* buffer, std::uint64_t size) {
-        auto& s = *static_cast<MemoryStream*>(stream->ctx);
+        auto& s = *static_cast<ClapMemoryStream*>(stream->ctx);
         if (s.position >= s.failAt) return -1;
         const std::size_t n = std::min({s.allowed(size), s.bytes.size() - s.position, s.failAt - s.position});
         if (n > 0) std::memcpy(buffer, s.bytes.data() + s.position, n);  // an empty vector's data may be null
@@ -195,7 +197,7 @@ private:
         return s.overclaim && n > 0 ? static_cast<std::int64_t>(size) + 1 : static_cast<std::int64_t>(n);
     }
     static std::int64_t CLAP_ABI write(const clap_ostream* stream, const void* buffer, std::uint64_t size) {
-        auto& s = *static_cast<MemoryStream*>(stream->ctx);
+        auto& s = *static_cast<ClapMemoryStream*>(stream->ctx);
         if (s.position >= s.failAt) return -1;
         const std::size_t n = std::min(s.allowed(size), s.failAt - s.position);
         const auto* p = static_cast<const unsigned char*>(buffer);
@@ -293,12 +295,12 @@ public:
         flush(events);
     }
     std::vector<unsigned char> save() {
-        MemoryStream stream;
+        ClapMemoryStream stream;
         const clap_ostream out = stream.output();
         return state->save(plugin, &out) ? stream.bytes : std::vector<unsigned char>{};
     }
     bool load(std::vector<unsigned char> bytes) {
-        MemoryStream stream(std::move(bytes));
+        ClapMemoryStream stream(std::move(bytes));
         const clap_istream in = stream.input();
         return state->load(plugin, &in);
     }

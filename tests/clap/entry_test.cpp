@@ -3,12 +3,14 @@
 // extensions and its life cycle.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
 
 #include "clap_test_host.h"
+#include "core/identity.h"
 #include "core/version.h"
 #include "support/signals.h"
 
@@ -78,7 +80,27 @@ TEST(ClapFactory, DescribesOnePlugin) {
     EXPECT_STREQ(d->vendor, "mossbridge");
     EXPECT_STREQ(d->version, kVersionString);
     // The optional texts are empty rather than null.
-    for (const char* text : {d->url, d->manual_url, d->support_url, d->description}) EXPECT_NE(text, nullptr);
+    for (const char* text : {d->url, d->manual_url, d->support_url, d->description}) ASSERT_NE(text, nullptr);
+    // What cmake/FerrowindIdentity.cmake gives: the description, and no home
+    // or support page, none being published.
+    EXPECT_STREQ(d->description, identity::kDescription);
+    EXPECT_NE(std::string(d->description).find("saturating equaliser"), std::string::npos) << d->description;
+    EXPECT_STREQ(d->url, identity::kUrl);
+    EXPECT_STREQ(d->support_url, identity::kSupportUrl);
+    // The manual is a file the Debian package installs (packaging/contents.txt
+    // lists what it must hold), or nothing.
+    const std::string manual = d->manual_url;
+    EXPECT_EQ(manual, identity::kManualUrl);
+    if (!manual.empty()) {
+        const std::string prefix = "file:///usr/";
+        ASSERT_EQ(manual.rfind(prefix, 0), 0u) << manual;
+        std::ifstream contents(FERROWIND_SOURCE_DIR "/packaging/contents.txt");
+        ASSERT_TRUE(contents) << "packaging/contents.txt";
+        bool listed = false;
+        for (std::string line; std::getline(contents, line);)
+            listed |= line.rfind("linux ", 0) == 0 && line.substr(line.find_first_not_of(' ', 5)) == manual.substr(prefix.size());
+        EXPECT_TRUE(listed) << manual << " is not a file the package holds";
+    }
 
     ASSERT_NE(d->features, nullptr);
     std::vector<std::string> features;
@@ -145,7 +167,7 @@ TEST(ClapPlugin, ExtensionsByIdentifier) {
         const std::string copy = id;
         EXPECT_NE(p->get_extension(p, copy.c_str()), nullptr) << id;
     }
-    for (const char* id : {"clap.gui", "clap.note-ports", "clap.render", "clap.state-context/2",
+    for (const char* id : {"clap.note-ports", "clap.render", "clap.state-context/2",
                            "clap.audio-ports-config", "clap.thread-pool", "clap.params/2", "clap.param", "", "x"})
         EXPECT_EQ(p->get_extension(p, id), nullptr) << id;
     EXPECT_EQ(p->get_extension(p, nullptr), nullptr);

@@ -1,14 +1,16 @@
 // The params extension: the ten parameters' infos, their values, the texts
-// in the VST plug-in's digits and the reverse, and flush.
+// rounded to the digits shown and the reverse, and flush.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 
 #include "clap_test_host.h"
+#include "core/parameter_table.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -27,7 +29,7 @@ TEST(ClapParameters, TenInTheVstOrder) {
     const clap_plugin* p = plugin.plugin;
     ASSERT_EQ(plugin.params->count(p), 10u);
     const char* names[] = {"Hell", "Fizz", "Pick", "Satan", "Danger", "Crtical", "H Meat", "L Meat", "Swing", "Rarely"};
-    for (std::uint32_t i = 0; i < 10; ++i) {
+    for (std::uint32_t i = 0; i < std::uint32_t(ferrowind::kParameterCount); ++i) {
         SCOPED_TRACE(::testing::Message() << "parameter " << i);
         clap_param_info info;
         std::memset(&info, 0x5A, sizeof info);
@@ -54,6 +56,39 @@ TEST(ClapParameters, TenInTheVstOrder) {
     EXPECT_FALSE(plugin.params->get_value(p, 0, nullptr));
 }
 
+// Every parameter the plug-in lists is its row of the parameter table,
+// whatever rows it has: name, range, default and flags. clap_param_info has
+// no field for the row's description or unit.
+TEST(ClapParameters, InfosAreTheTablesRows) {
+    ClapInstance plugin;
+    const clap_plugin* p = plugin.plugin;
+    ASSERT_EQ(plugin.params->count(p), std::uint32_t(parameterCountIn(kClap)));
+    for (std::uint32_t i = 0; i < std::uint32_t(parameterCountIn(kClap)); ++i) {
+        const ParameterDefinition& row = kParameterTable[parameterRowIn(kClap, i)];
+        SCOPED_TRACE(row.name);
+        clap_param_info info;
+        std::memset(&info, 0x5A, sizeof info);
+        ASSERT_TRUE(plugin.params->get_info(p, i, &info));
+        EXPECT_EQ(info.id, row.id);
+        EXPECT_STREQ(info.name, row.name);
+        EXPECT_EQ(info.min_value, row.minimum);
+        EXPECT_EQ(info.max_value, row.maximum);
+        EXPECT_EQ(info.default_value, row.defaultValue);
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, (row.flags & kAutomatable) != 0);
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, (row.flags & kStepped) != 0);
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, (row.flags & kBypass) != 0);
+        double value = -1.0;
+        ASSERT_TRUE(plugin.params->get_value(p, info.id, &value));
+        EXPECT_EQ(value, row.defaultValue);
+        // The default's text stands for the default.
+        char shown[CLAP_NAME_SIZE];
+        ASSERT_TRUE(plugin.params->value_to_text(p, info.id, row.defaultValue, shown, sizeof shown));
+        double back = -1.0;
+        ASSERT_TRUE(plugin.params->text_to_value(p, info.id, shown, &back)) << shown;
+        EXPECT_EQ(back, row.defaultValue) << shown;
+    }
+}
+
 // Values are stored as 32-bit floats, as the VST plug-in stores them, and
 // read back as those floats widened.
 TEST(ClapParameters, ValuesAreTheStoredFloats) {
@@ -71,27 +106,26 @@ TEST(ClapParameters, ValuesAreTheStoredFloats) {
     }
 }
 
-// The display text is the VST library's, for every value a host may hold.
-TEST(ClapParameters, TextsAreTheVstDisplay) {
+// The display text is the stored float rounded to six decimals, for every
+// value a host may hold; C's printf, which rounds exactly, is the measure.
+TEST(ClapParameters, TextsAreRoundedToTheDigitsShown) {
     struct Case {
         double value;
         const char* text;
     };
-    const Case cases[] = {{0.0, "0.000000"}, {0.25, "0.250000"}, {0.5, "0.500000"}, {0.7, "0.699999"},
-                          {1.0, "1.000000"}, {1.5, "1.000000"},  {-0.3, "0.000000"}, {-0.0, "0.000000"},
-                          {std::numeric_limits<double>::quiet_NaN(), "0.000000"}};
+    const Case cases[] = {{0.0, "0.000000"}, {0.25, "0.250000"}, {0.5, "0.500000"}, {0.7, "0.700000"},
+                          {0.59, "0.590000"}, {1.0, "1.000000"}, {0.9999997, "1.000000"}, {1.5, "1.000000"},
+                          {-0.3, "0.000000"}, {-0.0, "0.000000"}, {std::numeric_limits<double>::quiet_NaN(), "0.000000"}};
     ClapInstance plugin;
     for (const Case& c : cases) EXPECT_EQ(textOf(plugin, 2, c.value), c.text) << "value " << c.value;
 
-    Instance vst;
     std::mt19937 rng(8);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    char display[16];
+    char expected[32];
     for (int i = 0; i < 2000; ++i) {
         const float v = i < 2 ? float(i) : unit(rng);
-        vst.set(i % 10, v);
-        vst.dispatch(effGetParamDisplay, i % 10, 0, display);
-        ASSERT_EQ(textOf(plugin, static_cast<clap_id>(i % 10), v), display) << "value " << v;
+        std::snprintf(expected, sizeof expected, "%.6f", double(v));
+        ASSERT_EQ(textOf(plugin, static_cast<clap_id>(i % 10), v), expected) << "value bits " << hexBits(v);
     }
 }
 
@@ -144,8 +178,8 @@ TEST(ClapParameters, TextToValue) {
 }
 
 // Every text the display can show reads back as a value that shows the same
-// text: the display cuts its digits, so the nearest float to a text would
-// show one digit less about half the time.
+// text: floats lie closer than half a sixth decimal, so the float nearest a
+// text rounds back to it.
 TEST(ClapParameters, EveryDisplayedTextReadsBackToItself) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
@@ -159,12 +193,34 @@ TEST(ClapParameters, EveryDisplayedTextReadsBackToItself) {
     }
 }
 
+// Over values spread across all the floats from 0 to 1, every text shown
+// reads back to a value that shows the same text and reads back to itself.
+TEST(ClapParameters, EveryTextShownReadsBackToItsValue) {
+    ClapInstance plugin;
+    const clap_plugin* p = plugin.plugin;
+    // Every 1021st float (a prime stride, so the low bits vary), and 1 itself.
+    for (std::uint32_t bits = 0; bits <= 0x3F800000u + 1020; bits += 1021) {
+        const std::uint32_t b = bits < 0x3F800000u ? bits : 0x3F800000u;
+        float v;
+        std::memcpy(&v, &b, 4);
+        char text[CLAP_NAME_SIZE], again[CLAP_NAME_SIZE];
+        ASSERT_TRUE(plugin.params->value_to_text(p, 7, v, text, sizeof text));
+        double back = -1.0, backAgain = -2.0;
+        ASSERT_TRUE(plugin.params->text_to_value(p, 7, text, &back)) << text;
+        ASSERT_LE(std::fabs(back - double(v)), 5e-7 + 6e-8) << text << " for value bits " << hexBits(v);
+        ASSERT_TRUE(plugin.params->value_to_text(p, 7, back, again, sizeof again));
+        ASSERT_STREQ(again, text) << "value bits " << hexBits(v) << " read back as " << back;
+        ASSERT_TRUE(plugin.params->text_to_value(p, 7, again, &backAgain));
+        ASSERT_EQ(bitsOf(backAgain), bitsOf(back)) << text;
+    }
+}
+
 // What a validator checks of the conversions: for evenly spaced values,
 // value -> text -> value -> text gives the same text, and the next value the same value.
 TEST(ClapParameters, ConversionChainIsStable) {
     ClapInstance plugin;
     const clap_plugin* p = plugin.plugin;
-    for (clap_id id = 0; id < 10; ++id) {
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
         for (int step = 0; step < 100; ++step) {
             const double v = step / 99.0;
             char first[CLAP_NAME_SIZE], second[CLAP_NAME_SIZE];
@@ -196,7 +252,7 @@ TEST(ClapParameters, FlushOutsideProcessing) {
         std::mt19937 rng(9);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         double sent[10];
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             sent[id] = unit(rng);
             events.parameter(1000 * id, id, sent[id]);  // times mean nothing to flush
         }
@@ -210,11 +266,11 @@ TEST(ClapParameters, FlushOutsideProcessing) {
         flushed.flush(events);
 
         EventList atZero;
-        for (clap_id id = 0; id < 10; ++id) atZero.parameter(0, id, sent[id]);
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) atZero.parameter(0, id, sent[id]);
         float l[8] = {}, r[8] = {};
         float* io[2] = {l, r};
         ASSERT_EQ(processed.process(io, io, 8, atZero), CLAP_PROCESS_CONTINUE);
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             EXPECT_EQ(bitsOf(flushed.value(id)), bitsOf(double(float(sent[id])))) << "parameter " << id;
             EXPECT_EQ(bitsOf(flushed.value(id)), bitsOf(processed.value(id))) << "parameter " << id;
         }

@@ -14,6 +14,7 @@
 
 #include "clap_test_host.h"
 #include "core/channel.h"
+#include "core/parameter_table.h"
 #include "core/signal_core.h"
 #include "support/core_oracle.h"
 #include "support/vst_test_host.h"
@@ -72,7 +73,7 @@ TEST(ClapProcessing, BlocksWithoutEventsEqualTheVstLibrary) {
     unsigned seed = kSeed;
     for (float rate : rates) {
         Twins twins(seed++);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) {
             twins.vst->set(i, values[i]);
             twins.clap->set(static_cast<clap_id>(i), values[i]);
         }
@@ -218,7 +219,7 @@ void checkSplit(const SplitCase& c, unsigned seed) {
     if (position < kFrames) vstProcessRange(*twins.vst, in, expected, position, kFrames);
     ASSERT_EQ(firstDifference(expected, got), "");
 
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         EXPECT_EQ(bitsOf(static_cast<float>(twins.clap->value(static_cast<clap_id>(i)))), bitsOf(twins.vst->get(i)))
             << "parameter " << i << " after the block";
     const auto next = StereoBuffer<T>::noise(200, seed + 1);

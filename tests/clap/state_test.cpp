@@ -8,8 +8,10 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "clap_test_host.h"
+#include "core/parameters.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -32,7 +34,7 @@ Bytes vstChunk(Instance& vst) {
 
 std::string valuesText(ClapInstance& plugin) {
     std::string text;
-    for (clap_id id = 0; id < 10; ++id) text += std::to_string(plugin.value(id)) + (id < 9 ? " " : "");
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) text += std::to_string(plugin.value(id)) + (id < 9 ? " " : "");
     return text;
 }
 
@@ -49,7 +51,7 @@ TEST(ClapState, IsTheVstChunk) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int round = 0; round < 20; ++round) {
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) {
             const float v = round == 0 ? float(i % 2) : unit(rng);
             vst.set(i, v);
             plugin.set(static_cast<clap_id>(i), v);
@@ -70,15 +72,15 @@ TEST(ClapState, MeansTheSameInTheVstPlugin) {
     Instance vst;
     Bytes copy = chunk;
     vst.dispatch(effSetChunk, 0, 40, copy.data());
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         EXPECT_EQ(bitsOf(float(plugin.value(static_cast<clap_id>(i)))), bitsOf(vst.get(i))) << "parameter " << i;
     EXPECT_EQ(plugin.save(), vstChunk(vst));
 
     Instance source;
-    for (int i = 0; i < 10; ++i) source.set(i, 0.05f * float(i + 1));
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) source.set(i, 0.05f * float(i + 1));
     ClapInstance restored;
     ASSERT_TRUE(restored.load(vstChunk(source)));
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         EXPECT_EQ(bitsOf(float(restored.value(static_cast<clap_id>(i)))), bitsOf(source.get(i))) << "parameter " << i;
 }
 
@@ -88,14 +90,14 @@ TEST(ClapState, MeansTheSameInTheVstPlugin) {
 TEST(ClapState, RoundTripRestoresValuesOnly) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < ferrowind::kParameterCount; ++round) {
         std::srand(500u + unsigned(round));
         ClapInstance plugin;
         std::srand(500u + unsigned(round));
         ClapInstance twin;
         ASSERT_TRUE(plugin.activate(44100));
         ASSERT_TRUE(twin.activate(44100));
-        for (clap_id id = 0; id < 10; ++id) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
             const double v = unit(rng);
             plugin.set(id, v);
             twin.set(id, v);
@@ -107,7 +109,7 @@ TEST(ClapState, RoundTripRestoresValuesOnly) {
         }
         const Bytes saved = plugin.save();
         ASSERT_EQ(saved.size(), 40u);
-        for (clap_id id = 0; id < 10; ++id) plugin.set(id, unit(rng));
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) plugin.set(id, unit(rng));
         ASSERT_TRUE(plugin.load(saved));
         EXPECT_EQ(valuesText(plugin), valuesText(twin)) << "round " << round;
         EXPECT_EQ(plugin.save(), saved) << "round " << round;
@@ -123,22 +125,60 @@ TEST(ClapState, RoundTripRestoresValuesOnly) {
 // Streams that move a few bytes a call, as some hosts' do.
 TEST(ClapState, StreamsThatCutTheBytes) {
     ClapInstance plugin;
-    for (clap_id id = 0; id < 10; ++id) plugin.set(id, 0.1 * id);
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) plugin.set(id, 0.1 * id);
     const Bytes expected = plugin.save();
     for (std::size_t perCall : {1u, 3u, 17u, 23u, 39u, 40u, 41u}) {
         SCOPED_TRACE(::testing::Message() << perCall << " bytes a call");
-        MemoryStream out;
+        ClapMemoryStream out;
         out.perCall = perCall;
         const clap_ostream os = out.output();
         ASSERT_TRUE(plugin.state->save(plugin.plugin, &os));
         EXPECT_EQ(out.bytes, expected);
 
         ClapInstance restored;
-        MemoryStream in(expected);
+        ClapMemoryStream in(expected);
         in.perCall = perCall;
         const clap_istream is = in.input();
         ASSERT_TRUE(restored.state->load(restored.plugin, &is));
         EXPECT_EQ(valuesText(restored), valuesText(plugin));
+    }
+}
+
+// The band values and the head of an extension that claims `count` pairs but
+// carries `pairs` of them.
+Bytes extended(const Bytes& band, std::uint32_t count, std::uint32_t pairs) {
+    Bytes bytes = band;
+    bytes.insert(bytes.end(), {'F', 'w', 'x', 1});
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(count >> (8 * b)));
+    bytes.resize(bytes.size() + 8 * pairs, 0);
+    return bytes;
+}
+
+// Bytes after the band values that are not this plug-in's are left unread or
+// ignored, as a VST 2.4 chunk's are: the state loads, and the stream is read
+// no further than the band values and an extension's head.
+TEST(ClapState, BytesAfterTheStateAreIgnored) {
+    std::mt19937 rng(17);
+    Bytes random(1 << 20);
+    for (auto& b : random) b = static_cast<unsigned char>(rng());
+    random[40] = 'x';  // not the extension's tag
+    for (const auto& [name, size, perCall] : {std::tuple<const char*, std::size_t, std::size_t>{"41 bytes", 41, 0},
+                                              {"80 bytes in pieces", 80, 17},
+                                              {"1 MiB of noise", random.size(), 0},
+                                              {"1 MiB of noise in pieces", random.size(), 23}}) {
+        SCOPED_TRACE(name);
+        ClapInstance plugin;
+        ClapMemoryStream stream(Bytes(random.begin(), random.begin() + std::ptrdiff_t(size)));
+        if (perCall != 0) stream.perCall = perCall;
+        const clap_istream is = stream.input();
+        ASSERT_TRUE(plugin.state->load(plugin.plugin, &is));
+        EXPECT_LE(stream.position, 48u) << "read further than the band values and an extension's head";
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
+            float stored;
+            std::memcpy(&stored, random.data() + 4 * id, 4);
+            EXPECT_EQ(bitsOf(float(plugin.value(id))), bitsOf(ferrowind::limitParameter(stored))) << "parameter " << id;
+        }
+        EXPECT_EQ(plugin.save().size(), 40u) << "saved as the band values alone";
     }
 }
 
@@ -149,6 +189,8 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
     Bytes random(1 << 20);
     for (auto& b : random) b = static_cast<unsigned char>(rng());
     const Bytes good(random.begin(), random.begin() + 40);
+    Bytes tagOnly = extended(good, 0, 0);
+    tagOnly.resize(44);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -161,13 +203,12 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
         {"one byte", Bytes(1, 0), never, never, false},
         {"39 bytes", Bytes(good.begin(), good.end() - 1), never, never, false},
         {"39 bytes in pieces", Bytes(good.begin(), good.end() - 1), 7, never, false},
-        {"41 bytes", Bytes(random.begin(), random.begin() + 41), never, never, false},
-        {"80 bytes in pieces", Bytes(random.begin(), random.begin() + 80), 17, never, false},
-        {"1 MiB of noise", random, never, never, false},
-        {"1 MiB of noise in pieces", random, 23, never, false},
         {"a read error at once", good, never, 0, false},
         {"a read error halfway", good, 8, 20, false},
         {"a read error after the 40 bytes", good, never, 40, false},
+        {"an extension cut short", extended(good, 3, 2), never, never, false},
+        {"an extension cut short in pieces", extended(good, 2, 1), 5, never, false},
+        {"an extension's tag without its count", tagOnly, never, never, false},
         {"a stream claiming more than it was asked", good, never, never, true},
     };
     for (const Case& c : cases) {
@@ -177,17 +218,17 @@ TEST(ClapState, RefusedStreamsChangeNothing) {
         std::srand(99);
         ClapInstance twin;
         for (ClapInstance* p : {&plugin, &twin}) {
-            for (clap_id id = 0; id < 10; ++id) p->set(id, 0.05 * (id + 3));
+            for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) p->set(id, 0.05 * (id + 3));
             ASSERT_TRUE(p->activate(48000));
         }
         const Bytes before = plugin.save();
-        MemoryStream stream(c.bytes);
+        ClapMemoryStream stream(c.bytes);
         stream.perCall = c.perCall;
         stream.failAt = c.failAt;
         stream.overclaim = c.overclaim;
         const clap_istream is = stream.input();
         EXPECT_FALSE(plugin.state->load(plugin.plugin, &is));
-        EXPECT_LE(stream.position, 41u) << "read further than a state and one byte";
+        EXPECT_LE(stream.position, c.bytes.size());
         EXPECT_EQ(plugin.save(), before);
         auto a = StereoBuffer<float>::noise(128, 5);
         auto b = a;
@@ -218,7 +259,7 @@ TEST(ClapState, SaveReportsAStreamThatFails) {
     };
     for (const Case& c : cases) {
         ClapInstance plugin;
-        MemoryStream stream;
+        ClapMemoryStream stream;
         stream.perCall = c.perCall;
         stream.failAt = c.failAt;
         stream.overclaim = c.overclaim;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "clap_test_host.h"
+#include "core/parameter_table.h"
 #include "support/signals.h"
 
 namespace ferrowind::testing {
@@ -25,7 +26,7 @@ namespace {
 TEST(ClapValidatorLibrary, NonexistentFactoriesAreNull) {
     std::mt19937_64 rng(1);
     const clap_plugin_entry* entry = clapModule().entry();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         const std::string id = "foo-factory-" + std::to_string(rng());
         EXPECT_EQ(entry->get_factory(id.c_str()), nullptr) << id;
     }
@@ -267,13 +268,13 @@ TEST(ClapValidatorProcess, ParameterFuzzing) {
             ASSERT_TRUE(plugin.activate(44100, 1, 512));
             for (int set = 0; set < 50; ++set) {
                 EventList events;
-                for (clap_id id = 0; id < 10; ++id) {
+                for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
                     double v = mode == Mode::BeyondTheRange ? wide(rng) : unit(rng);
                     if (mode == Mode::Bounds) v = v < 0.5 ? 0.0 : 1.0;
                     events.parameter(0, id, v);
                 }
                 ASSERT_EQ(blocks.run(plugin, 512, Input::Noise, rng, events), "") << "set " << set;
-                for (clap_id id = 0; id < 10; ++id) {
+                for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
                     const double v = plugin.value(id);
                     ASSERT_TRUE(v >= 0.0 && v <= 1.0) << "parameter " << id << " holds " << v;
                 }

@@ -1,11 +1,17 @@
-// The state bytes every format saves, and the parameter text's reverse.
+// The state bytes every format saves, the parameter table's rows and the
+// parameter texts both ways.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/parameter_state.h"
+#include "core/parameter_table.h"
 #include "core/parameter_text.h"
 #include "support/signals.h"
 
@@ -49,6 +55,163 @@ TEST(ParameterState, ReadLimitsEachValueAndKeepsTheRestBitForBit) {
     unsigned char again[kStateSize];
     writeState(parameters, again);
     EXPECT_EQ(readState(again), values);
+}
+
+// The one rule every format's state follows: too short is refused, bytes
+// after the band values that are not an extension are ignored, an
+// extension cut short is refused.
+TEST(ParameterState, OneRuleForShortLongAndMalformedStates) {
+    ParameterSet parameters;
+    for (int i = 0; i < kParameterCount; ++i) parameters.set(i, 0.05f * float(i + 1));
+    unsigned char saved[kMaxStateSize];
+    ASSERT_EQ(saveState(stateValuesOf(parameters), saved), kStateSize) << "defaults of added controls add nothing";
+    std::vector<unsigned char> bytes(saved, saved + kStateSize);
+    auto load = [](const std::vector<unsigned char>& b, StateValues& v) { return loadState(b, v); };
+    StateValues values{};
+    EXPECT_EQ(load(std::vector<unsigned char>(bytes.begin(), bytes.end() - 1), values), StateLoad::tooShort);
+    std::vector<unsigned char> longer = bytes;
+    longer.insert(longer.end(), {'x', 1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_EQ(load(longer, values), StateLoad::loaded);
+    for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(bitsOf(values[i]), bitsOf(parameters.get(i))) << i;
+    std::vector<unsigned char> cut = bytes;
+    cut.insert(cut.end(), {'F', 'w', 'x', 1, 2, 0, 0, 0, 0, 0, 0, 0});  // one pair of two, half given
+    EXPECT_EQ(stateExtent(cut), kStateHeadSize + 16);
+    EXPECT_EQ(load(cut, values), StateLoad::malformed);
+    cut.resize(cut.size() + 12);  // two pairs of unknown ID 0 (a band row): ignored
+    EXPECT_EQ(load(cut, values), StateLoad::loaded);
+    EXPECT_EQ(stateExtent(longer), kStateSize);
+}
+
+// The band a parameter moves peaks where the table says: Satan's near
+// 1.3 kHz at 44100 and 48000 Hz, Hell's shelf at half the rate, and every
+// band below the one above it.
+TEST(ParameterTable, BandCentresFollowTheCascade) {
+    const int satan = findParameter("satan");
+    ASSERT_EQ(satan, 3);
+    EXPECT_NEAR(bandCentreHz(satan, 44100.0), 1276.0, 2.0);
+    EXPECT_NEAR(bandCentreHz(satan, 48000.0), 1270.0, 2.0);
+    EXPECT_NEAR(bandCentreHz(0, 48000.0), 24000.0, 1.0);
+    for (int i = 1; i < kParameterCount; ++i)
+        EXPECT_LT(bandCentreHz(i, 48000.0), bandCentreHz(i - 1, 48000.0)) << kParameterTable[i].name;
+    EXPECT_EQ(findParameter("H MEAT"), findParameter("h_meat"));
+    EXPECT_EQ(findParameter("nothing"), -1);
+}
+
+// The frequencies a description gives after "about": "about 2 to 2.4 kHz",
+// "about 50 to 80 Hz", "about 7 kHz up" (no upper end), in Hz; false where
+// it gives none.
+bool frequenciesOf(const std::string& text, double& low, double& high) {
+    const auto at = text.find("about ");
+    if (at == std::string::npos) return false;
+    std::istringstream in(text.substr(at + 6));
+    std::string word;
+    auto next = [&] {  // the next word without the punctuation after it
+        if (!(in >> word)) return false;
+        while (!word.empty() && (word.back() == ':' || word.back() == ',' || word.back() == ';')) word.pop_back();
+        return true;
+    };
+    if (!(in >> low) || !next()) return false;
+    high = low;
+    if (word == "to" && (!(in >> high) || !next())) return false;
+    if (word != "kHz" && word != "Hz") return false;
+    const double scale = word == "kHz" ? 1000.0 : 1.0;
+    low *= scale;
+    high *= scale;
+    if (next() && word == "up") high = 1e9;
+    return true;
+}
+
+// Each band row's description names its band's centre as hosts meet it:
+// the frequencies it gives hold bandCentreHz at the common rates, within
+// the "about" of a few per cent, and it says what 0.5 does.
+TEST(ParameterTable, DescriptionsGiveTheBandsCentres) {
+    for (int row = 0; row < kParameterCount; ++row) {
+        const std::string description = kParameterTable[row].description;
+        SCOPED_TRACE(description);
+        EXPECT_NE(description.find("0.5 leaves it unchanged"), std::string::npos);
+        double low = 0.0, high = 0.0;
+        ASSERT_TRUE(frequenciesOf(description, low, high));
+        for (double rate : {44100.0, 48000.0, 88200.0, 96000.0}) {
+            const double centre = bandCentreHz(row, rate);
+            EXPECT_GE(centre, low * 0.97) << rate << " Hz";
+            EXPECT_LE(centre, high * 1.03) << rate << " Hz";
+        }
+    }
+}
+
+// The rounded form: the nearest sixth decimal of the float's exact value,
+// as many decimals as the eight characters hold.
+TEST(ParameterText, RoundedFormTable) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.7f, "0.700000"},        {0.59f, "0.590000"},     {0.5f, "0.500000"},      {0.0f, "0.000000"},
+        {1.0f, "1.000000"},        {0.9999997f, "1.000000"}, {0.123456789f, "0.123457"}, {0.0000004f, "0.000000"},
+        {0.0000006f, "0.000001"},  {-0.0f, "0.000000"},     {-0.0000001f, "0.000000"}, {-0.5f, "-0.50000"},
+        {1.5f, "1.500000"},        {12.345678f, "12.34568"}, {-9.999996f, "-10.0000"}, {12345678.0f, "12345678"},
+        {-9999999.0f, "-9999999"}, {1e8f, "Huge!"},          {-1e7f, "Huge!"},           {Limits::quiet_NaN(), "NaN"},
+        {Limits::infinity(), "Huge!"},
+    };
+    for (const Case& c : cases) {
+        char text[kParameterTextSize];
+        std::memset(text, '#', sizeof text);
+        formatRoundedValue(c.value, text);
+        EXPECT_STREQ(text, c.text) << "value bits " << ferrowind::testing::hexBits(c.value);
+        for (std::size_t i = std::strlen(c.text); i < sizeof text; ++i) EXPECT_EQ(text[i], 0);
+    }
+}
+
+// Every text of six decimals from 0 to 1 reads back as the float nearest it,
+// which shows it again; and every value shown reads back within half a
+// sixth decimal, to a float that shows the same text. C's printf, which
+// rounds exactly, agrees on every value.
+TEST(ParameterText, RoundedTextsReadBackToThemselves) {
+    for (int micro = 0; micro <= 1000000; ++micro) {
+        char typed[16];
+        std::snprintf(typed, sizeof typed, "%d.%06d", micro / 1000000, micro % 1000000);
+        float value = -1.0f;
+        ASSERT_TRUE(parseParameterValue(typed, value)) << typed;
+        char shown[kParameterTextSize];
+        formatRoundedValue(value, shown);
+        ASSERT_STREQ(shown, typed) << "value bits " << ferrowind::testing::hexBits(value);
+    }
+    for (std::uint32_t bits = 0; bits <= 0x3F800000u + 252; bits += 253) {
+        const std::uint32_t b = bits < 0x3F800000u ? bits : 0x3F800000u;
+        float v;
+        std::memcpy(&v, &b, 4);
+        char shown[kParameterTextSize], again[kParameterTextSize], printed[32];
+        formatRoundedValue(v, shown);
+        std::snprintf(printed, sizeof printed, "%.6f", double(v));
+        ASSERT_STREQ(shown, printed) << "value bits " << ferrowind::testing::hexBits(v);
+        float back = -1.0f;
+        ASSERT_TRUE(parseParameterValue(shown, back)) << shown;
+        ASSERT_LE(std::fabs(double(back) - double(v)), 5e-7 + 6e-8) << shown;
+        formatRoundedValue(back, again);
+        ASSERT_STREQ(again, shown) << "value bits " << ferrowind::testing::hexBits(v);
+    }
+}
+
+// The display kinds: a fraction row shows the rounded form and takes a text
+// back limited to its range.
+TEST(ParameterText, DisplayKindFraction) {
+    const ParameterDefinition& fizz = kParameterTable[findParameter("fizz")];
+    ASSERT_EQ(fizz.display, DisplayKind::fraction);
+    char text[kParameterTextSize];
+    formatDisplayValue(fizz, 0.7f, text);
+    EXPECT_STREQ(text, "0.700000");
+    struct Case {
+        const char* text;
+        bool accepted;
+        float value;
+    };
+    for (const Case& c : {Case{"0.7", true, 0.7f}, Case{"0.700000", true, 0.7f}, Case{"0.699999", true, 0.699999f},
+                          Case{"1.5", true, 1.0f}, Case{"-2", true, 0.0f}, Case{"x", false, 7.0f}, Case{"", false, 7.0f}}) {
+        float value = 7.0f;
+        EXPECT_EQ(displayValueOfText(fizz, c.text, value), c.accepted) << '"' << c.text << '"';
+        EXPECT_EQ(bitsOf(value), bitsOf(c.value)) << '"' << c.text << '"';
+    }
 }
 
 TEST(ParameterText, ParsesWhatItShows) {

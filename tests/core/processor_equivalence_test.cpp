@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -539,8 +540,13 @@ TEST(ProcessorDispatch, ChoosesTheFastestProcessorTheCpuRuns) {
     for (const BlockProcessor* processor : available) found = found || processor == &selectedProcessor();
     EXPECT_TRUE(found) << "selected " << selectedProcessor().name << " is not among the available processors";
 #if defined(__x86_64__) || defined(__i386__)
-    EXPECT_STREQ(selectedProcessor().name, cpuRunsAvx2() ? "avx2" : "sse2");
-    EXPECT_EQ(available.size(), cpuRunsAvx2() ? 3u : 2u);
+    // AVX-512 needs AVX2 as well; FERROWIND_PROCESSOR (unset here) would
+    // choose another.
+    if (std::getenv("FERROWIND_PROCESSOR") == nullptr) {
+        EXPECT_STREQ(selectedProcessor().name, cpuRunsAvx512() ? "avx512" : cpuRunsAvx2() ? "avx2" : "sse2");
+    }
+    EXPECT_FALSE(cpuRunsAvx512() && !cpuRunsAvx2());
+    EXPECT_EQ(available.size(), 2u + (cpuRunsAvx2() ? 1u : 0u) + (cpuRunsAvx512() ? 1u : 0u));
 #endif
 }
 

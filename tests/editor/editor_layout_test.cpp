@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/layout.h"
+#include "core/parameter_table.h"
 #include "editor/parameter_facts.h"
 
 namespace ferrowind::editor {
@@ -91,6 +92,39 @@ TEST(EditorLayout, BandsRunFromBassToTrebleLeftToRight) {
     for (std::size_t i = 1; i < controls.size(); ++i) {
         EXPECT_GT(l.faders[i].column.x, l.faders[i - 1].column.x);
         EXPECT_GT(bandCentre(controls[i], 48000.0), bandCentre(controls[i - 1], 48000.0));
+    }
+}
+
+}  // namespace
+}  // namespace ferrowind::editor
+
+namespace ferrowind::editor {
+namespace {
+
+// Every control of the parameter table the editor shows: its default, its
+// ends and a value between, written as the editor writes them, read back as
+// a typed value to within the text's precision; and the table's every row
+// listed by VST 3, CLAP or LV2 is there, bands first.
+TEST(EditorControls, ComeFromTheTableAndReadBackTheirTexts) {
+    const auto controls = pluginControls();
+    int shownRows = 0;
+    for (const ParameterDefinition& p : kParameterTable) shownRows += (p.formats & kModernFormats) != 0;
+    ASSERT_EQ(controls.size(), static_cast<std::size_t>(shownRows));
+    bool bands = true;
+    for (const ControlDescription& c : controls) {
+        const int row = findParameterById(c.id);
+        ASSERT_GE(row, 0) << c.name;
+        EXPECT_EQ(c.name, std::string_view(kParameterTable[static_cast<std::size_t>(row)].name));
+        if (c.band < 0) bands = false;
+        EXPECT_TRUE(c.band >= 0 || !bands) << c.name << ": a band after the other controls";
+        for (const double value : {c.defaultValue, 0.0, 1.0, 0.37}) {
+            char text[kValueTextSize];
+            c.format(value, text);
+            double back = -1.0;
+            ASSERT_TRUE(c.parse(text, back)) << c.name << ": \"" << text << "\" did not read back";
+            const double expected = c.kind == ControlKind::toggle ? (value >= 0.5 ? 1.0 : 0.0) : value;
+            EXPECT_NEAR(back, expected, 0.01) << c.name << ": \"" << text << "\"";
+        }
     }
 }
 

@@ -1,8 +1,6 @@
 // The editor in a window under Xvfb, embedded by a host of our own, driven
 // with synthetic pointer and keyboard input (XTest) as a user drives it.
-// Screenshots are compared with the reference images in references/ (which
-// tools/editor-references.sh regenerates), with a tolerance for font
-// rendering; every run leaves its screenshots in the build tree.
+// Screenshots are compared with the reference images (screenshot_check.h).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -21,21 +19,13 @@
 #include "core/parameter_text.h"
 #include "editor/editor_view.h"
 #include "editor/embedding_host.h"
+#include "editor/screenshot_check.h"
 #include "editor/xvfb_display.h"
 
 namespace ferrowind::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using editor::Editor;
-
-const fs::path kReferences = EDITOR_REFERENCES;
-const fs::path kScreenshots = EDITOR_SCREENSHOTS;
-
-// Pixels off by more than this in a channel count as different; a screenshot
-// matches its reference when at most 0.5 % of its pixels differ.
-constexpr int kTolerance = 40;
-constexpr double kDifferingShare = 0.005;
 
 // Levels the host reports, fixed so that the meters draw the same every time.
 LevelReading fixedLevels() {
@@ -46,26 +36,6 @@ LevelReading fixedLevels() {
     r.outputRms = 0.3f;
     r.frames = 512;
     return r;
-}
-
-// Writes the screenshot beside the build's others and compares it with its
-// reference, or, when FERROWIND_WRITE_EDITOR_REFERENCES is set, makes it the reference.
-void expectLooksLike(const Image& shot, const std::string& name) {
-    fs::create_directories(kScreenshots);
-    ASSERT_TRUE(writePng(shot, kScreenshots / name));
-    if (std::getenv("FERROWIND_WRITE_EDITOR_REFERENCES")) {
-        ASSERT_TRUE(writePng(shot, kReferences / name));
-        return;
-    }
-    Image reference;
-    ASSERT_TRUE(readPng(kReferences / name, reference)) << "no reference " << (kReferences / name)
-                                                        << "; tools/editor-references.sh makes it";
-    ASSERT_EQ(shot.width, reference.width) << name;
-    ASSERT_EQ(shot.height, reference.height) << name;
-    const std::size_t differing = differingPixels(shot, reference, kTolerance);
-    EXPECT_LE(static_cast<double>(differing), kDifferingShare * shot.width * shot.height)
-        << name << ": " << differing << " of " << shot.width * shot.height << " pixels differ from the reference; see "
-        << (kScreenshots / name);
 }
 
 class EditorWindow : public ::testing::Test {

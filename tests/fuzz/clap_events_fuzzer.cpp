@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "clap_fuzz_host.h"
+#include "core/parameter_table.h"
 #include "fuzz_input.h"
 #include "fuzz_values.h"
 
@@ -119,9 +120,9 @@ void run(FuzzInput& in, std::uint32_t frames, bool inPlace) {
         }
     }
     float last[10];
-    for (int i = 0; i < 10; ++i) last[i] = 0.5f;
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) last[i] = 0.5f;
     for (const Applied& a : applied) last[a.id] = storedValue(a.value);
-    for (clap_id id = 0; id < 10; ++id) {
+    for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
         const float now = static_cast<float>(plugin.value(id));
         check(std::memcmp(&now, &last[id], 4) == 0, "a parameter does not hold the last value sent", id);
     }

@@ -48,7 +48,7 @@
 using namespace ferrowind::fuzzing;
 using namespace ferrowind::clap;
 using ferrowind::testing::ClapInstance;
-using ferrowind::testing::MemoryStream;
+using ferrowind::testing::ClapMemoryStream;
 using ferrowind::testing::OutputEvents;
 
 namespace {
@@ -68,6 +68,8 @@ constexpr const char* kIdentifiers[] = {
     "clap.plugin-factory/2", "clap.preset-discovery-factory/2",     "com.mossbridge.ferrowind2",
     "com.mossbridge.ferrowin", "COM.MOSSBRIDGE.FERROWIND", "",       "clap.latency\n"};
 constexpr const char* kExtensions[] = {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"};
+// Offered where the build has the editor's window.
+constexpr const char* kEditorExtensions[] = {"clap.gui", "clap.timer-support", "clap.posix-fd-support"};
 
 constexpr std::uint32_t kFrameCounts[] = {1,   2,    16,    64,        256,       512, 1024,
                                           4096, 0, INT32_MAX, 0x80000000u, UINT32_MAX};
@@ -639,7 +641,7 @@ private:
         std::size_t perCall, failAt;
         bool overclaim, noFunction, noStream;
     };
-    static Behaviour behaviourOf(FuzzInput& in, MemoryStream& stream) {
+    static Behaviour behaviourOf(FuzzInput& in, ClapMemoryStream& stream) {
         const std::uint8_t size = in.byte(), fail = in.byte(), flags = in.byte();
         Behaviour b{(size & 0x40) != 0 ? std::numeric_limits<std::size_t>::max() : std::size_t(size & 0x3F),
                     fail == 0xFF ? std::numeric_limits<std::size_t>::max() : std::size_t(fail), (flags & 1) != 0,
@@ -651,7 +653,7 @@ private:
     }
 
     void save(FuzzInput& in) {
-        MemoryStream stream;
+        ClapMemoryStream stream;
         const Behaviour b = behaviourOf(in, stream);
         clap_ostream out = stream.output();
         if (b.noFunction) out.write = nullptr;
@@ -677,16 +679,16 @@ private:
             const std::vector<std::uint8_t> raw = in.bytes(source - 0x80);
             content.assign(raw.begin(), raw.end());
         }
-        MemoryStream stream(content);
+        ClapMemoryStream stream(content);
         const Behaviour b = behaviourOf(in, stream);
         clap_istream input = stream.input();
         if (b.noFunction) input.read = nullptr;
         const bool answer = plugin_->state->load(p(), b.noStream ? nullptr : &input);
-        const bool expected =
-            !b.noFunction && !b.noStream && b.perCall > 0 && content.size() == 40 && b.failAt > 40 && !b.overclaim;
+        const StateOutcome outcome = stateOutcome(content, b.failAt, b.overclaim);
+        const bool expected = !b.noFunction && !b.noStream && b.perCall > 0 && outcome.loads;
         check(answer == expected, expected ? "a sound state was refused" : "a malformed stream was loaded",
               double(content.size()));
-        check(stream.position <= 41, "the load read past a state and one byte", double(stream.position));
+        check(stream.position <= outcome.reach, "the load read past the state", double(stream.position));
         if (!answer) return;
         for (int i = 0; i < kParameters; ++i) {
             float v;
@@ -703,7 +705,9 @@ private:
         const void* answer = p()->get_extension(p(), id.c_str());
         bool known = false;
         for (const char* e : kExtensions) known = known || (!id.null && std::strcmp(id.c_str(), e) == 0);
-        check((answer != nullptr) == known, "get_extension answered wrongly for an identifier");
+        bool editor = false;
+        for (const char* e : kEditorExtensions) editor = editor || (!id.null && std::strcmp(id.c_str(), e) == 0);
+        check(editor || (answer != nullptr) == known, "get_extension answered wrongly for an identifier");
         if (answer != nullptr)
             check(answer == p()->get_extension(p(), id.c_str()), "an extension moved between two queries");
         if (!id.null && std::strcmp(id.c_str(), "clap.latency") == 0)

@@ -1,13 +1,17 @@
 // Any bytes a host's stream hands to the state's load, cut into reads of any
-// size, failing at any point or claiming more than it gave. Exactly 40 bytes
-// and then the stream's end are loaded, each value limited into 0..1;
-// anything else is refused with nothing changed. Saving then gives back the
-// values' bytes, and processing stays sound.
+// size, failing at any point or claiming more than it gave. The state rule
+// (core/parameter_state.h) decides: the band values are the first bytes,
+// each limited into 0..1, and bytes after them that are not an extension are
+// ignored; a stream shorter than the band values, failing or over-claiming
+// within the state, or an extension cut short, is refused with nothing
+// changed. The stream is read no further than the state. Saving then gives
+// back the values' bytes, and processing stays sound.
 //
 // Input: byte 0 chooses the read size (1 + its low six bits, or as much as
 // asked when 0x40 is set), byte 1 the count of bytes after which the stream
 // fails (0xFF: never), bit 0 of byte 2 makes it claim more than it gave; the
 // rest is the stream's content.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,37 +19,38 @@
 #include <vector>
 
 #include "clap_fuzz_host.h"
-#include "core/parameters.h"
+#include "core/parameter_state.h"
 #include "support/signals.h"
 
 using namespace ferrowind::fuzzing;
 using ferrowind::testing::ClapInstance;
-using ferrowind::testing::MemoryStream;
+using ferrowind::testing::ClapMemoryStream;
 using ferrowind::testing::bitsOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     ClapInstance plugin(clapFactory());
     check(plugin.plugin != nullptr && plugin.initialised && plugin.state != nullptr, "no instance with state");
-    for (ferrowind::clap::clap_id id = 0; id < 10; ++id) plugin.set(id, 0.0625 * (id + 1));
+    for (ferrowind::clap::clap_id id = 0; id < ferrowind::clap::clap_id(ferrowind::kParameterCount); ++id) plugin.set(id, 0.0625 * (id + 1));
     const std::vector<unsigned char> before = plugin.save();
     check(before.size() == 40, "the state saved is not 40 bytes", double(before.size()));
 
-    MemoryStream stream(std::vector<unsigned char>(data + 3, data + size));
+    ClapMemoryStream stream(std::vector<unsigned char>(data + 3, data + size));
     if ((data[0] & 0x40) == 0) stream.perCall = 1 + (data[0] & 0x3F);
     if (data[1] != 0xFF) stream.failAt = data[1];
     stream.overclaim = (data[2] & 1) != 0;
     const std::size_t content = size - 3;
-    const bool expected = content == 40 && stream.failAt > 40 && !stream.overclaim;
+    const StateOutcome outcome = stateOutcome(stream.bytes, stream.failAt, stream.overclaim);
 
     const ferrowind::clap::clap_istream in = stream.input();
     const bool loaded = plugin.state->load(plugin.plugin, &in);
-    check(loaded == expected, expected ? "a good state was refused" : "a malformed stream was loaded", double(content));
-    check(stream.position <= 41, "the load read past a state and one byte", double(stream.position));
+    check(loaded == outcome.loads, outcome.loads ? "a good state was refused" : "a malformed stream was loaded",
+          double(content));
+    check(stream.position <= outcome.reach, "the load read past the state", double(stream.position));
 
     const std::vector<unsigned char> after = plugin.save();
     check(after.size() == 40, "the state saved is not 40 bytes", double(after.size()));
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         float now, then, given;
         std::memcpy(&now, &after[4 * i], 4);
         std::memcpy(&then, &before[4 * i], 4);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "fuzz_input.h"
 #include "vst3_fuzz_host.h"
 
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::vector<float> after = stateOf(plugin);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         bool known = sameBits(after[std::size_t(i)], before[std::size_t(i)]);
         for (const auto& q : changes.queues)
             if (q.id == ParamID(i) && !q.failPoints)
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(twin.ready(), "no twin");
     check(twin.flush(&changes) == kResultOk, "a call without samples was refused");
     const std::vector<float> flushed = stateOf(twin);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         check(sameBits(flushed[std::size_t(i)], after[std::size_t(i)]), "a flush left other values than a block", i);
 
     processChecked(plugin, 32);

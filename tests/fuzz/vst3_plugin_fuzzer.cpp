@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "platform/vst3/plug_view.h"
 #include "fuzz_input.h"
 #include "fuzz_values.h"
 #include "vst3_fuzz_host.h"
@@ -799,9 +800,13 @@ private:
         check(controller()->setComponentHandler((b & 8) != 0 ? nullptr : &handler) == kResultOk,
               "setComponentHandler failed");
         check(handler.calls == 0, "the plug-in called its component handler");
+        // The plug-in keeps the handler for its editor: a host lets it go first.
+        controller()->setComponentHandler(nullptr);
         const std::uint8_t v = in.byte();
         const char* name = v == 0xFF ? nullptr : kViewNames[v % std::size(kViewNames)];
-        check(controller()->createView(name) == nullptr, "createView made a view");
+        IPlugView* view = controller()->createView(name);
+        check(view == nullptr || (name != nullptr && std::strcmp(name, "editor") == 0), "createView made a view of another name");
+        if (view != nullptr) view->release();
     }
 
     void factory(FuzzInput& in) {

@@ -1,8 +1,10 @@
 // Any bytes a host hands to IComponent::setState or to the controller's
 // setComponentState, through streams that give them in pieces, fail, or
-// misreport their counts. A stream that gives 40 bytes restores them, each
-// value limited into 0..1; anything else is refused and changes nothing;
-// processing stays sound.
+// misreport their counts. The state rule (core/parameter_state.h) decides: a
+// stream that gives the band values and a well-formed rest restores them,
+// each value limited into 0..1, and is left just past the state (what was
+// read of the host's bytes after it is given back); anything else is refused
+// and changes nothing; processing stays sound.
 //
 // Input: one byte of stream behaviour, then the stream's contents.
 //   bits 0-2  piece size: 0 all at once, k: at most 2^(k-1) bytes a call
@@ -15,6 +17,10 @@
 #include <cstring>
 #include <vector>
 
+#include <algorithm>
+#include <span>
+
+#include "core/parameter_state.h"
 #include "fuzz_input.h"
 #include "vst3_fuzz_host.h"
 
@@ -36,7 +42,7 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 std::vector<float> valuesOf(Plugin& plugin, bool controller) {
     std::vector<float> v(10);
     if (controller) {
-        for (ParamID id = 0; id < 10; ++id) v[id] = float(plugin.controller->getParamNormalized(id));
+        for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id) v[id] = float(plugin.controller->getParamNormalized(id));
         return v;
     }
     MemoryStream out;
@@ -66,10 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         controller ? plugin.controller->setComponentState(&stream) : plugin.component->setState(&stream);
     const std::vector<float> after = valuesOf(plugin, controller);
     const bool lying = stream.overReport != 0;
-    const bool whole = stream.bytes.size() >= 40 && !stream.leaveCountsAlone && !lying && !stream.failReads;
+    const std::span<const unsigned char> given(stream.bytes);
+    ferrowind::StateValues ruled;
+    const bool wellFormed = ferrowind::loadState(given, ruled) == ferrowind::StateLoad::loaded;
+    const std::size_t extent =
+        ferrowind::stateExtent(given.first(std::min(given.size(), ferrowind::kStateHeadSize)));
+    const bool whole = wellFormed && !stream.leaveCountsAlone && !lying && !stream.failReads;
     check(lying || (answer == kResultOk) == whole, "a state was taken or refused wrongly", double(answer));
-    check(stream.position <= 40, "read past the state", double(stream.position));
-    for (int i = 0; i < 10; ++i) {
+    check(lying || stream.position <= std::max(extent, ferrowind::kStateSize), "read past the state",
+          double(stream.position));
+    if (whole) check(stream.position == extent, "not left just past the state", double(stream.position));
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         if (lying && answer == kResultOk) {
             // Whatever the stream claimed; only the limits hold.
         } else if (whole) {

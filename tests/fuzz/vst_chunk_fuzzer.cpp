@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "vst_fuzz_host.h"
 
 using namespace ferrowind::fuzzing;
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(answer == 0, "effSetChunk answered non-zero", double(answer));
     const std::vector<float> after = chunkValues(e);
 
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         if (claimed < 40) {
             check(sameBits(after[i], before[i]), "a short chunk changed a value", i);
         } else {

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "fuzz_input.h"
 #include "vst_fuzz_host.h"
 
@@ -46,7 +47,7 @@ void checkIdentity(AEffect* e) {
     check(e->numParams == 10 && e->numInputs == 2 && e->numOutputs == 2, "counts changed");
     check(e->flags == 0x1030, "flags changed", e->flags);
     check(e->uniqueID == fourCharCode('f', 'r', 'w', 'd'), "unique ID changed");
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) {
         const float v = e->getParameter(e, i);
         check(v >= 0.0f && v <= 1.0f, "parameter outside 0..1", v);
     }
@@ -54,7 +55,7 @@ void checkIdentity(AEffect* e) {
 
 std::array<float, 10> values(AEffect* e) {
     std::array<float, 10> v;
-    for (int i = 0; i < 10; ++i) v[i] = e->getParameter(e, i);
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) v[i] = e->getParameter(e, i);
     return v;
 }
 

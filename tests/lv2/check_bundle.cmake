@@ -5,7 +5,7 @@
 #   (the shared check_install.cmake), where lv2info finds it with LV2_PATH at
 #   PREFIX/lib/lv2.
 if(MODE STREQUAL "validate")
-  execute_process(COMMAND lv2_validate ${BUNDLE}/manifest.ttl ${BUNDLE}/ferrowind.ttl
+  execute_process(COMMAND lv2_validate ${BUNDLE}/manifest.ttl ${BUNDLE}/ferrowind.ttl ${BUNDLE}/presets.ttl
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   set(all "${out}${err}")
   # lv2_validate names one schema file that lv2-dev does not ship; it says so and skips it.
@@ -17,7 +17,7 @@ if(MODE STREQUAL "validate")
 elseif(MODE STREQUAL "install")
   set(BUILT ${BUNDLE})
   set(DESTINATION lib/lv2)
-  set(FILES manifest.ttl ferrowind.ttl ferrowind.so ${UI_FILES})
+  set(FILES manifest.ttl ferrowind.ttl presets.ttl ferrowind.so ${UI_FILES})
   include(${CMAKE_CURRENT_LIST_DIR}/../support/check_install.cmake)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LV2_PATH=${PREFIX}/lib/lv2:/usr/lib/lv2 lv2info urn:mossbridge:ferrowind
                   OUTPUT_VARIABLE out RESULT_VARIABLE rc)

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "core/parameters.h"
 #include "lv2/identity.h"
 #include "lv2/ports.h"
@@ -284,7 +285,7 @@ TEST_F(Lv2Hosts, Lv2applyEqualsTheRenderer) {
         writeWav(in, testSignal(c.rate, 24000, 7));
         std::vector<std::string> argv = {"lv2apply", "-i", in.string(), "-o", out.string()};
         for (const Setting& s : c.settings) {
-            argv.insert(argv.end(), {"-c", lv2::kControlSymbols[s.index], std::to_string(s.value)});
+            argv.insert(argv.end(), {"-c", kParameterTable[s.index].symbol, std::to_string(s.value)});
         }
         argv.push_back(lv2::kPluginUri);
         const RandomUse use = runHost(argv);
@@ -304,7 +305,7 @@ TEST_F(Lv2Hosts, Lv2fileEqualsTheRenderer) {
             writeWav(in, testSignal(c.rate, 24000, 8));
             std::vector<std::string> argv = {"lv2file", "-i", in.string(), "-o", out.string(), "-b", std::to_string(block)};
             for (const Setting& s : c.settings)
-                argv.push_back("--parameters=" + std::string(lv2::kControlSymbols[s.index]) + ":" + std::to_string(s.value));
+                argv.push_back("--parameters=" + std::string(kParameterTable[s.index].symbol) + ":" + std::to_string(s.value));
             argv.push_back(lv2::kPluginUri);
             const RandomUse use = runHost(argv);
             ASSERT_TRUE(use.plugInDrew) << "the plug-in never drew from rand()";
@@ -405,7 +406,7 @@ std::string ffmpegCommand(const std::vector<Setting>& settings) {
     std::string command = "ffmpeg -i in.wav -af 'lv2=p=" + uri;
     for (std::size_t i = 0; i < settings.size(); ++i) {
         command += i == 0 ? ":c=" : "|";
-        command += lv2::kControlSymbols[settings[i].index];
+        command += kParameterTable[settings[i].index].symbol;
         command += '=';
         command += valueText(settings[i].value);
     }
@@ -420,7 +421,7 @@ std::string gstreamerCommand(const std::vector<Setting>& settings) {
     std::string command = "gst-launch-1.0 filesrc location=in.wav ! wavparse ! audioconvert ! " + element;
     for (const Setting& s : settings) {
         command += ' ';
-        command += lv2::kControlSymbols[s.index];
+        command += kParameterTable[s.index].symbol;
         command += '=';
         command += valueText(s.value);
     }
@@ -429,7 +430,7 @@ std::string gstreamerCommand(const std::vector<Setting>& settings) {
 }
 
 std::string ecasoundCommand(const std::vector<Setting>& settings) {
-    std::vector<float> values(lv2::kControlSymbols.size(), 0.5f);
+    std::vector<float> values(std::size_t(kParameterCount), 0.5f);
     for (const Setting& s : settings) values[std::size_t(s.index)] = s.value;
     std::string command = "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + std::string(lv2::kPluginUri);
     for (float v : values) {
@@ -523,7 +524,7 @@ TEST_F(Lv2CommandLines, EcasoundEqualsTheRenderer) {
                    kReadmeSettings, true);
     }
     std::vector<Setting> zeros;
-    for (int i = 0; i < int(lv2::kControlSymbols.size()); ++i) zeros.push_back({i, 0.0f});
+    for (int i = 0; i < int(std::size_t(kParameterCount)); ++i) zeros.push_back({i, 0.0f});
     SCOPED_TRACE("the URI alone");
     checkTyped(kTypedLv2Path + "ecasound -f:f32_le -i in.wav -o out-ecasound.wav -elv2:" + lv2::kPluginUri,
                kEcasound, testSignal(44100, 48000, 13), zeros);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/identity.h"
 #include "core/version.h"
 #include "lv2/identity.h"
 #include "lv2/ports.h"
@@ -158,7 +159,7 @@ TEST(Lv2Lilv, PortsInIndexOrderWithTheParameterTable) {
                       std::string(kPortGroups) + (left ? "left" : "right"));
         } else {
             const int p = static_cast<int>(i - lv2::kFirstControl);
-            EXPECT_EQ(symbol, lv2::kControlSymbols[p]);
+            EXPECT_EQ(symbol, kParameterTable[p].symbol);
             EXPECT_EQ(text(name), kParameterNames[p]);
             LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
             lilv_port_get_range(w.plugin, port, &def, &min, &max);
@@ -179,6 +180,55 @@ TEST(Lv2Lilv, PortsInIndexOrderWithTheParameterTable) {
     }
     EXPECT_EQ(text(w.value(lilv_plugin_get_uri(w.plugin), std::string(kPortGroups) + "mainInput")), group + "in");
     EXPECT_EQ(text(w.value(lilv_plugin_get_uri(w.plugin), std::string(kPortGroups) + "mainOutput")), group + "out");
+}
+
+// What hosts show of the plug-in and its controls beyond names and ranges,
+// from the identity and the parameter table: the description (lilv hosts
+// show a port's rdfs:comment as its tooltip), the home page where one is
+// published, and each band control's "neutral" point at its default, where
+// its band passes unchanged. Controls stand in no port group (GStreamer's
+// element takes grouped ports for audio channels).
+TEST(Lv2Lilv, DescriptionsAndScalePointsFromTheTable) {
+    World& w = world();
+    ASSERT_NE(w.plugin, nullptr);
+    // As a host asks, which has lilv load the plug-in's data first.
+    auto property = [&](const char* uri) {
+        LilvNodes* values = lilv_plugin_get_value(w.plugin, w.uri(uri));
+        const std::set<std::string> found = w.strings(values);
+        lilv_nodes_free(values);
+        return found;
+    };
+    const std::set<std::string> description = {identity::kDescription};
+    EXPECT_EQ(property(LILV_NS_RDFS "comment"), description);
+    EXPECT_EQ(property(LILV_NS_DOAP "description"), description);
+    EXPECT_EQ(property(LILV_NS_DOAP "homepage"),
+              *identity::kUrl == 0 ? std::set<std::string>{} : std::set<std::string>{identity::kUrl});
+
+    for (std::uint32_t i = lv2::kFirstControl; i < lv2::kPortCount; ++i) {
+        const ParameterDefinition& row = kParameterTable[parameterRowIn(ferrowind::kLv2, i - lv2::kFirstControl)];
+        SCOPED_TRACE(row.name);
+        const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
+        ASSERT_NE(port, nullptr);
+        const LilvNode* node = lilv_port_get_node(w.plugin, port);
+        const std::string comment = text(w.value(node, LILV_NS_RDFS "comment"));
+        EXPECT_EQ(comment, row.description);
+        EXPECT_EQ(w.value(node, std::string(kPortGroups) + "group"), nullptr);
+        LilvScalePoints* points = lilv_port_get_scale_points(w.plugin, port);
+        if (!row.movesBand()) {
+            EXPECT_EQ(points, nullptr);
+            lilv_scale_points_free(points);
+            continue;
+        }
+        EXPECT_NE(comment.find("0.5 leaves it unchanged"), std::string::npos) << comment;
+        ASSERT_NE(points, nullptr);
+        ASSERT_EQ(lilv_scale_points_size(points), 1u);
+        LILV_FOREACH (scale_points, p, points) {
+            const LilvScalePoint* point = lilv_scale_points_get(points, p);
+            EXPECT_EQ(text(lilv_scale_point_get_label(point)), "neutral");
+            EXPECT_EQ(lilv_node_as_float(lilv_scale_point_get_value(point)), row.defaultValue);
+        }
+        lilv_scale_points_free(points);
+    }
 }
 
 // Instances made by lilv, against the oracle.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/parameter_table.h"
+
 namespace {
 
 struct Port {
@@ -129,6 +131,37 @@ TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
             EXPECT_EQ(p.fields.at("Minimum"), "0.000000");
             EXPECT_EQ(p.fields.at("Maximum"), "1.000000");
             EXPECT_EQ(p.fields.at("Default"), "0.500000");
+        }
+    }
+}
+
+// Each control port as lv2info shows it is its row of the parameter table,
+// whatever rows it has: symbol, name, range and default, and a band row's
+// one scale point, "neutral" at its default.
+TEST(Lv2Info, ControlPortsAreTheTablesRows) {
+    int status = 0;
+    const Listing l = lv2info(status);
+    ASSERT_EQ(status, 0) << "lv2info failed";
+    const int controls = ferrowind::parameterCountIn(ferrowind::kLv2);
+    ASSERT_EQ(l.ports.size(), std::size_t(4 + controls));
+    auto shown = [](const char* format, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    for (int i = 0; i < controls; ++i) {
+        const ferrowind::ParameterDefinition& row = ferrowind::kParameterTable[ferrowind::parameterRowIn(ferrowind::kLv2, i)];
+        SCOPED_TRACE(row.name);
+        const Port& p = l.ports[std::size_t(4 + i)];
+        EXPECT_EQ(p.fields.at("Symbol"), row.symbol);
+        EXPECT_EQ(p.fields.at("Name"), row.name);
+        // lv2info prints the range with %f.
+        EXPECT_EQ(p.fields.at("Minimum"), shown("%f", row.minimum));
+        EXPECT_EQ(p.fields.at("Maximum"), shown("%f", row.maximum));
+        EXPECT_EQ(p.fields.at("Default"), shown("%f", row.defaultValue));
+        EXPECT_EQ(p.fields.count("Group"), 0u) << "controls stand in no port group";
+        if (row.movesBand()) {
+            EXPECT_EQ(p.fields.at("Scale Points"), shown("%g", row.defaultValue) + " = \"neutral\"");
         }
     }
 }

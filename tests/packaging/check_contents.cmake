@@ -101,6 +101,16 @@ if(MODE STREQUAL "linux")
   endforeach()
 elseif(MODE STREQUAL "windows")
   set(archive ${ARCHIVE_NAME})
+  # The archive is made from the win64 and win32 builds; without them it
+  # is not there to check (packaging_make_windows skipped too).
+  # With MODE unset the script only defines its helpers.
+  unset(MODE)
+  unset(MODE CACHE)
+  include(${CMAKE_CURRENT_LIST_DIR}/../support/windows_checks.cmake)
+  ferrowind_windows_built(built ${UNPACK_DIR}/${archive}.zip.files)
+  if(NOT built)
+    return()
+  endif()
   read_list(${UNPACK_DIR}/${archive}.zip.files zip_files)
   expected(windows windows_patterns)
   require("${windows_patterns}" "${zip_files}" ${archive}.zip)

@@ -160,8 +160,17 @@ function(expect_added before_var expected_var)
 endfunction()
 
 # The value of name in the uninstall key, as reg shows it.
+# On a loaded machine wine's reg now and then answers 1 with nothing, while
+# the wine server is busy starting; a value that is there shows on a second
+# asking.
 function(entry_value name out)
-  wine(rc text ${wine64} reg query "${uninstall_key}" /v ${name})
+  foreach(attempt 1 2 3)
+    wine(rc text ${wine64} reg query "${uninstall_key}" /v ${name})
+    if(rc EQUAL 0)
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+  endforeach()
   if(NOT rc EQUAL 0 OR NOT text MATCHES "${name}[ \t]+REG_[A-Z_]+[ \t]+([^\r\n]*)")
     fail("reg query ${uninstall_key} /v ${name} answered ${rc}, expected the value:\n${text}")
   endif()
@@ -269,9 +278,21 @@ function(expect_blocks bits host plugin record)
   message(STATUS "${host} (${bits}-bit), ${plugin}: ${out}")
 endfunction()
 
+# A first wineboot beside other wine programs of the machine now and then
+# ends at once with 1 and nothing said; a second one makes the prefix.
 function(make_prefix)
-  file(REMOVE_RECURSE ${PREFIX})
-  wine_ok(${wine64} wineboot --init)
+  foreach(attempt 1 2 3)
+    execute_process(COMMAND ${wineserver} -k)
+    file(REMOVE_RECURSE ${PREFIX})
+    wine(rc out ${wine64} wineboot --init)
+    if(rc EQUAL 0)
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2)
+  endforeach()
+  if(NOT rc EQUAL 0)
+    fail("${wine64} wineboot --init answered ${rc}, expected 0:\n${out}")
+  endif()
   wait_for_prefix()
 endfunction()
 
@@ -285,6 +306,24 @@ set(clap_64 "C:\\Program Files\\Common Files\\CLAP\\Ferrowind.clap")
 set(clap_32 "C:\\Program Files (x86)\\Common Files\\CLAP\\Ferrowind.clap")
 set(vst2_64_folder "C:\\Program Files\\Common Files\\VST2")
 set(instdir "C:\\Program Files\\Ferrowind")
+
+# The factory presets the archive carries (Presets/<kind>/), each where its
+# kind's hosts look, with the folders the installer makes for them.
+macro(expect_presets)
+  foreach(kind_folder "vst3|C:\\ProgramData\\VST3 Presets\\mossbridge\\Ferrowind" "vst2|${instdir}\\Presets\\VST2"
+                      "clap|${instdir}\\Presets\\CLAP")
+    string(REGEX MATCH "^([^|]+)\\|(.*)$" _ "${kind_folder}")
+    set(preset_kind ${CMAKE_MATCH_1})
+    set(preset_folder ${CMAKE_MATCH_2})
+    file(GLOB preset_files RELATIVE ${ARCHIVE_DIR}/Presets/${preset_kind} ${ARCHIVE_DIR}/Presets/${preset_kind}/*)
+    foreach(preset_file IN LISTS preset_files)
+      expect_installed(Presets/${preset_kind}/${preset_file} "${preset_folder}\\${preset_file}" expected)
+    endforeach()
+  endforeach()
+  list(APPEND expected "Program Files/Ferrowind/Presets" "Program Files/Ferrowind/Presets/VST2"
+                       "Program Files/Ferrowind/Presets/CLAP" "ProgramData/VST3 Presets"
+                       "ProgramData/VST3 Presets/mossbridge" "ProgramData/VST3 Presets/mossbridge/Ferrowind")
+endmacro()
 
 # The guide, the licence and the uninstaller, in the folder of each.
 macro(expect_docs)
@@ -390,7 +429,8 @@ elseif(CASE STREQUAL "upgrade")
   endif()
 
   # This version over the older one, twice: the older one's plug-ins and
-  # folders, not its presets.
+  # folders, not its presets, but this version's factory presets, since the
+  # older one had the presets component.
   foreach(round 1 2)
     install()
     expect_one_entry(${VERSION})
@@ -398,6 +438,7 @@ elseif(CASE STREQUAL "upgrade")
     expect_installed(64-bit/Ferrowind.vst3 "${vst3_64}" expected)
     expect_installed(32-bit/Ferrowind32.dll "${old_vst2_32_folder}\\Ferrowind32.dll" expected)
     expect_docs()
+    expect_presets()
     list(APPEND expected "Program Files/Common Files/VST3" "Old Hosts" "Old Hosts/VST 32")
     expect_added(before expected)
   endforeach()

@@ -154,6 +154,9 @@ check_programs() {
   local program
   while IFS= read -r program; do
     [ -n "$program" ] || continue
+    # A program given by its path is one the block itself makes or names
+    # (a build's, a virtual environment's); running the block checks it.
+    [[ $program == */* ]] && continue
     (cd "$project" && PATH="$build/bin:$PATH" command -v "$program" >/dev/null) ||
       fail "README.md:$2: the block runs \"$program\", which is no command here (not on PATH, nor a shell built-in)"
   done < <(programs_of "$1")

@@ -103,6 +103,15 @@ TEST(RendererErrors, Parameters) {
     });
 }
 
+// A value too small for a 32-bit float is a value from 0 to 1 all the same:
+// the plug-in gets the float nearest to it, 0.
+TEST(RendererErrors, ValuesBelowTheSmallestFloatAreZero) {
+    const RunResult run = runRenderer({"--plugin", kProbe, "--set", "Gain=1e-50", "--set", "Swap=1e-300", "--list"});
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_NE(run.out.find("    0  Gain      0             0.000000"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("    1  Swap      0             0.000000"), std::string::npos) << run.out;
+}
+
 TEST(RendererErrors, CommandLine) {
     expectErrors({
         {"unknown option", {"--plugin", kProbe, "--volume", "2", "@in.wav", "@out.wav"}, 2,
@@ -122,6 +131,10 @@ TEST(RendererErrors, CommandLine) {
         {"nothing to do", {"--plugin", kProbe}, 2, {"nothing to do"}},
         {"demo without a file name", {"--plugin", kProbe, "--demo="}, 2, {"--demo needs an output file"}},
         {"empty output name", {"--plugin", kProbe, "@in.wav", ""}, 2, {"an input or output file name is empty"}},
+        {"preset to standard output", {"--plugin", kProbe, "--save-preset", "-", "--list"}, 2,
+         {"--save-preset writes a file: give it a name, not '-'"}},
+        {"dry signal to standard output", {"--plugin", kProbe, "--demo", "@d.wav", "--dry", "-"}, 2,
+         {"--dry writes a file: give it a name, not '-'"}},
     });
 }
 
@@ -134,10 +147,10 @@ TEST(RendererErrors, NoArgumentsPrintsUsage) {
     EXPECT_TRUE(help.out.starts_with("usage: ferrowind-render [options] INPUT OUTPUT\n")) << help.out;
 }
 
-// Stopped midway, the renderer removes its unfinished file and leaves the
-// earlier one as it was.
+// Stopped midway by any signal that ends a process, the renderer removes
+// its unfinished file and leaves the earlier one as it was.
 TEST(RendererErrors, StoppedRenderLeavesNoPartialFile) {
-    for (int stop : {SIGTERM, SIGINT}) {
+    for (int stop : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU, SIGRTMIN + 3}) {
         SCOPED_TRACE("signal " + std::to_string(stop));
         Scratch scratch;
         prepare(scratch);

@@ -172,6 +172,18 @@ TEST(FerrowindRender, CriticalSetsTheParameterShownAsCrtical) {
     EXPECT_NE(wrong.err.find("no parameter named 'Criticals'"), std::string::npos) << wrong.err;
 }
 
+// Ferrowind's parameters also answer to their symbols, the names LV2 hosts
+// and sessions use; another plug-in's names alone count.
+TEST(FerrowindRender, SetTakesTheParametersSymbols) {
+    const RunResult run = runRenderer({"--plugin", kFerrowind, "--set", "h_meat=0.7", "--set", "CRTICAL=0.25", "--list"});
+    ASSERT_TRUE(succeeded(run)) << run.err;
+    EXPECT_NE(run.out.find("    5  Crtical  0.25          0.250000\n    6  H Meat   0.699999988   0.699999\n"),
+              std::string::npos)
+        << run.out;
+    const RunResult unknown = runRenderer({"--plugin", kFerrowind, "--set", "h-meat=0.7", "--list"});
+    EXPECT_FALSE(succeeded(unknown));
+}
+
 TEST(FerrowindRender, FixturesOfBothFormsLoadAndSaveAsTheChunkForm) {
     const auto chunkFixture = readBytes(kFixtures + "/ferrowind-chunk.fxp");
     ASSERT_EQ(chunkFixture.size(), 100u);

@@ -11,8 +11,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "render/render_harness.h"
@@ -107,12 +109,15 @@ TEST(RendererFileSafety, PresetNeverReplacesAnAudioFileOfTheRun) {
         {"the demo's output", {"--save-preset", "@./demo.wav", "--demo", "@demo.wav"}, "output"},
         {"the demo's dry signal", {"--save-preset", "@sub/../dry.wav", "--demo", "@demo.wav", "--dry", "@dry.wav"},
          "output"},
+        {"an output not there yet, through a dangling link", {"--save-preset", "@dangling.fxp", "@in.wav", "@sub/new.wav"},
+         "output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Files files;
         fs::create_symlink("out.wav", files.scratch.path("link-to-out.fxp"));
         fs::create_hard_link(files.scratch.path("in.wav"), files.scratch.path("hard-in.fxp"));
+        fs::create_symlink("sub/new.wav", files.scratch.path("dangling.fxp"));
         const auto before = snapshot(files.scratch);
         const RunResult run = runRenderer(files.args(c.args));
         expectRefusal(files.scratch, before, run, {"--save-preset", std::string("the ") + c.role + " file"});
@@ -143,6 +148,30 @@ TEST(RendererFileSafety, OutputNeverReplacesTheInputUnlessAskedTo) {
     }
 }
 
+// An input the renderer cannot read closes its descriptor once. A second
+// close of the same number is harmless alone, but next to renders on other
+// threads (the Python module's batches) it can close a file another render
+// has just opened under that number; strace shows it as a close that fails.
+TEST(RendererFileSafety, AnUnreadableInputIsClosedOnce) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed (tools/install-deps.sh installs it)";
+    Scratch scratch;
+    {
+        std::ofstream junk(scratch / "junk.wav", std::ios::binary);
+        for (int i = 0; i < 1000; ++i) junk.put(static_cast<char>((i * 37 + 11) & 0xff));
+    }
+    const std::string log = scratch / "closes.txt";
+    const RunResult run = runRenderer({"-f", "-e", "trace=close", "-o", log, FERROWIND_RENDER_EXE, "--quiet",
+                                       scratch / "junk.wav", scratch / "out.wav"},
+                                      "/usr/bin/strace");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot read input"), std::string::npos) << run.err;
+    std::ifstream closes(log);
+    std::string line, failed;
+    while (std::getline(closes, line))
+        if (line.find("EBADF") != std::string::npos) failed += line + "\n";
+    EXPECT_EQ(failed, "") << "closes of a descriptor already closed";
+}
+
 TEST(RendererFileSafety, OnlyRegularFilesAreReplaced) {
     struct Case {
         const char* what;
@@ -166,6 +195,180 @@ TEST(RendererFileSafety, OnlyRegularFilesAreReplaced) {
         const auto before = snapshot(files.scratch);
         const RunResult run = runRenderer(files.args(c.args));
         expectRefusal(files.scratch, before, run, {"is not a regular file"});
+    }
+}
+
+// An output or a preset that is a symbolic link is written through it, to
+// the file it names (atomically, beside that file), and the link stays; a
+// link to an open descriptor (standard output by /proc or /dev) is refused.
+TEST(RendererFileSafety, SymbolicLinksAreWrittenThroughAndKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* link;
+        const char* target;  // relative to the scratch directory
+    };
+    const Case cases[] = {
+        {"output to an existing file", {"@in.wav", "@link.wav"}, "link.wav", "out.wav"},
+        {"output to a file not there yet", {"@in.wav", "@dangling.wav"}, "dangling.wav", "sub/new.wav"},
+        {"output through two links", {"@in.wav", "@chain.wav"}, "chain.wav", "out.wav"},
+        {"--overwrite-input through a link", {"--overwrite-input", "@in.wav", "@alias.wav"}, "alias.wav", "in.wav"},
+        {"--save-preset", {"--save-preset", "@preset-link.fxp", "--list"}, "preset-link.fxp", "sub/p.fxp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files files;
+        fs::create_symlink("out.wav", files.scratch.path("link.wav"));
+        fs::create_symlink("sub/new.wav", files.scratch.path("dangling.wav"));
+        fs::create_symlink("link.wav", files.scratch.path("chain.wav"));
+        fs::create_symlink("in.wav", files.scratch.path("alias.wav"));
+        fs::create_symlink("sub/p.fxp", files.scratch.path("preset-link.fxp"));
+        const auto links = [&] {
+            std::map<std::string, std::string> state;
+            for (const char* link : {"link.wav", "dangling.wav", "chain.wav", "alias.wav", "preset-link.fxp"})
+                state[link] = fs::read_symlink(files.scratch.path(link)).string();
+            return state;
+        };
+        const auto before = links();
+        auto args = files.args(c.args);
+        args.insert(args.begin() + 2, {"--set", "Gain=0.25"});
+        const RunResult run = runRenderer(args);
+        ASSERT_TRUE(succeeded(run));
+        EXPECT_TRUE(fs::is_symlink(files.scratch.path(c.link))) << c.link << " was replaced";
+        EXPECT_EQ(links(), before);
+        const std::string target = files.scratch / c.target;
+        ASSERT_TRUE(fs::is_regular_file(target)) << target;
+        if (std::string(c.target).ends_with(".wav")) {
+            // The probe at Gain 0.25 halves the input.
+            Audio expected = makeNoise(2, 1000, 44100, 1);
+            for (auto& channel : expected.samples)
+                for (auto& v : channel) v = static_cast<double>(static_cast<float>(v) * 0.5f);
+            EXPECT_TRUE(sameBits(expected.samples, readAudio(target).samples));
+        } else {
+            EXPECT_EQ(readBytes(target).size(), 60u + 16u);
+        }
+        for (const auto& name : files.scratch.entries()) EXPECT_FALSE(name.starts_with(".")) << name;
+    }
+}
+
+TEST(RendererFileSafety, LinksToAnOpenDescriptorAreRefused) {
+    for (const char* to : {"/proc/self/fd/1", "/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(to);
+        Files files;
+        fs::create_symlink(to, files.scratch.path("out-link.wav"));
+        fs::create_symlink(to, files.scratch.path("p-link.fxp"));
+        for (const char* option : {"output", "--save-preset"}) {
+            SCOPED_TRACE(option);
+            const auto before = snapshot(files.scratch);
+            const RunResult run = runRenderer(std::string(option) == "output"
+                                                  ? files.args({"@in.wav", "@out-link.wav"})
+                                                  : files.args({"--save-preset", "@p-link.fxp", "--list"}));
+            expectRefusal(files.scratch, before, run, {"is a link to an open descriptor", "'-'"});
+        }
+    }
+}
+
+// Every file the run reads (the input, the preset it loads, the plug-in
+// library) is refused as a file it writes (an output, --dry, --save-preset),
+// however it is spelled.
+TEST(RendererFileSafety, NoFileTheRunReadsIsWritten) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> message;
+    };
+    const Case cases[] = {
+        {"output over the loaded preset", {"--load-preset", "@keep.fxp", "--type", "wav", "@in.wav", "@keep.fxp"},
+         {"the output '", "keep.fxp' is the preset file '", "--load-preset"}},
+        {"--save-preset over the loaded preset", {"--load-preset", "@keep.fxp", "--save-preset", "@./keep.fxp", "--list"},
+         {"--save-preset '", "names the preset file '"}},
+        {"--save-preset over the plug-in", {"--plugin", "@plug.so", "--save-preset", "@plug.so", "--list"},
+         {"--save-preset '", "names the plug-in file '"}},
+        {"output over the plug-in", {"--plugin", "@plug.so", "--type", "wav", "@in.wav", "@sub/../plug.so"},
+         {"the output '", "is the plug-in file '"}},
+        {"--dry over the loaded preset", {"--load-preset", "@keep.fxp", "--demo", "@demo.wav", "--dry", "@keep-link.wav"},
+         {"the output '", "is the preset file '"}},
+        {"a batch output over the loaded preset", {"--load-preset", "@sub/in.wav", "--out-dir", "@sub", "@in.wav"},
+         {"is the preset file '"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files files;
+        fs::copy_file(kProbe, files.scratch.path("plug.so"));
+        ASSERT_TRUE(succeeded(runRenderer(files.args({"--save-preset", "@keep.fxp", "--list"}))));
+        fs::copy_file(files.scratch.path("keep.fxp"), files.scratch.path("sub/in.wav"));
+        fs::create_symlink("keep.fxp", files.scratch.path("keep-link.wav"));
+        const auto before = snapshot(files.scratch);
+        std::vector<std::string> args;
+        for (const auto& a : c.args) args.push_back(a.starts_with("@") ? files.scratch / a.substr(1) : a);
+        if (std::find(args.begin(), args.end(), "--plugin") == args.end()) args.insert(args.begin(), {"--plugin", kProbe});
+        const RunResult run = runRenderer(args);
+        expectRefusal(files.scratch, before, run, c.message);
+    }
+}
+
+// Standard output opened on a file the run reads (1<>, >>) is refused before
+// anything is written to it, audio or text.
+TEST(RendererFileSafety, StandardOutputThatIsAFileTheRunReadsIsRefused) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string message;
+    };
+    const std::string r = "\"$0\" --plugin \"$1\" ";
+    const Case cases[] = {
+        {"audio into the input, in place", r + "--type wav in.wav - 1<> in.wav", "standard output is the input file 'in.wav'"},
+        {"audio appended to the input", r + "--type flac in.flac - >> in.flac", "standard output is the input file 'in.flac'"},
+        {"the summary into the input", r + "in.wav out.wav 1<> in.wav", "standard output is the input file 'in.wav'"},
+        {"standard input and output on one file", r + "--type wav - - < in.wav 1<> in.wav",
+         "standard output is the file standard input reads"},
+        {"the listing into the loaded preset", r + "--load-preset keep.fxp --list 1<> keep.fxp",
+         "standard output is the preset file 'keep.fxp'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files files;
+        writeAudio(files.scratch / "in.flac", makeNoise(2, 1000, 44100, 1, 16), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+        ASSERT_TRUE(succeeded(runRenderer(files.args({"--save-preset", "@keep.fxp", "--list"}))));
+        const auto before = snapshot(files.scratch);
+        const RunResult run = runRenderer(
+            {"-c", "cd \"$2\" && " + c.script, FERROWIND_RENDER_EXE, kProbe, files.scratch.path("").string()},
+            "/bin/sh");
+        expectRefusal(files.scratch, before, run, {c.message});
+    }
+}
+
+// A write-protected file (no write permission for the caller, root included)
+// is replaced only with --force, as cp and sox users expect, and keeps its mode.
+TEST(RendererFileSafety, WriteProtectedFilesNeedForce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"output", {"@in.wav", "@out.wav"}, "out.wav"},
+        {"preset", {"--save-preset", "@p.fxp", "--list"}, "p.fxp"},
+        {"batch output", {"--out-dir", "@sub", "@in.wav"}, "sub/in.wav"},
+        {"output through a link", {"@in.wav", "@link.wav"}, "out.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files files;
+        fs::create_symlink("out.wav", files.scratch.path("link.wav"));
+        const std::string path = files.scratch / c.file;
+        writeBytes(path, {kKeep.begin(), kKeep.end()});
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        const auto before = snapshot(files.scratch);
+        expectRefusal(files.scratch, before, runRenderer(files.args(c.args)),
+                      {"cannot write '", "is write-protected (mode 0444): --force replaces it"});
+        auto forced = files.args(c.args);
+        forced.insert(forced.begin(), "--force");
+        ASSERT_TRUE(succeeded(runRenderer(forced)));
+        EXPECT_NE(readBytes(path), std::vector<std::uint8_t>(kKeep.begin(), kKeep.end())) << "not replaced";
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
     }
 }
 
@@ -278,6 +481,78 @@ TEST(RendererFileSafety, CrashingPluginLeavesNoPartialFile) {
         EXPECT_NE(run.err.find("'Probe'"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.name), std::string::npos) << run.err;
         EXPECT_EQ(snapshot(files.scratch), before) << "the crash left files behind";
+    }
+}
+
+// A plug-in that calls exit(0) (or quick_exit) midway has not rendered the
+// file: the run fails with one line naming it and leaves nothing
+// unfinished behind.
+TEST(RendererFileSafety, PluginThatExitsMidwayFails) {
+    for (const char* plugin : {EXIT_PLUGIN, QUICK_EXIT_PLUGIN}) {
+        SCOPED_TRACE(plugin);
+        Files files;
+        writeAudio(files.scratch / "long.wav", makeNoise(2, 512 * 10, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        const auto before = snapshot(files.scratch);
+        const RunResult run = runRenderer({"--plugin", plugin, "--block", "512", "--save-preset", files.scratch / "p.fxp",
+                                           files.scratch / "long.wav", files.scratch / "out.wav"});
+        expectRefusal(files.scratch, before, run,
+                      {"plug-in 'Probe' ended the process (it called exit) before the renderer had finished"});
+    }
+}
+
+// The chunk names of an IFF-style file (RIFF little-endian, FORM big-endian)
+// at its top level, and whether its size fields add up to the file's size.
+std::vector<std::string> chunksOf(const std::vector<std::uint8_t>& bytes, bool bigEndian, bool& sizesAgree) {
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= std::uint32_t(bytes[at + i]) << (bigEndian ? 8 * (3 - i) : 8 * i);
+        return v;
+    };
+    std::vector<std::string> chunks;
+    sizesAgree = bytes.size() >= 12 && word(4) + 8 == bytes.size();
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        chunks.emplace_back(bytes.begin() + at, bytes.begin() + at + 4);
+        const std::uint32_t size = word(at + 4);
+        at += 8 + size + (size & 1);
+    }
+    sizesAgree = sizesAgree && at == bytes.size();
+    return chunks;
+}
+
+// Every format holds a render of 0 to 8 frames as a valid file that reads
+// back bit for bit: an empty FLAC file is a FLAC stream, an empty AIFF has
+// its sound chunk, a short float AIFF holds its samples and not its header.
+TEST(RendererFileSafety, ShortRendersAreValidFilesInEveryFormat) {
+    struct Format {
+        const char* extension;
+        const char* bits;
+    };
+    const Format formats[] = {{"wav", "16"},  {"wav", "24"},  {"wav", "32f"},  {"wav", "64f"},  {"aiff", "16"},
+                              {"aiff", "24"}, {"aiff", "32f"}, {"aiff", "64f"}, {"flac", "16"}, {"flac", "24"}};
+    for (std::size_t frames = 0; frames <= 8; ++frames) {
+        Files files;
+        const Audio in = makeNoise(2, frames, 44100, 3, 16);
+        writeAudio(files.scratch / "short.wav", in, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        for (const Format& f : formats) {
+            const std::string name = std::string("out-") + f.bits + "." + f.extension;
+            SCOPED_TRACE(std::to_string(frames) + " frames, " + name);
+            ASSERT_TRUE(succeeded(runRenderer(files.args({"--bits", f.bits, "@short.wav", "@" + name}))));
+            const auto bytes = readBytes(files.scratch / name);
+            const std::string kind = std::string(f.extension);
+            if (kind == "flac") {
+                ASSERT_GE(bytes.size(), 42u) << "no STREAMINFO";
+                EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+            } else {
+                bool sizesAgree = false;
+                const auto chunks = chunksOf(bytes, kind == "aiff", sizesAgree);
+                EXPECT_TRUE(sizesAgree) << "the size fields do not add up to the file's " << bytes.size() << " bytes";
+                const char* sound = kind == "aiff" ? "SSND" : "data";
+                EXPECT_EQ(std::count(chunks.begin(), chunks.end(), sound), 1) << "one " << sound << " chunk";
+            }
+            EXPECT_TRUE(sameBits(in.samples, readAudio(files.scratch / name).samples));
+        }
     }
 }
 

@@ -184,6 +184,8 @@ TEST(RendererLevels, Refusals) {
          "cannot match loudness: the input is too quiet to measure (below -70 LUFS)"},
         {"silent render", {"--match-loudness", "--set", "Gain=0", "@in.wav", "@out.wav"}, 1,
          "cannot match loudness: the render is too quiet to measure (below -70 LUFS)"},
+        {"input shorter than a loudness block", {"--match-loudness", "@short.wav", "@out.wav"}, 1,
+         "cannot match loudness: the input is too short to measure (0.3 s; loudness needs 0.4 s)"},
         {"mix above 100", {"--mix", "101", "@in.wav", "@out.wav"}, 2,
          "--mix takes a percentage from 0 to 100, not '101'"},
         {"mix not a number", {"--mix", "half", "@in.wav", "@out.wav"}, 2, "--mix takes a percentage"},
@@ -198,6 +200,7 @@ TEST(RendererLevels, Refusals) {
         Audio silence;
         silence.samples.assign(2, std::vector<double>(20000, 0.0));
         writeAudio(scratch / "silence.wav", silence, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeAudio(scratch / "short.wav", makeNoise(2, 13230, 44100, 18), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         const auto before = scratch.entries();
         std::vector<std::string> args = {"--plugin", kProbe};
         for (const auto& a : c.options) args.push_back(a.starts_with("@") ? scratch / a.substr(1) : a);

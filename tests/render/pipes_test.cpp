@@ -58,6 +58,253 @@ TEST(RendererPipes, StandardInputRendersAsTheFileDoes) {
     }
 }
 
+// 'bytes' (a WAV or AIFF file) with a chunk of 'size' bytes of 'id' put
+// before its audio, and its outer size field grown to match.
+std::vector<std::uint8_t> withChunkBeforeAudio(std::vector<std::uint8_t> bytes, const std::string& id, std::size_t size) {
+    const bool aiff = std::string(bytes.begin(), bytes.begin() + 4) == "FORM";
+    auto put = [&](std::vector<std::uint8_t>& to, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) to[at + i] = static_cast<std::uint8_t>(v >> (aiff ? 8 * (3 - i) : 8 * i));
+    };
+    auto get = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t(bytes[at + i]) << (aiff ? 8 * (3 - i) : 8 * i);
+        return v;
+    };
+    const std::string audio = aiff ? "SSND" : "data";
+    std::size_t at = 12;
+    while (std::string(bytes.begin() + at, bytes.begin() + at + 4) != audio) at += 8 + get(at + 4) + (get(at + 4) & 1);
+    std::vector<std::uint8_t> chunk(8 + size + (size & 1), 0);
+    std::copy(id.begin(), id.end(), chunk.begin());
+    put(chunk, 4, static_cast<std::uint32_t>(size));
+    for (std::size_t i = 0; i < size; ++i) chunk[8 + i] = static_cast<std::uint8_t>('a' + i % 26);
+    bytes.insert(bytes.begin() + at, chunk.begin(), chunk.end());
+    put(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    return bytes;
+}
+
+// Chunks before the audio, however long (metadata, padding, an embedded
+// picture), are read past in a pipe as in a file: both give the same render,
+// or the same refusal where libsndfile itself turns the chunk down (it
+// refuses an odd-sized APPL and a long ANNO even by path).
+TEST(RendererPipes, LongChunksBeforeTheAudioAreReadPast) {
+    struct Case {
+        const char* container;
+        int format;
+        const char* id;
+        bool renders;  // by path, at every size
+    };
+    const Case cases[] = {
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "LIST", true},   {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "id3 ", true},
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "JUNK", true},    {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "bext", true},
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "iXML", true},   {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "MARK", true},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "FWzz", true}, {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "APPL", false},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "ANNO", false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{1} << 20, std::size_t{9} << 20}) {
+            SCOPED_TRACE(std::string(c.container) + " with " + c.id + " of " + std::to_string(size) + " bytes");
+            Scratch scratch;
+            const Audio in = makeNoise(2, 50000, 48000, 5, 16);
+            writeAudio(scratch / "plain", in, c.format);
+            const auto bytes = withChunkBeforeAudio(readBytes(scratch / "plain"), c.id, size);
+            writeBytes(scratch / "in.audio", bytes);
+            const RunResult byPath = runRenderer(withProbe({scratch / "in.audio", scratch / "file.wav"}));
+            if (c.renders) {
+                ASSERT_TRUE(succeeded(byPath));
+            }
+            RunSetup setup;
+            setup.input = bytes;
+            const RunResult byPipe = runRenderer(setup, withProbe({"-", scratch / "pipe.wav"}));
+            ASSERT_EQ(byPipe.exitCode, byPath.exitCode) << "by path: " << byPath.err << "by pipe: " << byPipe.err;
+            if (byPath.exitCode != 0) continue;
+            EXPECT_EQ(readAudio(scratch / "file.wav").frames(), 50000u);
+            EXPECT_TRUE(readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
+        }
+    }
+}
+
+// Headers with a few bytes changed (sizes, offsets, rates, counts) are read
+// alike by path and by pipe: the same refusal, or the same render.
+TEST(RendererPipes, MutatedHeadersAreTreatedAlikeByFileAndByPipe) {
+    Scratch scratch;
+    std::vector<std::vector<std::uint8_t>> bases;
+    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                       SF_FORMAT_AIFF | SF_FORMAT_PCM_24, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}) {
+        writeAudio(scratch / "base", makeNoise(2, 20000, 44100, 11, 16), format);
+        bases.push_back(readBytes(scratch / "base"));
+    }
+    std::uint32_t state = 12345;
+    auto next = [&](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    int differ = 0;
+    for (int i = 0; i < 240; ++i) {
+        auto bytes = bases[next(static_cast<std::uint32_t>(bases.size()))];
+        for (std::uint32_t k = next(4) + 1; k > 0; --k) bytes[next(128)] = static_cast<std::uint8_t>(next(256));
+        writeBytes(scratch / "in.audio", bytes);
+        const RunResult byPath =
+            runRenderer(withProbe({scratch / "in.audio", scratch / "file.wav"}));
+        RunSetup setup;
+        setup.input = bytes;
+        const RunResult byPipe = runRenderer(setup, withProbe({"-", scratch / "pipe.wav"}));
+        const bool same = byPath.exitCode == byPipe.exitCode &&
+                          (byPath.exitCode != 0 || readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
+        if (!same && ++differ <= 3)
+            ADD_FAILURE() << "mutation " << i << ": by path exit " << byPath.exitCode << " " << byPath.err
+                          << "by pipe exit " << byPipe.exitCode << " " << byPipe.err;
+        std::filesystem::remove(scratch.path("file.wav"));
+        std::filesystem::remove(scratch.path("pipe.wav"));
+    }
+    EXPECT_EQ(differ, 0) << "of 240 mutated files, read differently by path and by pipe";
+}
+
+// A file that ends before the audio its header gives (a copy cut short) is
+// refused in every format, unless --allow-truncated: then what is there
+// renders, with a warning. So is the same file through a pipe; a stream too
+// long to be read whole first gets the warning and renders (its writer may
+// not have known its length), but a FLAC stream cut mid-frame fails in its
+// decoder as the file does.
+TEST(RendererPipes, TruncatedInputsFailUnlessAllowed) {
+    struct Case {
+        const char* what;
+        int format;
+        std::size_t frames, kept;  // given by the header, and left
+        std::string message;       // without --allow-truncated
+    };
+    const std::string given = "its header gives 144000 frames, only 71997 are there";
+    const Case cases[] = {
+        {"16-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 144000, 71997, given},
+        {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 144000, 71997, given},
+        {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 144000, 71997, given},
+        {"16-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 144000, 0,
+         "frames its header gives (--allow-truncated renders them)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        writeAudio(scratch / "whole", makeNoise(2, c.frames, 48000, 9, 16), c.format);
+        auto bytes = readBytes(scratch / "whole");
+        // The end of the audio goes (and with it what follows: PEAK, a tag).
+        const std::size_t frameBytes = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 4
+                                       : (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 6 : 8;
+        if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
+            const std::string text(bytes.begin(), bytes.end());
+            const bool aiff = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+            const std::size_t audioEnd = text.find(aiff ? "SSND" : "data") + (aiff ? 16 : 8);
+            bytes.resize(audioEnd + c.kept * frameBytes + 1);  // and a part of the next frame
+        } else {
+            bytes.resize(bytes.size() / 2);
+        }
+        writeBytes(scratch / "cut", bytes);
+        const auto before = scratch.entries();
+        for (bool pipe : {false, true}) {
+            SCOPED_TRACE(pipe ? "by pipe" : "by path");
+            RunSetup setup;
+            if (pipe) setup.input = bytes;
+            const std::string input = pipe ? "-" : scratch / "cut";
+            const bool flac = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+            const RunResult refused = runRenderer(setup, withProbe({input, scratch / "out.wav"}));
+            EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
+            const std::string what = pipe ? "standard input" : "input '" + scratch / "cut" + "'";
+            EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+            EXPECT_EQ(refused.exitCode, 1) << refused.err;
+            EXPECT_NE(refused.err.find(flac ? "cannot read " + what + ": " : what + " is cut short: "),
+                      std::string::npos)
+                << refused.err;
+            EXPECT_EQ(scratch.entries(), before);
+
+            const RunResult allowed = runRenderer(setup, withProbe({"--allow-truncated", input, scratch / "out.wav"}));
+            ASSERT_TRUE(succeeded(allowed));
+            EXPECT_EQ(lineCount(allowed.err), 1) << allowed.err;
+            EXPECT_TRUE(allowed.err.starts_with("ferrowind-render: warning: ")) << allowed.err;
+            EXPECT_NE(allowed.err.find("is cut short"), std::string::npos) << allowed.err;
+            const std::size_t frames = readAudio(scratch / "out.wav").frames();
+            if ((c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
+                EXPECT_EQ(frames, c.kept);
+            }
+            EXPECT_GT(frames, 0u);
+            EXPECT_LT(frames, c.frames);
+            std::filesystem::remove(scratch.path("out.wav"));
+        }
+    }
+}
+
+// A stream longer than the reader takes in before it starts (64 MiB), cut
+// short of its header's length, is rendered with a warning: its writer may
+// not have known the length (an estimate, a recording stopped by hand).
+TEST(RendererPipes, ALongStreamThatEndsEarlyRendersWithAWarning) {
+    const std::uint32_t given = 80u << 20, sent = 70u << 20;  // bytes of 16-bit stereo
+    std::vector<std::uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                       16, 0, 0, 0, 1, 0, 2, 0, 0x80, 0xbb, 0, 0, 0, 0xee, 2, 0, 4, 0, 16, 0,
+                                       'd', 'a', 't', 'a', 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + i] = static_cast<std::uint8_t>((given + 36) >> (8 * i));
+        bytes[40 + i] = static_cast<std::uint8_t>(given >> (8 * i));
+    }
+    bytes.resize(bytes.size() + sent, 0);
+    RunSetup setup;
+    setup.input = bytes;
+    setup.outputPath = "/dev/null";
+    const RunResult run = runRenderer(setup, withProbe({"--type", "raw", "-", "-"}));
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_EQ(run.err, "ferrowind-render: warning: standard input is cut short: its header gives " +
+                           std::to_string(given / 4) + " frames, only " + std::to_string(sent / 4) +
+                           " are there; rendered those\n");
+}
+
+// The lengths stream writers put in a header they cannot come back to
+// (0xFFFFFFFF, 0x7FFFFFFF, sox's 0x7FFFF000) say nothing: such a file or stream renders
+// whole, with no warning.
+TEST(RendererPipes, StreamLengthsOfUnknownSizeAreNoTruncation) {
+    for (std::uint32_t size : {0xffffffffu, 0x7fffffffu, 0x7ffff000u}) {
+        SCOPED_TRACE(size);
+        Scratch scratch;
+        writeAudio(scratch / "whole.wav", makeNoise(2, 30000, 48000, 4, 16), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        auto bytes = readBytes(scratch / "whole.wav");
+        const std::size_t data = std::string(bytes.begin(), bytes.end()).find("data");
+        for (int i = 0; i < 4; ++i) {
+            bytes[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+            bytes[data + 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        }
+        writeBytes(scratch / "stream.wav", bytes);
+        const RunResult byPath = runRenderer(withProbe({scratch / "stream.wav", scratch / "file.wav"}));
+        ASSERT_TRUE(succeeded(byPath));
+        EXPECT_EQ(byPath.err, "");
+        RunSetup setup;
+        setup.input = bytes;
+        const RunResult byPipe = runRenderer(setup, withProbe({"-", scratch / "pipe.wav"}));
+        ASSERT_TRUE(succeeded(byPipe));
+        EXPECT_EQ(byPipe.err, "");
+        EXPECT_EQ(readAudio(scratch / "pipe.wav").frames(), 30000u);
+        EXPECT_TRUE(readBytes(scratch / "file.wav") == readBytes(scratch / "pipe.wav"));
+    }
+}
+
+// Standard output opened for writing only ('> out.aiff') cannot be read
+// back, and still carries the same bytes as the file: the float AIFF's PEAK
+// time stamp included, which is set to 0 from what was written.
+TEST(RendererPipes, StandardOutputForWritingOnlyCarriesTheFilesBytes) {
+    const std::vector<std::string> cases[] = {{"--type", "aiff"}, {"--type", "aiff", "--bits", "64f"},
+                                              {"--type", "aiff", "--bits", "16"}, {"--type", "wav"},
+                                              {"--type", "flac"}};
+    for (const auto& options : cases) {
+        SCOPED_TRACE(options[1] + (options.size() > 2 ? " " + options[3] : ""));
+        Scratch scratch;
+        writeAudio(scratch / "in.wav", makeNoise(2, 30000, 44100, 8), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        auto toFile = withProbe({scratch / "in.wav", scratch / ("out." + options[1])});
+        toFile.insert(toFile.end(), options.begin(), options.end());
+        ASSERT_TRUE(succeeded(runRenderer(toFile)));
+        writeBytes(scratch / "streamed", {});
+        RunSetup setup;
+        setup.outputPath = scratch / "streamed";
+        auto toOutput = withProbe({scratch / "in.wav", "-"});
+        toOutput.insert(toOutput.end(), options.begin(), options.end());
+        ASSERT_TRUE(succeeded(runRenderer(setup, toOutput)));
+        EXPECT_TRUE(readBytes(scratch / "streamed") == readBytes(scratch / ("out." + options[1])));
+    }
+}
+
 TEST(RendererPipes, StandardOutputCarriesWhatTheFileWould) {
     struct Case {
         const char* what;
@@ -172,7 +419,7 @@ TEST(RendererPipes, RefusalsSayWhatWouldDo) {
 TEST(RendererPipes, FullStandardOutputFails) {
     Scratch scratch;
     writeAudio(scratch / "in.wav", makeNoise(2, 20000, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    for (const char* type : {"wav", "raw"}) {
+    for (const char* type : {"wav", "raw", "flac", "aiff"}) {
         SCOPED_TRACE(type);
         RunSetup setup;
         setup.outputPath = "/dev/full";
@@ -182,6 +429,45 @@ TEST(RendererPipes, FullStandardOutputFails) {
         EXPECT_NE(run.err.find("cannot write standard output: "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
     }
+}
+
+// A standard output the caller closed (>&-) is named so, whether audio or
+// text was to go there.
+TEST(RendererPipes, ClosedStandardOutputSaysSo) {
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 1000, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"audio", {"--type", "wav", scratch / "in.wav", "-"}, "cannot write standard output: it is closed"},
+        {"the listing", {"--list"}, "cannot write to standard output: Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"-c", "\"$0\" \"$@\" >&-; echo \"status $?\" >&2", FERROWIND_RENDER_EXE,
+                                         "--plugin", kProbe};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult run = runRenderer(args, "/bin/sh");
+        EXPECT_EQ(run.err, "ferrowind-render: " + c.message + "\nstatus 1\n");
+    }
+}
+
+// A reader that stops early (head) closes the pipe: the write fails with
+// one line and exit code 1, not a silent end by SIGPIPE, and neither the
+// unprocessed signal nor the preset of the failed run is left, finished or not.
+TEST(RendererPipes, ClosedDownstreamPipeFailsWithOneLine) {
+    Scratch scratch;
+    const std::string script =
+        "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -c 1000 > /dev/null\n";
+    const RunResult run =
+        runRenderer({"-c", script, FERROWIND_RENDER_EXE, "--plugin", kProbe, "--type", "raw", "--demo", "-", "--dry",
+                     scratch / "dry.wav", "--save-preset", scratch / "p.fxp"},
+                    "/bin/sh");
+    EXPECT_EQ(run.err, "ferrowind-render: cannot write standard output: Broken pipe\nstatus 1\n");
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{}) << "files left behind";
 }
 
 }  // namespace

@@ -99,6 +99,34 @@ TEST(RendererPresets, HandBuiltProgramsOfBothFormsLoad) {
     }
 }
 
+#ifdef FERROWIND_VST_PATH
+// A forced chunk the plug-in does not take (Ferrowind ignores one shorter
+// than its own) fails with one line instead of rendering the old state.
+TEST(RendererPresets, AForcedChunkThePluginIgnoresFails) {
+    Scratch scratch;
+    writeAudio(scratch / "in.wav", makeNoise(2, 100, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_TRUE(succeeded(runRenderer({"--plugin", FERROWIND_VST_PATH, "--set", "0=0.9", "--save-preset",
+                                       scratch / "whole.fxp", "--list"})));
+    const auto whole = readBytes(scratch / "whole.fxp");
+    ASSERT_GT(whole.size(), 60u + 8u);
+    FxpBuilder cut;
+    cut.pluginId = "frwd";
+    cut.pluginVersion = (whole[16] << 24) | (whole[17] << 16) | (whole[18] << 8) | whole[19];
+    cut.parameterCount = (whole[20] << 24) | (whole[21] << 16) | (whole[22] << 8) | whole[23];
+    cut.chunk.assign(whole.begin() + 60, whole.begin() + 68);
+    writeBytes(scratch / "short.fxp", cut.bytes());
+    const auto before = scratch.entries();
+    const RunResult run = runRenderer({"--plugin", FERROWIND_VST_PATH, "--load-preset", scratch / "short.fxp",
+                                       "--force-preset", scratch / "in.wav", scratch / "out.wav"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("preset '" + scratch / "short.fxp" + "': 'Ferrowind' did not take its chunk of 8 bytes"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(scratch.entries(), before);
+}
+#endif
+
 TEST(RendererPresets, ParameterFormForAPluginWithoutChunks) {
     Scratch scratch;
     writeAudio(scratch / "in.wav", makeNoise(2, 3000, 44100, 8), SF_FORMAT_WAV | SF_FORMAT_FLOAT);

@@ -18,7 +18,9 @@
 // 6 "HostBlk", 7 "HostUnk" (an opcode no host knows).
 //
 // Variants: PROBE_CRASH=N ends the process with signal N in its third
-// processing call, as a plug-in with a fault does; PROBE_LATENCY=N reports
+// processing call, as a plug-in with a fault does; PROBE_EXIT=N calls
+// exit(N) there (quick_exit(N) with PROBE_QUICK), as a plug-in that gives
+// up does; PROBE_LATENCY=N reports
 // a latency of N frames (initialDelay) and delays its output by as much.
 #include <chrono>
 #include <csignal>
@@ -165,6 +167,11 @@ void process(AEffect* effect, T** inputs, T** outputs, VstInt32 frames) {
     Probe& p = *probeOf(effect);
 #ifdef PROBE_CRASH
     if (++p.calls == 3) crash();
+#endif
+#if defined(PROBE_EXIT) && defined(PROBE_QUICK)
+    if (++p.calls == 3) std::quick_exit(PROBE_EXIT);
+#elif defined(PROBE_EXIT)
+    if (++p.calls == 3) std::exit(PROBE_EXIT);
 #endif
     if (p.values[3] >= 0.5f) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const bool swap = p.values[1] >= 0.5f;

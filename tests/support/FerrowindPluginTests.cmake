@@ -6,8 +6,9 @@
 #   ferrowind_install_test(NAME BUILT path DESTINATION lib/FORMAT [FILES name...])
 #       cmake --install puts the file or bundle there (check_install.cmake)
 #   ferrowind_isolation_test(NAME BINARY file [BITS 64|32])
-#       no instruction beyond the x86 baseline outside the AVX2 processor, in
-#       a binary of this build or, with BITS, of that Windows build
+#       no instruction beyond the x86 baseline outside the AVX2 and AVX-512
+#       processors (no AVX-512 one outside the AVX-512 processor), in a
+#       binary of this build or, with BITS, of that Windows build
 #   ferrowind_windows_exports_test(NAME BITS 64|32 BINARY file EXPORTS name... [ONE_ADDRESS] [BESIDE file...]
 #                                  [IMPORTS dll...])
 #       a Windows binary's exports and imports (check_exports.cmake): IMPORTS
@@ -74,12 +75,14 @@ function(ferrowind_isolation_test name)
       COMMAND ${CMAKE_COMMAND} -DMODE=isolation -DCHECK=${FERROWIND_ISOLATION_CHECK}
               -DOBJDUMP=${windows_triple}-objdump -DNM=${windows_triple}-nm -DDLL=${arg_BINARY}
               -DAVX2_OBJECT=${windows_build}/core/CMakeFiles/ferrowind_core.dir/avx2_processor.cpp.obj
+              -DAVX512_OBJECT=${windows_build}/core/CMakeFiles/ferrowind_core.dir/avx512_processor.cpp.obj
               -P ${FERROWIND_WINDOWS_CHECKS})
     set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
     add_test(NAME ${name}
       COMMAND bash ${FERROWIND_ISOLATION_CHECK} ${CMAKE_OBJDUMP} ${CMAKE_NM}
-              "$<FILTER:$<TARGET_OBJECTS:ferrowind_core>,INCLUDE,avx2_processor>" ${arg_BINARY})
+              "$<FILTER:$<TARGET_OBJECTS:ferrowind_core>,INCLUDE,avx2_processor>"
+              "$<FILTER:$<TARGET_OBJECTS:ferrowind_core>,INCLUDE,avx512_processor>" ${arg_BINARY})
   endif()
 endfunction()
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "platform/vst2/opcodes.h"
 #include "support/minimal_host.h"
 #include "support/plugin_library.h"
@@ -108,7 +109,7 @@ public:
     // The ten values through getParameter, index order.
     ParameterArray values() {
         ParameterArray v;
-        for (int i = 0; i < 10; ++i) v[i] = get(i);
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) v[i] = get(i);
         return v;
     }
 

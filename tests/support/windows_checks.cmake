@@ -4,8 +4,9 @@
 #   -DMODE=prefix -DWINE=... -DPREFIX=...        a fresh wine prefix, which every wine test shares
 #   -DMODE=wine -DWINE=... -DPREFIX=... -DHOST=... -DDLL=... -DRECORD=...
 #                                                a block host under wine: HOST DLL --compare RECORD
-#   -DMODE=isolation -DCHECK=... -DOBJDUMP=... -DNM=... -DAVX2_OBJECT=... -DDLL=...
-#                                                AVX2 code only inside the AVX2 processor
+#   -DMODE=isolation -DCHECK=... -DOBJDUMP=... -DNM=... -DAVX2_OBJECT=... -DAVX512_OBJECT=... -DDLL=...
+#                                                code beyond the baseline only inside the
+#                                                AVX2 and AVX-512 processors
 # The binaries come from the win64 and win32 presets. When they are not built
 # the check says SKIPPED, unless FERROWIND_REQUIRE_WINDOWS is set in the
 # environment (tools/test-all.sh sets it), where it fails.
@@ -60,13 +61,13 @@ elseif(MODE STREQUAL "wine")
   endif()
   ferrowind_run_wine(${HOST} Z:${DLL} --compare Z:${RECORD})
 elseif(MODE STREQUAL "isolation")
-  ferrowind_windows_built(built ${DLL} ${AVX2_OBJECT})
+  ferrowind_windows_built(built ${DLL} ${AVX2_OBJECT} ${AVX512_OBJECT})
   if(NOT built)
     return()
   endif()
-  execute_process(COMMAND bash ${CHECK} ${OBJDUMP} ${NM} ${AVX2_OBJECT} ${DLL} RESULT_VARIABLE rc)
+  execute_process(COMMAND bash ${CHECK} ${OBJDUMP} ${NM} ${AVX2_OBJECT} ${AVX512_OBJECT} ${DLL} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${DLL} holds AVX2 code outside the AVX2 processor")
+    message(FATAL_ERROR "${DLL} holds code beyond the baseline outside the vectorised processors")
   endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")

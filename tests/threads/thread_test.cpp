@@ -17,6 +17,7 @@
 
 #include "au_host.h"
 #include "concurrency.h"
+#include "core/parameter_table.h"
 #include "effect_component.h"
 #include "support/vst_test_host.h"
 
@@ -97,7 +98,7 @@ TEST(Threads, AudioUnitRenderingWithParametersAndStateRestores) {
         Host maker(effectComponent());
         std::mt19937 rng(5);
         for (int s = 0; s < 8; ++s) {
-            for (AudioUnitParameterID id = 0; id < 10; ++id) maker.setParameter(id, float(rng() % 17) / 16.0f);
+            for (AudioUnitParameterID id = 0; id < AudioUnitParameterID(ferrowind::kParameterCount); ++id) maker.setParameter(id, float(rng() % 17) / 16.0f);
             CFPropertyListRef state = nullptr;
             EXPECT_EQ(maker.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state), noErr);
             states.push_back(state);

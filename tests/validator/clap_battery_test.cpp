@@ -1,208 +1,164 @@
-// The validator battery, CLAP half: what a strict plug-in validator does to
-// an effect, and more, through the module's clap_entry record and the
-// records it leads to only. Every output sample must be finite, normal or
-// zero, and within the bound of battery.h.
+// The validator battery's CLAP driver (battery_suite.h): the module through its
+// clap_entry record and the records it leads to only.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "battery.h"
+#include "battery_suite.h"
 #include "clap_test_host.h"
+#include "core/parameter_table.h"
 #include "support/signals.h"
-#if FERROWIND_COUNT_HEAP
-#include "support/heap_counter.h"
-#endif
 
 namespace ferrowind::testing {
 namespace {
 
-// Two channels of one width and their pointers, refilled for every block.
-template <class T>
-struct Channels {
-    std::vector<T> channel[2];
-    T* pointers[2] = {};
+class ClapDriver {
+public:
+    static constexpr DriverFacts kFacts = {"Clap", true, {30u, 40u}, "while processing"};
 
-    explicit Channels(std::size_t capacity) {
-        for (auto& c : channel) c.reserve(capacity);
+    ClapDriver(Thousandth, int i)
+        : rate_(kRates[i % 10]), activated_(plugin_.plugin != nullptr && plugin_.activate(rate_, 1, 32)) {}
+    void closeThousandth(int) { plugin_.deactivate(); }
+    ClapDriver(WhiteNoise, double rate, int block)
+        : rate_(rate), activated_(plugin_.activate(rate, std::uint32_t(block), std::uint32_t(block))) {}
+    template <class T>
+    explicit ClapDriver(Hostile<T>) : activated_(plugin_.activate(rate_, 1, 8192)) {
+        saved_ = plugin_.save();
     }
-    void fill(std::size_t frames, InputKind kind, std::mt19937& rng) {
-        for (auto& c : channel) {
-            c.resize(frames);
-            fillInput(c, kind, rng);
-        }
-        pointers[0] = channel[0].data();
-        pointers[1] = channel[1].data();
+    ClapDriver() = default;
+
+    void expectOpen() {
+        ASSERT_NE(plugin_.plugin, nullptr);
+        ASSERT_TRUE(plugin_.initialised);
+        ASSERT_TRUE(activated_) << "activate at " << rate_ << " Hz";
     }
-};
 
-// One block in place from fresh input, with its events, checked.
-template <class T>
-void processChecked(ClapInstance& plugin, Channels<T>& buffer, std::uint32_t frames, InputKind kind,
-                    std::mt19937& rng, const std::string& where, const EventList& events = noEvents()) {
-    buffer.fill(frames, kind, rng);
-    ASSERT_EQ(plugin.process(buffer.pointers, buffer.pointers, frames, events), CLAP_PROCESS_CONTINUE) << where;
-    for (int c = 0; c < 2; ++c) {
-        const std::string bad =
-            badSample(std::span<const T>(buffer.channel[c].data(), frames), c == 0 ? "left" : "right");
-        ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
+    // One block in place from fresh input, with the events, checked.
+    template <class T>
+    void process(int frames, InputKind kind, std::mt19937& rng, const std::string& where, int = 0) {
+        BatteryChannels<T>& buffer = buffers_.of<T>();
+        buffer.fill(frames, kind, rng);
+        ASSERT_EQ(plugin_.process(buffer.pointers, buffer.pointers, std::uint32_t(frames), events_),
+                  CLAP_PROCESS_CONTINUE)
+            << where;
+        ASSERT_EQ(buffer.bad(frames), "") << where << ", " << nameOf(kind);
     }
-}
 
-using Values = std::array<double, 10>;
-Values valuesOf(ClapInstance& plugin) {
-    Values v;
-    for (clap_id id = 0; id < 10; ++id) v[id] = plugin.value(id);
-    return v;
-}
+    static void probe() { ClapInstance probe; }
 
-TEST(ClapBattery, OpensAndClosesAThousandInstances) {
-    Channels<float> buffer(32);
-    std::mt19937 rng(1);
-    for (int i = 0; i < 1000; ++i) {
-        ClapInstance plugin;
-        ASSERT_NE(plugin.plugin, nullptr) << "instance " << i;
-        ASSERT_TRUE(plugin.initialised) << "instance " << i;
-        ASSERT_TRUE(plugin.activate(kRates[i % 10], 1, 32)) << "instance " << i;
-        processChecked(plugin, buffer, 32, InputKind::Noise, rng, "instance " + std::to_string(i));
-        plugin.deactivate();
-    }
-}
-
-TEST(ClapBattery, WhiteNoiseAtCommonRatesAndBlockSizes) {
-    std::mt19937 rng(2);
-    for (double rate : {44100.0, 48000.0, 96000.0}) {
-        for (std::uint32_t block : {64u, 128u, 256u, 512u, 1024u}) {
-            ClapInstance plugin;
-            ASSERT_TRUE(plugin.activate(rate, block, block));
-            Channels<float> f(block);
-            Channels<double> d(block);
-            const std::string where = std::to_string(int(rate)) + " Hz, blocks of " + std::to_string(block);
-            for (std::uint32_t done = 0; done < std::uint32_t(rate) / 2; done += block) {
-                processChecked(plugin, f, block, InputKind::Noise, rng, where + " (float)");
-                processChecked(plugin, d, block, InputKind::Noise, rng, where + " (double)");
-            }
-        }
-    }
-}
-
-// State A saved, parameters randomised, A restored: the values read back are
-// A's bit for bit, and the next block is processed with them, exactly as by a
-// twin instance (same noise words) that was given A value by value.
-TEST(ClapBattery, StateGetRandomiseSetCompare) {
-    std::mt19937 rng(4);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int round = 0; round < 20; ++round) {
-        std::srand(1000u + unsigned(round));
-        ClapInstance plugin;
-        std::srand(1000u + unsigned(round));
-        ClapInstance twin;
-        for (clap_id id = 0; id < 10; ++id) {
-            const double v = unit(rng);
-            plugin.set(id, v);
-            twin.set(id, v);
-        }
-        const std::vector<unsigned char> stateA = plugin.save();
-        const Values a = valuesOf(plugin);
-        for (clap_id id = 0; id < 10; ++id) plugin.set(id, unit(rng));
-        ASSERT_TRUE(plugin.load(stateA)) << "round " << round;
-        const Values back = valuesOf(plugin);
-        for (int i = 0; i < 10; ++i) ASSERT_EQ(bitsOf(back[i]), bitsOf(a[i])) << "round " << round << ", parameter " << i;
-        EXPECT_EQ(plugin.save(), stateA) << "round " << round;
-
-        ASSERT_TRUE(plugin.activate(44100));
-        ASSERT_TRUE(twin.activate(44100));
-        std::vector<float> l = noiseBlock(50u + unsigned(round), 256), r = noiseBlock(90u + unsigned(round), 256);
-        std::vector<float> tl = l, tr = r;
-        float* io[2] = {l.data(), r.data()};
-        float* twinIo[2] = {tl.data(), tr.data()};
-        plugin.process(io, io, 256);
-        twin.process(twinIo, twinIo, 256);
-        for (std::size_t i = 0; i < 256; ++i)
-            ASSERT_TRUE(bitsOf(l[i]) == bitsOf(tl[i]) && bitsOf(r[i]) == bitsOf(tr[i]))
-                << "round " << round << ", frame " << i << ": left " << l[i] << " against " << tl[i] << ", right "
-                << r[i] << " against " << tr[i];
-    }
-}
-
-// The hostile session: every block size from 0 to 64 and the powers of two
-// up to 8192; the rate changed between blocks (deactivate, activate at the
-// new rate); parameter events at random offsets in every block, the ends of
-// the range and values beyond it often; state saved and restored, reset,
-// processing stopped and started at random points; for each kind of input
-// and both paths.
-template <class T>
-void hostileSession(InputKind kind, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-#if FERROWIND_COUNT_HEAP
-    {
-        HeapWindow window;
-        ClapInstance probe;
-        ASSERT_GT(window.allocations(), 0) << "creating an instance took no counted block: the counting is blind";
-    }
-#endif
-    ClapInstance plugin;
-    double rate = 44100.0;
-    ASSERT_TRUE(plugin.activate(rate, 1, 8192));
-    Channels<T> buffer(8192);
-    EventList events;
-    std::vector<unsigned char> saved = plugin.save();
-#if FERROWIND_COUNT_HEAP
-    long processingAllocations = 0;
-#endif
-    for (int frames : batteryBlockSizes()) {
-        const std::string where = std::string(sizeof(T) == 4 ? "float" : "double") + " block of " +
-                                  std::to_string(frames) + " at " + std::to_string(int(rate)) + " Hz";
+    // The rate changed between blocks (deactivate, activate at the new rate);
+    // parameter events at random offsets in every block, the ends of the
+    // range and values beyond it often; state saved and restored, reset,
+    // processing stopped and started at random points.
+    template <class T>
+    void disturb(int frames, InputKind, std::mt19937& rng, std::string& where) {
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        where = std::string(sizeof(T) == 4 ? "float" : "double") + " block of " + std::to_string(frames) + " at " +
+                std::to_string(int(rate_)) + " Hz";
         if (rng() % 4 == 0) {
-            rate = kRates[rng() % std::size(kRates)];
-            plugin.deactivate();
-            ASSERT_TRUE(plugin.activate(rate, 1, 8192)) << where;
+            rate_ = kRates[rng() % std::size(kRates)];
+            plugin_.deactivate();
+            ASSERT_TRUE(plugin_.activate(rate_, 1, 8192)) << where;
         }
-        events.clear();
+        events_.clear();
         for (unsigned n = rng() % 6; n > 0; --n) {
             const unsigned pick = rng() % 8;
             const double value = pick == 0 ? 0.0 : pick == 1 ? 1.0 : pick == 2 ? 1.0 + unit(rng) : unit(rng);
             const std::uint32_t time = frames == 0 ? 0 : std::uint32_t(rng() % unsigned(frames));
-            events.parameter(time, clap_id(rng() % 10), value);
+            events_.parameter(time, clap_id(rng() % kParameterCount), value);
         }
-        if (rng() % 8 == 0) saved = plugin.save();
+        if (rng() % 8 == 0) saved_ = plugin_.save();
         if (rng() % 8 == 0) {
-            ASSERT_TRUE(plugin.load(saved)) << where;
-            ASSERT_EQ(plugin.save(), saved) << where << ": the restored state saves otherwise";
+            ASSERT_TRUE(plugin_.load(saved_)) << where;
+            ASSERT_EQ(plugin_.save(), saved_) << where << ": the restored state saves otherwise";
         }
-        if (rng() % 10 == 0) plugin.plugin->reset(plugin.plugin);
+        if (rng() % 10 == 0) plugin_.plugin->reset(plugin_.plugin);
         if (rng() % 10 == 0) {
-            plugin.plugin->stop_processing(plugin.plugin);
-            ASSERT_TRUE(plugin.plugin->start_processing(plugin.plugin)) << where;
+            plugin_.plugin->stop_processing(plugin_.plugin);
+            ASSERT_TRUE(plugin_.plugin->start_processing(plugin_.plugin)) << where;
         }
-#if FERROWIND_COUNT_HEAP
-        HeapWindow window;
-#endif
-        processChecked(plugin, buffer, std::uint32_t(frames), kind, rng, where, events);
-#if FERROWIND_COUNT_HEAP
-        processingAllocations += window.allocations();
-#endif
-        for (clap_id id = 0; id < 10; ++id) {
-            const double v = plugin.value(id);
+    }
+    template <class T>
+    void processHostile(int frames, InputKind kind, std::mt19937& rng, const std::string& where) {
+        process<T>(frames, kind, rng, where);
+        if (::testing::Test::HasFatalFailure()) return;
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
+            const double v = plugin_.value(id);
             ASSERT_TRUE(v >= 0.0 && v <= 1.0) << where << ": parameter " << id << " holds " << v;
         }
     }
-#if FERROWIND_COUNT_HEAP
-    EXPECT_EQ(processingAllocations, 0) << "blocks allocated while processing";
-#endif
-}
+    void finish() {}
 
-class ClapHostileSession : public ::testing::TestWithParam<InputKind> {};
+    // The state and automation scenarios (StateAndDoubleBattery).
+    void setValues(const std::vector<double>& values) {
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) plugin_.set(id, values[id]);
+    }
+    std::vector<unsigned char> save() { return plugin_.save(); }
+    void restore(const std::vector<unsigned char>& state) { ASSERT_TRUE(plugin_.load(state)); }
+    std::vector<float> values() {
+        std::vector<float> v;
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) {
+            const double value = plugin_.value(id);
+            EXPECT_EQ(bitsOf(double(float(value))), bitsOf(value)) << "parameter " << id << " is no stored float";
+            v.push_back(float(value));
+        }
+        return v;
+    }
+    static std::vector<float> valuesIn(const std::vector<unsigned char>& state) {
+        std::vector<float> v(std::size_t(ferrowind::kParameterCount));
+        std::memcpy(v.data(), state.data(), 4 * v.size());
+        return v;
+    }
+    void giveTwin(ClapDriver& twin, const std::vector<double>& values, const std::vector<unsigned char>&) {
+        twin.setValues(values);
+    }
+    void startForComparison() { ASSERT_TRUE(plugin_.activate(44100)); }
+    void processNoise(std::vector<float>& left, std::vector<float>& right) {
+        float* io[2] = {left.data(), right.data()};
+        plugin_.process(io, io, std::uint32_t(left.size()));
+    }
+    // Automation in a sub-block of 32, as events sorted by time: afterwards
+    // each parameter holds its last event's value, limited as stored.
+    void automateSubBlock(std::mt19937& rng, int sub) {
+        if (sub == 0) {
+            ASSERT_TRUE(plugin_.activate(44100));
+        }
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        events_.clear();
+        std::vector<double> last(std::size_t(ferrowind::kParameterCount), -1.0);
+        std::uint32_t time = 0;
+        for (unsigned n = rng() % 6; n > 0; --n) {
+            time += std::uint32_t(rng() % 8);
+            const clap_id id = clap_id(rng() % kParameterCount);
+            const unsigned pick = rng() % 6;
+            const double value = pick == 0 ? 0.0 : pick == 1 ? 1.5 : unit(rng);
+            events_.parameter(time, id, value);
+            last[id] = value > 1.0 ? 1.0 : double(float(value));
+        }
+        std::vector<double> before;
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id) before.push_back(plugin_.value(id));
+        ASSERT_NO_FATAL_FAILURE(process<float>(32, InputKind::Noise, rng, "sub-block " + std::to_string(sub)));
+        for (clap_id id = 0; id < clap_id(ferrowind::kParameterCount); ++id)
+            ASSERT_EQ(bitsOf(plugin_.value(id)), bitsOf(last[id] >= 0.0 ? last[id] : before[id]))
+                << "sub-block " << sub << ", parameter " << id;
+    }
 
-TEST_P(ClapHostileSession, FloatPath) { hostileSession<float>(GetParam(), 30u + unsigned(GetParam())); }
-TEST_P(ClapHostileSession, DoublePath) { hostileSession<double>(GetParam(), 40u + unsigned(GetParam())); }
-
-INSTANTIATE_TEST_SUITE_P(Inputs, ClapHostileSession, ::testing::ValuesIn(kInputKinds), kindName);
+private:
+    ClapInstance plugin_;
+    double rate_ = 44100.0;
+    bool activated_ = false;
+    EventList events_;
+    BatteryBuffers buffers_;
+    std::vector<unsigned char> saved_;
+};
 
 }  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(ClapBattery, Battery, ClapDriver);
+INSTANTIATE_TYPED_TEST_SUITE_P(ClapBattery, StateAndDoubleBattery, ClapDriver);
+
 }  // namespace ferrowind::testing

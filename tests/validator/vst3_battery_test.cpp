@@ -1,273 +1,201 @@
-// The validator battery, VST 3 half: what a strict plug-in validator does to
-// an effect, and more, through the module's entries, its factory and the
-// interfaces only. Every output sample must be finite, normal or zero, and
-// within the bound of battery.h.
+// The validator battery's VST 3 driver (battery_suite.h): the module through its
+// entries, its factory and the interfaces only.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "battery.h"
+#include "battery_suite.h"
+#include "core/parameter_table.h"
 #include "support/signals.h"
 #include "vst3_host.h"
-#if FERROWIND_COUNT_HEAP
-#include "support/heap_counter.h"
-#endif
 
 namespace ferrowind::testing {
 namespace {
 
-using namespace vst3;
+class Vst3Driver {
+public:
+    static constexpr DriverFacts kFacts = {"Vst3", true, {30u, 40u}, "while processing"};
 
-using Values = std::array<float, 10>;
-
-std::vector<unsigned char> saveState(Plugin& plugin) {
-    MemoryStream stream;
-    EXPECT_EQ(plugin.component->getState(&stream), kResultOk);
-    EXPECT_EQ(stream.bytes.size(), 40u);
-    return stream.bytes;
-}
-
-void restoreState(Plugin& plugin, const std::vector<unsigned char>& bytes) {
-    MemoryStream stream(bytes);
-    EXPECT_EQ(plugin.component->setState(&stream), kResultOk);
-    stream.position = 0;
-    EXPECT_EQ(plugin.controller->setComponentState(&stream), kResultOk);
-}
-
-Values valuesOf(const std::vector<unsigned char>& state) {
-    Values v{};
-    std::memcpy(v.data(), state.data(), 40);
-    return v;
-}
-
-// Two channels of one width, sized for the largest block.
-template <class T>
-struct Buffers {
-    std::vector<T> channel[2];
-    T* pointers[2] = {};
-    explicit Buffers(std::size_t frames) {
-        for (auto& c : channel) c.reserve(frames);
-        pointers[0] = channel[0].data();
-        pointers[1] = channel[1].data();
+    Vst3Driver(Thousandth, int i) {
+        if (plugin_.ready()) plugin_.start(kRates[i % 10]);
     }
-};
-
-// One block through either path, from freshly filled input, in place, with
-// the given changes; checked.
-template <class T>
-void processChecked(Plugin& plugin, Buffers<T>& buffer, int frames, int channels, InputKind kind, std::mt19937& rng,
-                    IParameterChanges* changes, const std::string& where) {
-    for (int c = 0; c < channels; ++c) {
-        buffer.channel[c].resize(static_cast<std::size_t>(frames));  // within the capacity: no allocation
-        fillInput(buffer.channel[c], kind, rng);
+    void closeThousandth(int) { plugin_.stop(); }
+    Vst3Driver(WhiteNoise, double rate, int) { plugin_.start(rate, vst3::kSample64); }
+    template <class T>
+    explicit Vst3Driver(Hostile<T>) : size_(sizeof(T) == 4 ? vst3::kSample32 : vst3::kSample64) {
+        if (!plugin_.ready()) return;
+        plugin_.start(44100, size_);
+        saved_ = saveState();
     }
-    ASSERT_EQ(plugin.process(buffer.pointers, buffer.pointers, frames, channels, changes), kResultOk) << where;
-    for (int c = 0; c < channels; ++c) {
-        const std::string bad = badSample(std::span<const T>(buffer.channel[c]), c == 0 ? "left" : "right");
-        ASSERT_EQ(bad, "") << where << ", " << nameOf(kind);
-    }
-}
+    Vst3Driver() = default;
 
-// A block's worth of random automation: a few parameters, a few points each,
-// the ends of the range often (they change the stage count and the trim
-// most), offsets anywhere in the block and now and then past it.
-void randomChanges(ParameterChanges& changes, int frames, std::mt19937& rng) {
-    changes.clear();
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (unsigned n = rng() % 4; n > 0; --n) {
-        ParamValueQueue& q = changes.addQueue(ParamID(rng() % 10));
-        int32 offset = 0;
-        for (unsigned p = 1 + rng() % 3; p > 0; --p) {
-            offset += int32(rng() % unsigned(frames + 2));
-            const unsigned pick = rng() % 6;
-            q.points.emplace_back(offset, pick == 0 ? 0.0 : pick == 1 ? 1.0 : unit(rng));
-        }
-    }
-}
+    void expectOpen() { ASSERT_TRUE(plugin_.ready()) << vst3Module().error(); }
 
-TEST(Vst3Battery, OpensAndClosesAThousandInstances) {
-    Buffers<float> buffer(32);
-    std::mt19937 rng(1);
-    for (int i = 0; i < 1000; ++i) {
-        Plugin plugin;
-        ASSERT_TRUE(plugin.ready()) << "instance " << i << ": " << vst3Module().error();
-        plugin.start(kRates[i % 10]);
-        processChecked(plugin, buffer, 32, 2, InputKind::Noise, rng, nullptr, "instance " + std::to_string(i));
-        plugin.stop();
+    // One block through either path, from freshly filled input, in place,
+    // with the changes given; checked.
+    template <class T>
+    void process(int frames, InputKind kind, std::mt19937& rng, const std::string& where, int = 0,
+                 vst3::IParameterChanges* changes = nullptr) {
+        BatteryChannels<T>& buffer = buffers_.of<T>();
+        buffer.fill(frames, kind, rng, channels_);
+        ASSERT_EQ(plugin_.process(buffer.pointers, buffer.pointers, frames, channels_, changes), vst3::kResultOk)
+            << where;
+        ASSERT_EQ(buffer.bad(frames, channels_), "") << where << ", " << nameOf(kind);
     }
-}
 
-TEST(Vst3Battery, WhiteNoiseAtCommonRatesAndBlockSizes) {
-    std::mt19937 rng(2);
-    for (double rate : {44100.0, 48000.0, 96000.0}) {
-        for (int block : {64, 128, 256, 512, 1024}) {
-            Plugin plugin;
-            plugin.start(rate, kSample64);
-            Buffers<float> f{std::size_t(block)};
-            Buffers<double> d{std::size_t(block)};
-            const std::string where = std::to_string(int(rate)) + " Hz, blocks of " + std::to_string(block);
-            for (int done = 0; done < int(rate) / 2; done += block) {
-                processChecked(plugin, f, block, 2, InputKind::Noise, rng, nullptr, where + " (float)");
-                processChecked(plugin, d, block, 2, InputKind::Noise, rng, nullptr, where + " (double)");
-            }
-        }
-    }
-}
+    static void probe() { Plugin probe; }
 
-// Automation in every sub-block; afterwards the state holds each queue's
-// last value (limited as stored).
-TEST(Vst3Battery, SubBlocksWithParameterChanges) {
-    std::mt19937 rng(3);
-    Plugin plugin;
-    plugin.start(44100);
-    Buffers<float> buffer(32);
-    ParameterChanges changes;
-    Values last{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    for (int sub = 0; sub < 44100 / 32; ++sub) {
-        randomChanges(changes, 32, rng);
-        // The point taken last: the latest in time, then the latest queue.
-        std::array<long long, 10> when;
-        when.fill(-1);
-        for (std::size_t q = 0; q < changes.queues.size(); ++q)
-            for (const auto& [offset, value] : changes.queues[q].points) {
-                const long long key = (long long)(std::max(offset, 0)) * 1000 + (long long)q;
-                const ParamID id = changes.queues[q].id;
-                if (key >= when[id]) {
-                    when[id] = key;
-                    last[id] = value > 1.0 ? 1.0f : float(value);
-                }
-            }
-        processChecked(plugin, buffer, 32, 2, InputKind::Noise, rng, &changes, "sub-block " + std::to_string(sub));
-        const Values now = valuesOf(saveState(plugin));
-        for (int i = 0; i < 10; ++i) ASSERT_EQ(bitsOf(now[i]), bitsOf(last[i])) << "sub-block " << sub << ", parameter " << i;
-    }
-}
-
-// State A saved, parameters automated away, A restored: the state read back
-// is A's bit for bit, and the next block is processed with it, exactly as by
-// a twin instance (same noise words) that was given A.
-TEST(Vst3Battery, StateGetRandomiseSetCompare) {
-    std::mt19937 rng(4);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int round = 0; round < 20; ++round) {
-        std::srand(1000u + unsigned(round));
-        Plugin plugin;
-        std::srand(1000u + unsigned(round));
-        Plugin twin;
-        ParameterChanges changes;
-        for (ParamID id = 0; id < 10; ++id) changes.add(id, 0, unit(rng));
-        ASSERT_EQ(plugin.flush(&changes), kResultOk);
-        const std::vector<unsigned char> stateA = saveState(plugin);
-        changes.clear();
-        for (ParamID id = 0; id < 10; ++id) changes.add(id, 0, unit(rng));
-        ASSERT_EQ(plugin.flush(&changes), kResultOk);
-        restoreState(plugin, stateA);
-        restoreState(twin, stateA);
-        ASSERT_EQ(saveState(plugin), stateA) << "round " << round;
-        for (ParamID id = 0; id < 10; ++id)
-            ASSERT_EQ(float(plugin.controller->getParamNormalized(id)), valuesOf(stateA)[id]) << "round " << round;
-
-        Buffers<float> a(256), b(256);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 256; ++i) a.channel[c][std::size_t(i)] = b.channel[c][std::size_t(i)] = float(rng() % 1000) / 1000.0f;
-        plugin.process(a.pointers, a.pointers, 256);
-        twin.process(b.pointers, b.pointers, 256);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_EQ(bitsOf(a.channel[c][std::size_t(i)]), bitsOf(b.channel[c][std::size_t(i)]))
-                    << "round " << round << ", frame " << i << (c == 0 ? " left" : " right");
-    }
-}
-
-// The hostile session: every block size from 0 to 64 and the powers of two
-// up to 8192, the rate changed between blocks (through a new setup, while
-// inactive or, as some hosts do, while active), automation every block,
-// state saved and restored, calls without samples, stereo and mono
-// arrangements, and activation switched at random points, for each kind of
-// input and both paths.
-template <class T>
-void hostileSession(InputKind kind, unsigned seed) {
-    std::mt19937 rng(seed);
-#if FERROWIND_COUNT_HEAP
-    {
-        HeapWindow window;
-        Plugin probe;
-        ASSERT_GT(window.allocations(), 0) << "creating an instance took no counted block: the counting is blind";
-    }
-#endif
-    Plugin plugin;
-    ASSERT_TRUE(plugin.ready()) << vst3Module().error();
-    const int32 size = sizeof(T) == 4 ? kSample32 : kSample64;
-    plugin.start(44100, size);
-    Buffers<T> buffer(8192);
-    ParameterChanges changes;
-    std::vector<unsigned char> saved = saveState(plugin);
-    double rate = 44100.0;
-    int channels = 2;
-#if FERROWIND_COUNT_HEAP
-    long processingAllocations = 0;
-#endif
-    for (int frames : batteryBlockSizes()) {
-        const std::string where = std::string(sizeof(T) == 4 ? "float" : "double") + " block of " +
-                                  std::to_string(frames) + " at " + std::to_string(int(rate)) + " Hz, " +
-                                  (channels == 1 ? "mono" : "stereo");
+    // The rate changed between blocks (through a new setup, while inactive
+    // or, as some hosts do, while active), automation every block, state
+    // saved and restored, calls without samples, stereo and mono
+    // arrangements, and activation switched at random points.
+    template <class T>
+    void disturb(int frames, InputKind, std::mt19937& rng, std::string& where) {
+        using namespace vst3;
+        where = std::string(sizeof(T) == 4 ? "float" : "double") + " block of " + std::to_string(frames) + " at " +
+                std::to_string(int(rate_)) + " Hz, " + (channels_ == 1 ? "mono" : "stereo");
         if (rng() % 4 == 0) {
-            rate = kRates[rng() % std::size(kRates)];
+            rate_ = kRates[rng() % std::size(kRates)];
             const bool whileActive = rng() % 2 == 0;
-            if (!whileActive) plugin.stop();
-            plugin.setup(rate, size, 8192, rng() % 3 == 0 ? kOffline : kRealtime);
+            if (!whileActive) plugin_.stop();
+            plugin_.setup(rate_, size_, 8192, rng() % 3 == 0 ? kOffline : kRealtime);
             if (!whileActive) {
-                plugin.component->setActive(1);
-                plugin.processor->setProcessing(1);
+                plugin_.component->setActive(1);
+                plugin_.processor->setProcessing(1);
             }
         }
         if (rng() % 12 == 0) {
-            plugin.stop();
-            channels = 3 - channels;
-            SpeakerArrangement a = channels == 1 ? kMono : kStereo;
-            ASSERT_EQ(plugin.processor->setBusArrangements(&a, 1, &a, 1), kResultTrue) << where;
-            plugin.component->setActive(1);
-            plugin.processor->setProcessing(1);
+            plugin_.stop();
+            channels_ = 3 - channels_;
+            SpeakerArrangement a = channels_ == 1 ? kMono : kStereo;
+            ASSERT_EQ(plugin_.processor->setBusArrangements(&a, 1, &a, 1), kResultTrue) << where;
+            plugin_.component->setActive(1);
+            plugin_.processor->setProcessing(1);
         }
-        if (rng() % 8 == 0) saved = saveState(plugin);
+        if (rng() % 8 == 0) saved_ = saveState();
         if (rng() % 8 == 0) {
-            restoreState(plugin, saved);
-            ASSERT_EQ(saveState(plugin), saved) << where;
+            restoreState(saved_);
+            ASSERT_EQ(saveState(), saved_) << where;
         }
         if (rng() % 10 == 0) {
-            randomChanges(changes, 64, rng);
-            ASSERT_EQ(plugin.flush(&changes), kResultOk) << where;
+            randomChanges(changes_, 64, rng);
+            ASSERT_EQ(plugin_.flush(&changes_), kResultOk) << where;
         }
         if (rng() % 10 == 0) {
-            plugin.processor->setProcessing(0);
-            plugin.processor->setProcessing(1);
+            plugin_.processor->setProcessing(0);
+            plugin_.processor->setProcessing(1);
         }
-        randomChanges(changes, frames, rng);
-#if FERROWIND_COUNT_HEAP
-        HeapWindow window;
-#endif
-        processChecked(plugin, buffer, frames, channels, kind, rng, &changes, where);
-#if FERROWIND_COUNT_HEAP
-        processingAllocations += window.allocations();
-#endif
+        randomChanges(changes_, frames, rng);
     }
-#if FERROWIND_COUNT_HEAP
-    EXPECT_EQ(processingAllocations, 0) << "blocks allocated while processing";
-#endif
-    plugin.stop();
-}
+    template <class T>
+    void processHostile(int frames, InputKind kind, std::mt19937& rng, const std::string& where) {
+        process<T>(frames, kind, rng, where, 0, &changes_);
+    }
+    void finish() { plugin_.stop(); }
 
-class Vst3HostileSession : public ::testing::TestWithParam<InputKind> {};
+    // The state and automation scenarios (StateAndDoubleBattery).
+    void setValues(const std::vector<double>& values) {
+        ParameterChanges changes;
+        for (vst3::ParamID id = 0; id < vst3::ParamID(ferrowind::kParameterCount); ++id)
+            changes.add(id, 0, values[id]);
+        ASSERT_EQ(plugin_.flush(&changes), vst3::kResultOk);
+    }
+    std::vector<unsigned char> save() { return saveState(); }
+    void restore(const std::vector<unsigned char>& state) { restoreState(state); }
+    // The values as the controller holds them, which must be the state's.
+    std::vector<float> values() {
+        std::vector<float> v;
+        for (vst3::ParamID id = 0; id < vst3::ParamID(ferrowind::kParameterCount); ++id)
+            v.push_back(float(plugin_.controller->getParamNormalized(id)));
+        return v;
+    }
+    static std::vector<float> valuesIn(const std::vector<unsigned char>& state) {
+        std::vector<float> v(std::size_t(ferrowind::kParameterCount));
+        std::memcpy(v.data(), state.data(), 4 * v.size());
+        return v;
+    }
+    // The twin is given the saved state, as a host restoring a session does.
+    void giveTwin(Vst3Driver& twin, const std::vector<double>&, const std::vector<unsigned char>& state) {
+        twin.restoreState(state);
+    }
+    void startForComparison() {}
+    void processNoise(std::vector<float>& left, std::vector<float>& right) {
+        float* io[2] = {left.data(), right.data()};
+        plugin_.process(io, io, vst3::int32(left.size()));
+    }
+    // Automation in every sub-block of 32; afterwards the state holds each
+    // queue's last value (limited as stored).
+    void automateSubBlock(std::mt19937& rng, int sub) {
+        if (sub == 0) plugin_.start(44100);
+        randomChanges(changes_, 32, rng);
+        // The point taken last: the latest in time, then the latest queue.
+        std::vector<long long> when(std::size_t(ferrowind::kParameterCount), -1);
+        for (std::size_t q = 0; q < changes_.queues.size(); ++q)
+            for (const auto& [offset, value] : changes_.queues[q].points) {
+                const long long key = (long long)(std::max(offset, 0)) * 1000 + (long long)q;
+                const vst3::ParamID id = changes_.queues[q].id;
+                if (key >= when[id]) {
+                    when[id] = key;
+                    last_[id] = value > 1.0 ? 1.0f : float(value);
+                }
+            }
+        ASSERT_NO_FATAL_FAILURE(
+            process<float>(32, InputKind::Noise, rng, "sub-block " + std::to_string(sub), 0, &changes_));
+        const std::vector<float> now = valuesIn(saveState());
+        for (int i = 0; i < ferrowind::kParameterCount; ++i)
+            ASSERT_EQ(bitsOf(now[std::size_t(i)]), bitsOf(last_[std::size_t(i)]))
+                << "sub-block " << sub << ", parameter " << i;
+    }
 
-TEST_P(Vst3HostileSession, FloatPath) { hostileSession<float>(GetParam(), 30u + unsigned(GetParam())); }
-TEST_P(Vst3HostileSession, DoublePath) { hostileSession<double>(GetParam(), 40u + unsigned(GetParam())); }
+private:
+    std::vector<unsigned char> saveState() {
+        MemoryStream stream;
+        EXPECT_EQ(plugin_.component->getState(&stream), vst3::kResultOk);
+        EXPECT_EQ(stream.bytes.size(), 40u);
+        return stream.bytes;
+    }
+    void restoreState(const std::vector<unsigned char>& bytes) {
+        MemoryStream stream(bytes);
+        EXPECT_EQ(plugin_.component->setState(&stream), vst3::kResultOk);
+        stream.position = 0;
+        EXPECT_EQ(plugin_.controller->setComponentState(&stream), vst3::kResultOk);
+    }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Vst3HostileSession, ::testing::ValuesIn(kInputKinds), kindName);
+    // A block's worth of random automation: a few parameters, a few points
+    // each, the ends of the range often (they change the stage count and the
+    // trim most), offsets anywhere in the block and now and then past it.
+    static void randomChanges(ParameterChanges& changes, int frames, std::mt19937& rng) {
+        changes.clear();
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (unsigned n = rng() % 4; n > 0; --n) {
+            ParamValueQueue& q = changes.addQueue(vst3::ParamID(rng() % kParameterCount));
+            vst3::int32 offset = 0;
+            for (unsigned p = 1 + rng() % 3; p > 0; --p) {
+                offset += vst3::int32(rng() % unsigned(frames + 2));
+                const unsigned pick = rng() % 6;
+                q.points.emplace_back(offset, pick == 0 ? 0.0 : pick == 1 ? 1.0 : unit(rng));
+            }
+        }
+    }
+
+    Plugin plugin_;
+    vst3::int32 size_ = vst3::kSample32;
+    double rate_ = 44100.0;
+    int channels_ = 2;
+    ParameterChanges changes_;
+    std::vector<unsigned char> saved_;
+    std::vector<float> last_ = std::vector<float>(std::size_t(ferrowind::kParameterCount), 0.5f);
+    BatteryBuffers buffers_;
+};
 
 }  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Vst3Battery, Battery, Vst3Driver);
+INSTANTIATE_TYPED_TEST_SUITE_P(Vst3Battery, StateAndDoubleBattery, Vst3Driver);
+
 }  // namespace ferrowind::testing

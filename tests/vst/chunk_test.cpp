@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -18,13 +19,13 @@ using Limits = std::numeric_limits<float>;
 
 std::vector<unsigned char> chunkOf(const Values& values, std::size_t size = 40) {
     std::vector<unsigned char> bytes(size, 0xEE);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bitsOf(values[i]) >> (8 * b));
     return bytes;
 }
 
 ::testing::AssertionResult sameValues(const Values& expected, const Values& got) {
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ferrowind::kParameterCount; ++i)
         if (bitsOf(expected[i]) != bitsOf(got[i]))
             return ::testing::AssertionFailure() << "parameter " << i << ": expected " << expected[i] << " ("
                                                  << hexBits(expected[i]) << "), got " << got[i] << " ("
@@ -37,7 +38,7 @@ TEST(Chunk, AfterCreationHoldsTenHalves) {
     for (VstInt32 isPreset : {0, 1}) {
         const Chunk c = plugin.getChunk(isPreset);
         ASSERT_EQ(c.size, 40);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < ferrowind::kParameterCount; ++i) {
             const unsigned char half[4] = {0x00, 0x00, 0x00, 0x3F};
             EXPECT_EQ(std::memcmp(&c.bytes[4 * i], half, 4), 0) << "bytes of parameter " << i;
         }
@@ -85,7 +86,7 @@ TEST(Chunk, RoundTripIsBitExactWhateverIsPreset) {
     for (VstInt32 savedAs : {0, 1})
         for (VstInt32 restoredAs : {0, 1}) {
             Instance source;
-            for (int i = 0; i < 10; ++i) source.set(i, values[i]);
+            for (int i = 0; i < ferrowind::kParameterCount; ++i) source.set(i, values[i]);
             const Chunk saved = source.getChunk(savedAs);
             ASSERT_EQ(saved.size, 40);
             Instance target;
@@ -120,6 +121,16 @@ TEST(Chunk, LongerChunksAreReadForTheirFirstFortyBytes) {
     Instance plugin;
     EXPECT_EQ(plugin.setChunk(chunkOf(given, 44)), 0);
     EXPECT_TRUE(sameValues(given, plugin.values()));
+    // Whatever follows the forty bytes, even what looks like the start of the
+    // other formats' added values, cut short.
+    for (std::size_t size : {44u, 47u, 48u, 58u}) {
+        auto bytes = chunkOf(given, size);
+        const unsigned char tag[] = {'F', 'w', 'x', 1, 3, 0, 0, 0};
+        std::copy(tag, tag + std::min<std::size_t>(8, size - 40), bytes.begin() + 40);
+        Instance fresh;
+        EXPECT_EQ(fresh.setChunk(bytes), 0);
+        EXPECT_TRUE(sameValues(given, fresh.values())) << size << " bytes, tagged";
+    }
 }
 
 TEST(Chunk, NullAddressPointerAnswersZero) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "core/parameter_table.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -83,7 +84,7 @@ TEST(Dispatcher, EveryOtherOpcodeAnswersZeroAndWritesNothing) {
         EXPECT_EQ(buffer, before) << "opcode " << op << " wrote into the host's buffer";
     }
     // Nothing of that changed the instance.
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(plugin.get(i), 0.5f) << "parameter " << i;
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) EXPECT_EQ(plugin.get(i), 0.5f) << "parameter " << i;
 }
 
 TEST(Dispatcher, GetParameterPropertiesLeavesTheBufferAlone) {

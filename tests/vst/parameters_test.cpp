@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/parameter_table.h"
 #include "support/vst_test_host.h"
 
 namespace ferrowind::testing {
@@ -14,7 +15,7 @@ using Limits = std::numeric_limits<float>;
 
 TEST(Parameters, StartAtOneHalf) {
     Instance plugin;
-    for (VstInt32 i = 0; i < 10; ++i) EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(0.5f)) << "parameter " << i;
+    for (VstInt32 i = 0; i < VstInt32(ferrowind::kParameterCount); ++i) EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(0.5f)) << "parameter " << i;
 }
 
 TEST(Parameters, StoreValuesInRangeBitForBitAndLimitTheRest) {
@@ -53,8 +54,8 @@ TEST(Parameters, StoreValuesInRangeBitForBitAndLimitTheRest) {
 
 TEST(Parameters, EachIndexIsItsOwn) {
     Instance plugin;
-    for (VstInt32 i = 0; i < 10; ++i) plugin.set(i, 0.05f * static_cast<float>(i + 1));
-    for (VstInt32 i = 0; i < 10; ++i) EXPECT_EQ(plugin.get(i), 0.05f * static_cast<float>(i + 1)) << i;
+    for (VstInt32 i = 0; i < VstInt32(ferrowind::kParameterCount); ++i) plugin.set(i, 0.05f * static_cast<float>(i + 1));
+    for (VstInt32 i = 0; i < VstInt32(ferrowind::kParameterCount); ++i) EXPECT_EQ(plugin.get(i), 0.05f * static_cast<float>(i + 1)) << i;
 }
 
 TEST(Parameters, IndicesOutsideZeroToNineAreIgnoredAndReadAsZero) {
@@ -64,7 +65,7 @@ TEST(Parameters, IndicesOutsideZeroToNineAreIgnoredAndReadAsZero) {
         plugin.set(index, 0.9f);
         EXPECT_EQ(bitsOf(plugin.get(index)), bitsOf(0.0f)) << "index " << index;
     }
-    for (VstInt32 i = 0; i < 10; ++i) EXPECT_EQ(plugin.get(i), 0.5f) << "parameter " << i;
+    for (VstInt32 i = 0; i < VstInt32(ferrowind::kParameterCount); ++i) EXPECT_EQ(plugin.get(i), 0.5f) << "parameter " << i;
 }
 
 }  // namespace

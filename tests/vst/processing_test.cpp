@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/parameter_table.h"
 #include "core/signal_core.h"
 #include "support/core_oracle.h"
 #include "support/vst_test_host.h"
@@ -133,7 +134,7 @@ TEST(Processing, TwoInstancesAreIndependent) {
     Instance firstTwin;  // takes the first two draws, as first did
     Instance secondTwin;
 
-    for (int i = 0; i < 10; ++i) first.set(i, 0.1f * static_cast<float>(i));
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) first.set(i, 0.1f * static_cast<float>(i));
     char name[] = "Changed";
     first.dispatch(effSetProgramName, 0, 0, name);
     first.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
@@ -142,7 +143,7 @@ TEST(Processing, TwoInstancesAreIndependent) {
         first.processed(StereoBuffer<double>::noise(512, 80 + block));
     }
 
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(second.get(i), 0.5f) << "parameter " << i;
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) EXPECT_EQ(second.get(i), 0.5f) << "parameter " << i;
     char got[25] = {};
     second.dispatch(effGetProgramName, 0, 0, got);
     EXPECT_STREQ(got, "Default");

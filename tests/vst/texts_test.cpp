@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/parameter_table.h"
 #include "support/vst_test_host.h"
 #include "text_buffer.h"
 
@@ -18,7 +19,7 @@ const VstInt32 kOutOfRange[] = {10, 11, -1, 1000, std::numeric_limits<VstInt32>:
 TEST(Texts, ParameterNames) {
     const char* names[] = {"Hell", "Fizz", "Pick", "Satan", "Danger", "Crtical", "H Meat", "L Meat", "Swing", "Rarely"};
     Instance plugin;
-    for (VstInt32 i = 0; i < 10; ++i) {
+    for (VstInt32 i = 0; i < VstInt32(ferrowind::kParameterCount); ++i) {
         TextBuffer text(8);
         EXPECT_EQ(plugin.dispatch(effGetParamName, i, 0, text.data()), 0);
         EXPECT_TRUE(text.holds(names[i])) << "parameter " << i;
@@ -27,7 +28,7 @@ TEST(Texts, ParameterNames) {
 
 TEST(Texts, LabelsAreEmpty) {
     Instance plugin;
-    for (VstInt32 i = 0; i < 10; ++i) {
+    for (VstInt32 i = 0; i < VstInt32(ferrowind::kParameterCount); ++i) {
         TextBuffer text(8);
         plugin.dispatch(effGetParamLabel, i, 0, text.data());
         EXPECT_TRUE(text.holds("")) << "parameter " << i;
@@ -62,7 +63,7 @@ TEST(Texts, DisplayShowsTheStoredValueCut) {
         {std::numeric_limits<float>::infinity(), "1.000000"},
     };
     Instance plugin;
-    for (VstInt32 i = 0; i < 10; ++i) {
+    for (VstInt32 i = 0; i < VstInt32(ferrowind::kParameterCount); ++i) {
         TextBuffer text(8);
         plugin.dispatch(effGetParamDisplay, i, 0, text.data());
         EXPECT_TRUE(text.holds("0.500000")) << "parameter " << i << " at its default";

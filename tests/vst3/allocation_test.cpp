@@ -2,6 +2,7 @@
 // module takes). Not built with AddressSanitizer.
 #include <gtest/gtest.h>
 
+#include "core/parameter_table.h"
 #include "support/heap_counter.h"
 #include "vst3_host.h"
 
@@ -35,7 +36,7 @@ TEST_F(Vst3Allocation, ProcessingTakesNothing) {
     float* fp[2] = {f[0].data(), f[1].data()};
     double* dp[2] = {d[0].data(), d[1].data()};
     ParameterChanges changes;
-    for (ParamID id = 0; id < 10; ++id) changes.addQueue(id);
+    for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id) changes.addQueue(id);
     SpeakerArrangement mono = kMono, stereo = kStereo;
     plugin.start(48000);
     {

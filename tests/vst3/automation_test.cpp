@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "core/parameter_table.h"
 #include "vst2_twin.h"
 
 namespace ferrowind::testing {
@@ -182,7 +183,7 @@ TEST(Vst3Flush, QueuesBeyondTheWalkedOnesKeepTheirLastValue) {
     ASSERT_EQ(twins.vst3->component->getState(&saved), kResultOk);
     float values[10];
     std::memcpy(values, saved.bytes.data(), sizeof values);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(values[i], float(50 + i) / 64.0f) << "parameter " << i;
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) EXPECT_EQ(values[i], float(50 + i) / 64.0f) << "parameter " << i;
 }
 
 }  // namespace

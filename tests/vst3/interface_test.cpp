@@ -112,7 +112,8 @@ TEST_F(Vst3Interfaces, InitializeAndTerminateTwice) {
     EXPECT_EQ(plugin.component->getControllerClassId(classId), kNotImplemented)
         << "the controller is the component itself";
     EXPECT_EQ(plugin.controller->setComponentHandler(nullptr), kResultOk);
-    EXPECT_EQ(plugin.controller->createView("editor"), nullptr) << "there is no editor";
+    EXPECT_EQ(plugin.controller->createView("Editor"), nullptr) << "a view of another name";
+    EXPECT_EQ(plugin.controller->createView(nullptr), nullptr);
     auto* requirements = query<IProcessContextRequirements>(plugin.component);
     ASSERT_NE(requirements, nullptr);
     EXPECT_EQ(requirements->getProcessContextRequirements(), 0u);

@@ -56,8 +56,10 @@ TEST_F(Vst3Factory, FactoryInfo) {
     std::memset(&info, 0x55, sizeof info);
     ASSERT_EQ(factory()->getFactoryInfo(&info), kResultOk);
     EXPECT_STREQ(info.vendor, "mossbridge");
-    EXPECT_STREQ(info.url, "");
-    EXPECT_STREQ(info.email, "");
+    // The identity's (cmake/FerrowindIdentity.cmake): empty while no home
+    // page or address is published.
+    EXPECT_STREQ(info.url, kUrl);
+    EXPECT_STREQ(info.email, kEmail);
     EXPECT_EQ(info.flags, PFactoryInfo::kUnicode);
     EXPECT_EQ(factory()->countClasses(), 1);
     EXPECT_NE(factory()->getFactoryInfo(nullptr), kResultOk);

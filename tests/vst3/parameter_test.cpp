@@ -1,14 +1,17 @@
 // The parameters as the controller presents them: IDs 0 to 9 in the VST
-// order with the VST names, automatable, default 0.5; the display text the
-// VST 2.4 library shows for the same value, and the way back.
+// order with the VST names, automatable, default 0.5; the display text,
+// rounded to the digits shown, and the way back.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "vst2_twin.h"
+#include "core/parameter_table.h"
+#include "support/signals.h"
+#include "vst3_host.h"
 
 namespace ferrowind::testing {
 namespace {
@@ -32,7 +35,7 @@ protected:
 
 TEST_F(Vst3Parameters, InfoForEachIndex) {
     ASSERT_EQ(plugin.controller->getParameterCount(), 10);
-    for (int32 i = 0; i < 10; ++i) {
+    for (int32 i = 0; i < int32(ferrowind::kParameterCount); ++i) {
         ParameterInfo info;
         std::memset(&info, 0x55, sizeof info);
         ASSERT_EQ(plugin.controller->getParameterInfo(i, &info), kResultOk) << i;
@@ -54,22 +57,21 @@ TEST_F(Vst3Parameters, InfoForEachIndex) {
     EXPECT_NE(plugin.controller->getParameterInfo(0, nullptr), kResultOk);
 }
 
-// The same digits as the VST 2.4 display of the value stored from the same
-// number, for values across the range and beyond it.
-TEST_F(Vst3Parameters, DisplayTextIsTheVst2Display) {
-    Instance vst2;
-    const double values[] = {0.0, 0.25, 0.5, 0.7, 1.0, 1e-7, 0.123456789, 0.999999, 0.9999999,
-                             1.0 / 3.0, -0.0, -0.5, 1.5, 1e300, std::numeric_limits<double>::quiet_NaN()};
-    for (ParamID id : {0u, 5u, 9u}) {
-        for (double v : values) {
-            vst2.set(VstInt32(id), float(v != v ? 0.0 : std::fmax(-1.0, std::fmin(v, 2.0))));
-            char expected[16] = {};
-            vst2.dispatch(effGetParamDisplay, VstInt32(id), 0, expected);
-            EXPECT_EQ(text(id, v), expected) << "parameter " << id << ", value " << v;
-        }
-    }
-    EXPECT_EQ(text(3, 0.7), "0.699999");
-    EXPECT_EQ(text(3, 0.25), "0.250000");
+// The value stored from the number, rounded to the six decimals shown (the
+// VST 2.4 plug-in cuts them: 0.7 shows "0.699999" there).
+TEST_F(Vst3Parameters, DisplayTextIsRoundedToTheDigitsShown) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{0.0, "0.000000"},       {0.25, "0.250000"},     {0.5, "0.500000"},
+                          {0.7, "0.700000"},       {0.59, "0.590000"},     {1.0, "1.000000"},
+                          {0.123456789, "0.123457"}, {1.0 / 3.0, "0.333333"}, {0.9999997, "1.000000"},
+                          {0.0000004, "0.000000"}, {0.0000006, "0.000001"}, {-0.0, "0.000000"},
+                          {-0.5, "0.000000"},      {1.5, "1.000000"},      {1e300, "1.000000"},
+                          {std::numeric_limits<double>::quiet_NaN(), "0.000000"}};
+    for (ParamID id : {0u, 5u, 9u})
+        for (const Case& c : cases) EXPECT_EQ(text(id, c.value), c.text) << "parameter " << id << ", value " << c.value;
 }
 
 TEST_F(Vst3Parameters, TextOfOtherIdentifiersIsRefused) {
@@ -94,7 +96,8 @@ TEST_F(Vst3Parameters, TextBackToValue) {
     } cases[] = {
         {u"0.5", true, 0.5},
         {u"0.250000", true, 0.25},
-        {u"0.699999", true, double(std::nextafter(0.699999f, 2.0f))},  // the float that shows it again
+        {u"0.699999", true, double(0.699999f)},  // the nearest float, which shows it again
+        {u"0.7", true, double(0.7f)},
         {u"  1 ", true, 1.0},
         {u"+0.75", true, 0.75},
         {u"1e-1", true, double(0.1f)},
@@ -124,16 +127,14 @@ TEST_F(Vst3Parameters, TextBackToValue) {
             EXPECT_EQ(v, 7.0) << '"' << shown << '"';
         }
     }
-    // A display text reads back as a value within the display's last digit
-    // of the value that made it (the display cuts its digits), and that value
-    // shows the same text.
-    for (double v : {0.0, 0.1, 0.5, 0.699999988079071, 0.123456789, 1.0}) {
+    // A display text reads back as the float nearest it, within half the
+    // last digit of the value that made it, and that float shows the same text.
+    for (double v : {0.0, 0.1, 0.5, 0.699999988079071, 0.123456789, 0.9999997, 1.0}) {
         String128 s;
         ASSERT_EQ(plugin.controller->getParamStringByValue(1, v, s), kResultOk);
         ParamValue back = -1;
         ASSERT_EQ(plugin.controller->getParamValueByString(1, s, &back), kResultOk) << asciiOf(s);
-        EXPECT_LE(v - back, 1e-6 + 1e-7) << asciiOf(s);  // and the parsed float's rounding
-        EXPECT_GE(v - back, -1e-7) << asciiOf(s);
+        EXPECT_LE(std::fabs(double(float(v)) - back), 5e-7 + 6e-8) << asciiOf(s);  // and the float's rounding
         String128 again;
         ASSERT_EQ(plugin.controller->getParamStringByValue(1, back, again), kResultOk);
         EXPECT_EQ(asciiOf(again), asciiOf(s));
@@ -144,6 +145,78 @@ TEST_F(Vst3Parameters, TextBackToValue) {
     ParamValue v = 7.0;
     EXPECT_NE(plugin.controller->getParamValueByString(0, unterminated, &v), kResultOk);
     EXPECT_NE(plugin.controller->getParamValueByString(0, nullptr, &v), kResultOk);
+}
+
+// Every parameter the controller lists is its row of the parameter table,
+// whatever rows it has: the title, the unit, the range and default through
+// the plain conversion, the steps and the flags. ParameterInfo has no field
+// for the row's description.
+TEST_F(Vst3Parameters, InfosAreTheTablesRows) {
+    ASSERT_EQ(plugin.controller->getParameterCount(), parameterCountIn(kVst3));
+    for (int32 i = 0; i < parameterCountIn(kVst3); ++i) {
+        const ParameterDefinition& row = kParameterTable[parameterRowIn(kVst3, i)];
+        SCOPED_TRACE(row.name);
+        ParameterInfo info;
+        std::memset(&info, 0x55, sizeof info);
+        ASSERT_EQ(plugin.controller->getParameterInfo(i, &info), kResultOk);
+        EXPECT_EQ(info.id, row.id);
+        EXPECT_EQ(asciiOf(info.title), row.name);
+        EXPECT_EQ(asciiOf(info.shortTitle), row.name);
+        EXPECT_EQ(asciiOf(info.units), unitText(row.unit));
+        EXPECT_EQ(plugin.controller->normalizedParamToPlain(row.id, 0.0), row.minimum);
+        EXPECT_EQ(plugin.controller->normalizedParamToPlain(row.id, 1.0), row.maximum);
+        EXPECT_EQ(plugin.controller->normalizedParamToPlain(row.id, info.defaultNormalizedValue), row.defaultValue);
+        EXPECT_EQ(plugin.controller->getParamNormalized(row.id), info.defaultNormalizedValue);
+        EXPECT_EQ(info.stepCount, (row.flags & kStepped) != 0 ? int32(row.maximum - row.minimum) : 0);
+        EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, (row.flags & kAutomatable) != 0);
+        EXPECT_EQ((info.flags & ParameterInfo::kIsBypass) != 0, (row.flags & kBypass) != 0);
+        // The default's text stands for the default.
+        String128 shown;
+        ASSERT_EQ(plugin.controller->getParamStringByValue(row.id, info.defaultNormalizedValue, shown), kResultOk);
+        ParamValue back = -1.0;
+        ASSERT_EQ(plugin.controller->getParamValueByString(row.id, shown, &back), kResultOk) << asciiOf(shown);
+        EXPECT_EQ(back, info.defaultNormalizedValue) << asciiOf(shown);
+    }
+}
+
+// Every text the display shows stands for a value that shows the same text
+// and reads back to itself: every text of six decimals from 0 to 1, and
+// values spread over all the floats from 0 to 1.
+TEST_F(Vst3Parameters, EveryTextShownReadsBackToItsValue) {
+    IEditController* c = plugin.controller;
+    auto typed = [](const char* ascii, String128 out) {
+        std::size_t n = 0;
+        for (; ascii[n] != 0; ++n) out[n] = char16(ascii[n]);
+        out[n] = 0;
+    };
+    for (ParamID id : {0u, 9u}) {
+        for (int micro = 0; micro <= 1000000; micro += id == 0 ? 1 : 7) {
+            char ascii[16];
+            std::snprintf(ascii, sizeof ascii, "%d.%06d", micro / 1000000, micro % 1000000);
+            String128 text, again;
+            typed(ascii, text);
+            ParamValue value = -1.0;
+            ASSERT_EQ(c->getParamValueByString(id, text, &value), kResultOk) << ascii;
+            ASSERT_EQ(c->getParamStringByValue(id, value, again), kResultOk);
+            ASSERT_EQ(asciiOf(again), ascii) << "read back as " << value;
+        }
+    }
+    // Every 1021st float from 0 to 1 (a prime stride, so the low bits vary),
+    // and 1 itself.
+    for (std::uint32_t bits = 0; bits <= 0x3F800000u + 1020; bits += 1021) {
+        const std::uint32_t b = bits < 0x3F800000u ? bits : 0x3F800000u;
+        float v;
+        std::memcpy(&v, &b, 4);
+        String128 text, again;
+        ASSERT_EQ(c->getParamStringByValue(4, v, text), kResultOk);
+        ParamValue back = -1.0, backAgain = -2.0;
+        ASSERT_EQ(c->getParamValueByString(4, text, &back), kResultOk) << asciiOf(text);
+        ASSERT_LE(std::fabs(back - double(v)), 5e-7 + 6e-8) << asciiOf(text) << " for value bits " << hexBits(v);
+        ASSERT_EQ(c->getParamStringByValue(4, back, again), kResultOk);
+        ASSERT_EQ(asciiOf(again), asciiOf(text)) << "value bits " << hexBits(v) << " read back as " << back;
+        ASSERT_EQ(c->getParamValueByString(4, again, &backAgain), kResultOk);
+        ASSERT_EQ(bitsOf(backAgain), bitsOf(back)) << asciiOf(text);
+    }
 }
 
 TEST_F(Vst3Parameters, NormalizedIsPlainAndTheControllersValuesAreItsOwn) {

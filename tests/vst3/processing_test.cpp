@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/parameter_table.h"
 #include "vst2_twin.h"
 
 namespace ferrowind::testing {
@@ -252,7 +253,7 @@ TEST(Vst3Processing, TwoInstancesAreIndependent) {
         vst3Processed(first, StereoBuffer<float>::noise(512, 70u + unsigned(block)));
         vst3Processed(first, StereoBuffer<double>::noise(512, 80u + unsigned(block)));
     }
-    for (ParamID id = 0; id < 10; ++id) EXPECT_EQ(second.controller->getParamNormalized(id), 0.5) << id;
+    for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id) EXPECT_EQ(second.controller->getParamNormalized(id), 0.5) << id;
     const auto f = StereoBuffer<float>::noise(300, 90);
     const auto d = StereoBuffer<double>::noise(300, 91);
     EXPECT_EQ(firstDifference(secondTwin.processed(f), vst3Processed(second, f)), "");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/parameter_table.h"
 #include "vst2_twin.h"
 
 namespace ferrowind::testing {
@@ -31,7 +32,7 @@ protected:
         return v;
     }
     void expectValues(const Values& expected, const Values& got, const char* what) {
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < ferrowind::kParameterCount; ++i)
             EXPECT_EQ(bitsOf(got[std::size_t(i)]), bitsOf(expected[std::size_t(i)]))
                 << what << ", parameter " << i << ": expected " << expected[std::size_t(i)] << ", got "
                 << got[std::size_t(i)];
@@ -134,7 +135,7 @@ TEST_F(Vst3State, MalformedStreamsChangeNothing) {
         EXPECT_NE(plugin.component->setState(&s), kResultOk) << c.what;
         EXPECT_NE(plugin.controller->setComponentState(&forController), kResultOk) << c.what;
         expectValues(kSome, saved(), c.what);
-        for (ParamID id = 0; id < 10; ++id)
+        for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id)
             EXPECT_EQ(plugin.controller->getParamNormalized(id), double(kSome[id])) << c.what << ", parameter " << id;
     }
     EXPECT_NE(plugin.component->setState(nullptr), kResultOk);
@@ -164,7 +165,7 @@ TEST_F(Vst3State, ValuesAreLimitedAsInTheVstChunk) {
     expectValues(stored, saved(), "processor");
     s.position = 0;
     ASSERT_EQ(plugin.controller->setComponentState(&s), kResultOk);
-    for (ParamID id = 0; id < 10; ++id)
+    for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id)
         EXPECT_EQ(bitsOf(float(plugin.controller->getParamNormalized(id))), bitsOf(stored[id])) << "controller " << id;
 }
 
@@ -174,7 +175,7 @@ TEST_F(Vst3State, ValuesAreLimitedAsInTheVstChunk) {
 TEST(Vst3StateAcrossFormats, TheVst2ChunkAndTheVst3StateAreOneFormat) {
     Twins twins(99);
     ASSERT_TRUE(twins.vst3->ready());
-    for (int i = 0; i < 10; ++i) twins.vst2->set(i, kSome[std::size_t(i)]);
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) twins.vst2->set(i, kSome[std::size_t(i)]);
     void* chunk = nullptr;
     ASSERT_EQ(twins.vst2->dispatch(effGetChunk, 0, 0, &chunk), 40);
     MemoryStream fromVst2(std::vector<unsigned char>(static_cast<unsigned char*>(chunk),
@@ -197,7 +198,7 @@ TEST(Vst3StateAcrossFormats, TheVst2ChunkAndTheVst3StateAreOneFormat) {
 TEST_F(Vst3State, ControllerFollowsTheComponentState) {
     MemoryStream s(stateOf(kSome));
     ASSERT_EQ(plugin.controller->setComponentState(&s), kResultOk);
-    for (ParamID id = 0; id < 10; ++id) EXPECT_EQ(plugin.controller->getParamNormalized(id), double(kSome[id])) << id;
+    for (ParamID id = 0; id < ParamID(ferrowind::kParameterCount); ++id) EXPECT_EQ(plugin.controller->getParamNormalized(id), double(kSome[id])) << id;
     expectValues({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, saved(),
                  "the controller's copy is not the processor's");
     MemoryStream own(std::vector<unsigned char>(8, 1));

@@ -14,7 +14,9 @@
 #include "tools/analyze/spectrum.h"
 #include "tools/analyze/tone_meter.h"
 #include "tools/render/atomic_file.h"
+#include "tools/render/crash_report.h"
 #include "tools/render/default_plugin.h"
+#include "tools/render/file_roles.h"
 #include "tools/render/plugin_host.h"
 #include "tools/render/plugin_state.h"
 #include "tools/render/preset_file.h"
@@ -32,6 +34,8 @@ std::vector<std::string> describeSettings(render::PluginInstance& plugin, const 
     std::vector<std::string> described;
     if (!options.loadPreset.empty())
         described.push_back("preset " + std::filesystem::path(options.loadPreset).filename().string());
+    if (!options.factoryPreset.empty())
+        described.push_back("preset " + render::factoryProgram(options.factoryPreset).programName);
     for (const auto& setting : options.settings) {
         char value[32];
         std::snprintf(value, sizeof value, "%g", static_cast<double>(setting.value));
@@ -49,6 +53,7 @@ void write(const Result& result, const Context& context, const AnalyzeOptions& o
         drawFigure(figureOf(result, context), options.kind, file);
     }
     file.commit();
+    warnUnsettled(result, stderr);
     if (!options.quiet) printSummary(result, stdout);
 }
 
@@ -62,19 +67,29 @@ int run(int argc, const char* const* argv) {
         std::fputs(options.help ? analyzeUsageText() : analyzeVersionText(), stdout);
         return render::finishStandardOutput("ferrowind-analyze") ? 0 : 1;
     }
+    if (options.listPresets) render::printFactoryPresets(stdout);
+    if (options.output.empty()) return render::finishStandardOutput("ferrowind-analyze") ? 0 : 1;
 
     // The instance comes before anything else is opened or read: a plug-in
     // may seed itself from the C library's rand() when it is created.
-    render::PluginInstance plugin(options.pluginPath.empty() ? render::defaultPluginPath() : options.pluginPath);
+    const std::string pluginPath = options.pluginPath.empty() ? render::defaultPluginPath() : options.pluginPath;
+    render::RunFiles files;
+    files.outputs.push_back(options.output);
+    files.loadedPreset = options.loadPreset;
+    files.plugin = pluginPath;
+    render::checkFileRoles(files, false, options.force);
+    render::reportCrashesOf(pluginPath);
+    render::PluginInstance plugin(pluginPath);
+    render::reportCrashesOf(plugin.displayName());
     // Made now so that an output that cannot be written fails before the
     // measurement; put in place only once it is complete.
-    render::AtomicFile file(options.output);
+    render::AtomicFile file(options.output, options.force);
     plugin.configure(options.sampleRate, PluginDriver::kBlockSize);
 
     if (options.measurement == Measurement::Bands)
         for (int i = 0; i < plugin.parameterCount(); ++i) plugin.setParameter(i, 0.5f);
-    if (!options.loadPreset.empty())
-        render::restorePreset(plugin, render::readPresetFile(options.loadPreset), options.loadPreset);
+    if (const auto program = render::startingProgram(options.loadPreset, options.factoryPreset))
+        render::restorePreset(plugin, program->preset, program->where);
     render::applySettings(plugin, options.settings);
 
     Context context;
@@ -114,19 +129,20 @@ int run(int argc, const char* const* argv) {
 
 int main(int argc, char** argv) {
     using namespace ferrowind::render;
+    guardProcess("ferrowind-analyze", "the analyser");
+    int code = 1;
     try {
-        return ferrowind::analyze::run(argc, argv);
+        code = ferrowind::analyze::run(argc, argv);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "ferrowind-analyze: %s\n", e.what());
-        return 2;
+        code = 2;
     } catch (const RenderError& e) {
         std::fprintf(stderr, "ferrowind-analyze: %s\n", e.what());
-        return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ferrowind-analyze: out of memory\n");
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ferrowind-analyze: %s\n", e.what());
-        return 1;
     }
+    processFinished();
+    return code;
 }

@@ -134,6 +134,8 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         if (name == "--plugin") options.pluginPath = value();
         else if (name == "--set") options.settings.push_back(render::parseSetting(value()));
         else if (name == "--load-preset") options.loadPreset = value();
+        else if (name == "--preset") options.factoryPreset = value();
+        else if (name == "--list-presets") flag(options.listPresets);
         else if (name == "--rate") options.sampleRate = parseRate(value());
         else if (name == "--level") options.levels.push_back(parseLevel(value()));
         else if (name == "--freq") {
@@ -151,12 +153,16 @@ AnalyzeOptions parseAnalyzeCommandLine(int argc, const char* const* argv) {
         else if (name == "--bands") choose(Measurement::Bands);
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
+        else if (name == "--force") flag(options.force);
         else if (name == "--help" || name == "-h") flag(options.help);
         else if (name == "--version") flag(options.version);
         else throw UsageError("unknown option " + inQuotes(std::string(args.word())) + " (--help lists the options)");
     }
     const std::vector<std::string>& operands = args.operands();
     if (options.help || options.version) return options;
+    if (options.listPresets && operands.empty()) return options;
+    if (!options.loadPreset.empty() && !options.factoryPreset.empty())
+        throw UsageError("--load-preset and --preset both restore a program: give one");
     options.measurement = mode.value_or(Measurement::Response);
     const char* measured = modeName(options.measurement);
 
@@ -211,6 +217,9 @@ const char* analyzeUsageText() {
            "  --set NAME=VALUE    set a parameter, named as ferrowind-render --list shows it (any\n"
            "                      letter case) or by its index, to a VALUE from 0 to 1; may be repeated\n"
            "  --load-preset FILE  restore a program from a .fxp file (before the --set options)\n"
+           "  --preset NAME       start from Ferrowind's factory preset NAME (before the --set options)\n"
+           "  --list-presets      print the factory presets (name, category, description); with no\n"
+           "                      OUTPUT, only that\n"
            "  --rate HZ           the sample rate (default 48000)\n"
            "  --double            process 64-bit samples (processDoubleReplacing)\n"
            "  --level DB          a tone level in dBFS, -200 to 0; --response takes several\n"
@@ -219,6 +228,7 @@ const char* analyzeUsageText() {
            "  --value V           a value of each parameter for --bands; may be repeated\n"
            "  --per-octave N      tones an octave for --response and --bands, 1 to 480 (default 24)\n"
            "  --quiet             print nothing when it succeeds\n"
+           "  --force             replace a write-protected OUTPUT\n"
            "  --help              this text\n"
            "  --version           the version\n";
 }

@@ -18,6 +18,8 @@ struct AnalyzeOptions {
     std::string pluginPath;  // empty: the Ferrowind plug-in installed beside the program
     std::vector<render::ParameterSetting> settings;
     std::string loadPreset;
+    std::string factoryPreset;  // --preset NAME
+    bool listPresets = false;
     int sampleRate = 48000;
     bool doublePrecision = false;
     std::vector<double> levels;  // dBFS; empty: the measurement's default
@@ -25,6 +27,7 @@ struct AnalyzeOptions {
     std::vector<float> values;   // --bands: the values each parameter takes; empty: the default
     int perOctave = 24;          // --response and --bands: tones an octave (kResponsePointsPerOctave)
     bool quiet = false;
+    bool force = false;  // a write-protected output may be replaced
     bool help = false;
     bool version = false;
     std::string output;

@@ -15,6 +15,10 @@ _ferrowind_analyze_value() {
     case $1 in
         --plugin) _filedir so ;;
         --load-preset) _filedir fxp ;;
+        --preset)
+            COMPREPLY=($(compgen -W "$("${words[0]}" --list-presets 2>/dev/null | sed 's/  .*//' | tr 'A-Z ' 'a-z-')" \
+                -- "${cur,,}"))
+            ;;
         --rate) COMPREPLY=($(compgen -W "44100 48000 88200 96000 192000" -- "$cur")) ;;
         --level) COMPREPLY=($(compgen -W "-60 -40 -20 -12 -6 0" -- "$cur")) ;;
         --freq) COMPREPLY=($(compgen -W "100 1000 10000" -- "$cur")) ;;
@@ -39,8 +43,8 @@ _ferrowind_analyze() {
     local cur prev words cword
     _init_completion -n = || return
 
-    local options="--response --harmonics --transfer --bands --plugin --set --load-preset --rate --double
-        --level --freq --value --per-octave --quiet --help --version"
+    local options="--response --harmonics --transfer --bands --plugin --set --load-preset --preset --list-presets
+        --rate --double --level --freq --value --per-octave --quiet --force --help --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

@@ -108,16 +108,19 @@ std::vector<Component> otherComponentsOf(const ToneReading& r) {
 
 double degrees(std::complex<double> z) { return std::arg(z) * 180.0 / std::numbers::pi; }
 
-std::vector<ToneReading> readingsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
-    std::vector<ToneReading> readings;
-    const double amplitude = amplitudeOf(level);
-    for (const ToneWindow& tone : tones) readings.push_back(meter.measure(tone, amplitude, false));
-    return readings;
-}
+struct Gains {
+    std::vector<std::complex<double>> gain;
+    std::vector<bool> settled;
+};
 
-std::vector<std::complex<double>> gainsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
-    std::vector<std::complex<double>> gains;
-    for (const ToneReading& r : readingsAt(meter, tones, level)) gains.push_back(r.gain);
+Gains gainsAt(ToneMeter& meter, const std::vector<ToneWindow>& tones, double level) {
+    Gains gains;
+    const double amplitude = amplitudeOf(level);
+    for (const ToneWindow& tone : tones) {
+        const ToneReading r = meter.measure(tone, amplitude, false);
+        gains.gain.push_back(r.gain);
+        gains.settled.push_back(r.settled);
+    }
     return gains;
 }
 
@@ -148,11 +151,12 @@ Response measureResponse(ToneMeter& meter, int rate, const std::vector<double>& 
     for (double level : levels) {
         ResponseCurve curve;
         curve.level = level;
-        for (const ToneReading& r : readingsAt(meter, tones, level)) {
-            curve.gain.push_back(decibels(std::abs(r.gain)));
-            curve.phase.push_back(degrees(r.gain));
-            curve.settled.push_back(r.settled);
+        const Gains gains = gainsAt(meter, tones, level);
+        for (const auto& g : gains.gain) {
+            curve.gain.push_back(decibels(std::abs(g)));
+            curve.phase.push_back(degrees(g));
         }
+        curve.settled = gains.settled;
         response.curves.push_back(std::move(curve));
     }
     return response;
@@ -170,10 +174,13 @@ Harmonics measureHarmonics(ToneMeter& meter, int rate, double frequency, double 
     h.thd = d.thd;
     h.thdPlusNoise = d.thdPlusNoise;
     h.others = otherComponentsOf(r);
+    h.settled = r.settled;
 
     // The spectrum thinned for the plot: in each log-spaced slot the largest bin.
-    const double fundamentalPower = binPower(r, tone.cycles);
-    const double binWidth = static_cast<double>(rate) / static_cast<double>(tone.length);
+    // The reading's window: the tone's own, or a longer one where it took
+    // longer to settle.
+    const double fundamentalPower = binPower(r, r.window.cycles);
+    const double binWidth = static_cast<double>(rate) / static_cast<double>(r.window.length);
     const double lowest = std::log(kLowestResponseFrequency);
     const double span = std::log(rate / 2.0) - lowest;
     int slot = -1;
@@ -208,6 +215,7 @@ Transfer measureTransfer(ToneMeter& meter, int rate, double frequency) {
         p.outputLevel = decibels(d.fundamental);
         p.gain = decibels(std::abs(r.gain));
         p.thd = d.thd;
+        p.settled = r.settled;
         t.points.push_back(p);
     }
     return t;
@@ -260,8 +268,11 @@ Bands measureBands(ToneMeter& meter, int rate, double level, const std::vector<f
             curve.name = plugin.parameterName(p);
             curve.value = value;
             plugin.setParameter(p, value);
-            const auto gains = gainsAt(meter, tones, level);
-            for (std::size_t i = 0; i < gains.size(); ++i) curve.relative.push_back(decibels(std::abs(gains[i] / base[i])));
+            const Gains gains = gainsAt(meter, tones, level);
+            for (std::size_t i = 0; i < gains.gain.size(); ++i) {
+                curve.relative.push_back(decibels(std::abs(gains.gain[i] / base.gain[i])));
+                curve.settled.push_back(gains.settled[i] && base.settled[i]);
+            }
             const int direction = value > bands.base[p] ? 1 : value < bands.base[p] ? -1 : 0;
             const Peak peak = findPeak(bands.frequencies, curve.relative, direction);
             curve.peakFrequency = peak.frequency;

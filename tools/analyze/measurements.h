@@ -15,9 +15,7 @@ struct ResponseCurve {
     double level = 0.0;             // dBFS
     std::vector<double> gain;       // dB, one per frequency
     std::vector<double> phase;      // degrees, -180 to 180
-    // Whether the tone's windows came to agree (see ToneMeter); where not,
-    // the reading is their mean and may hold what the last tone left behind.
-    std::vector<bool> settled;
+    std::vector<bool> settled;      // false: the tone never settled (see ToneMeter)
 };
 
 struct Response {
@@ -83,6 +81,7 @@ struct Harmonics {
     // log-spaced slots from 20 Hz to the Nyquist frequency.
     std::vector<double> spectrumFrequencies;
     std::vector<double> spectrumLevels;
+    bool settled = true;
 };
 
 inline constexpr int kSpectrumPoints = 1500;
@@ -96,6 +95,7 @@ struct TransferPoint {
     double outputLevel = 0.0;  // dBFS, the fundamental
     double gain = 0.0;         // dB
     double thd = 0.0;          // dB relative to the fundamental
+    bool settled = true;
 };
 
 struct Transfer {
@@ -115,6 +115,7 @@ struct BandCurve {
     std::string name;
     float value = 0.0f;
     std::vector<double> relative;  // dB over the base response, one per frequency
+    std::vector<bool> settled;     // false: this tone or the base's never settled
     // The band: where the curve is highest for a value above the base (lowest
     // for one below), and the curve there.
     double peakFrequency = 0.0;    // Hz

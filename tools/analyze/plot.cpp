@@ -547,9 +547,11 @@ void drawFigure(const Figure& figure, OutputKind kind, render::AtomicFile& file)
             break;
         case OutputKind::Csv: throw RenderError("a CSV file holds no plot");
     }
+    // A write the file refused already names it (AtomicFile::write).
     auto failed = [&](cairo_status_t status) {
-        return RenderError("cannot write " + inQuotes(file.target()) + ": " +
-                           (sink.error ? *sink.error : std::string("cairo: ") + cairo_status_to_string(status)));
+        return sink.error ? RenderError(*sink.error)
+                          : RenderError("cannot write " + inQuotes(file.target()) + ": cairo: " +
+                                        cairo_status_to_string(status));
     };
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw failed(cairo_surface_status(surface.get()));
     {

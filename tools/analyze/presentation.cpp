@@ -81,7 +81,100 @@ LineStyle styleOfValue(std::size_t index, std::size_t count) {
     return LineStyle::Dotted;
 }
 
+// Dots on a curve at its points that never settled, in its colour; none
+// when every point settled.
+void markUnsettled(Panel& panel, const Series& curve, const std::vector<bool>& settled) {
+    if (std::all_of(settled.begin(), settled.end(), [](bool s) { return s; })) return;
+    Series dots;
+    dots.colour = curve.colour;
+    dots.style = LineStyle::None;
+    dots.markers = true;
+    for (std::size_t i = 0; i < settled.size() && i < curve.x.size(); ++i) {
+        if (settled[i]) continue;
+        dots.x.push_back(curve.x[i]);
+        dots.y.push_back(curve.y[i]);
+    }
+    panel.series.push_back(std::move(dots));
+    const std::string note = "dots: tones that never settled";
+    if (std::find(panel.notes.begin(), panel.notes.end(), note) == panel.notes.end()) panel.notes.push_back(note);
+}
+
+// Whether every reading of row 'i' settled, for the table's last column.
+template <class Curves>
+std::string settledText(const Curves& curves, std::size_t i) {
+    for (const auto& c : curves)
+        if (!c.settled[i]) return "0";
+    return "1";
+}
+
+// "at -40 dBFS from 89.8 to 107 Hz" for the unsettled points of one curve
+// (their lowest and highest 'x', in 'unit'), counted into 'count'.
+std::string unsettledSpan(const std::string& what, const std::vector<double>& x, const std::vector<bool>& settled,
+                          std::size_t& count, const char* unit = "Hz") {
+    double low = 0.0, high = 0.0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < settled.size(); ++i) {
+        if (settled[i]) continue;
+        if (n++ == 0) low = x[i];
+        high = x[i];
+    }
+    count += n;
+    if (n == 0) return "";
+    const std::string at = what.empty() ? "" : what + " ";
+    return at + (n == 1 ? "at " + format("%.6g", low) : "from " + format("%.6g", low) + " to " + format("%.6g", high)) +
+           " " + unit;
+}
+
+void warn(std::FILE* out, std::size_t count, std::size_t of, const std::vector<std::string>& spans) {
+    if (count == 0) return;
+    std::string where;
+    for (const auto& span : spans) {
+        if (span.empty()) continue;
+        where += (where.empty() ? "" : "; ") + span;
+    }
+    std::fprintf(out,
+                 "ferrowind-analyze: warning: %zu of %zu tones did not settle within %g s (%s): each is read from its "
+                 "last window and marked (a dot, settled 0)\n",
+                 count, of, ToneMeter::kMostSeconds, where.c_str());
+}
+
 }  // namespace
+
+void warnUnsettled(const Response& response, std::FILE* out) {
+    std::size_t count = 0, of = 0;
+    std::vector<std::string> spans;
+    for (const auto& c : response.curves) {
+        spans.push_back(unsettledSpan("at " + level(c.level), response.frequencies, c.settled, count));
+        of += c.settled.size();
+    }
+    warn(out, count, of, spans);
+}
+
+void warnUnsettled(const Harmonics& h, std::FILE* out) {
+    warn(out, h.settled ? 0 : 1, 1, {"the tone at " + hertz(h.frequency)});
+}
+
+void warnUnsettled(const Transfer& t, std::FILE* out) {
+    std::size_t count = 0;
+    std::vector<double> levels;
+    std::vector<bool> settled;
+    for (const auto& p : t.points) {
+        levels.push_back(p.inputLevel);
+        settled.push_back(p.settled);
+    }
+    const std::string span = unsettledSpan("", levels, settled, count, "dBFS");
+    warn(out, count, t.points.size(), {span});
+}
+
+void warnUnsettled(const Bands& b, std::FILE* out) {
+    std::size_t count = 0, of = 0;
+    std::vector<std::string> spans;
+    for (const auto& c : b.curves) {
+        spans.push_back(unsettledSpan(c.name + " at " + valueText(c.value), b.frequencies, c.settled, count));
+        of += c.settled.size();
+    }
+    warn(out, count, of, spans);
+}
 
 std::string formatDecibels(double value, int decimals) {
     if (std::isnan(value)) return "nan";
@@ -109,7 +202,8 @@ Figure figureOf(const Response& response, const Context& context) {
         s.x = response.frequencies;
         s.y = response.curves[i].gain;
         s.colour = static_cast<int>(i);
-        p.series.push_back(std::move(s));
+        p.series.push_back(s);
+        markUnsettled(p, s, response.curves[i].settled);
     }
     f.panels.push_back(std::move(p));
     return f;
@@ -121,15 +215,15 @@ Table tableOf(const Response& response) {
     for (const auto& c : response.curves) {
         t.header.push_back("gain_db_at_" + format("%g", c.level) + "_dbfs");
         t.header.push_back("phase_deg_at_" + format("%g", c.level) + "_dbfs");
-        t.header.push_back("settled_at_" + format("%g", c.level) + "_dbfs");
     }
+    t.header.push_back("settled");
     for (std::size_t i = 0; i < response.frequencies.size(); ++i) {
         std::vector<std::string> row = {csvNumber(response.frequencies[i])};
         for (const auto& c : response.curves) {
             row.push_back(csvNumber(c.gain[i]));
             row.push_back(csvNumber(c.phase[i]));
-            row.push_back(c.settled[i] ? "1" : "0");
         }
+        row.push_back(settledText(response.curves, i));
         t.rows.push_back(std::move(row));
     }
     return t;
@@ -198,18 +292,20 @@ Figure figureOf(const Harmonics& h, const Context& context) {
     p.notes.push_back("THD " + distortionText(h.thd));
     p.notes.push_back("THD+N " + distortionText(h.thdPlusNoise));
     p.notes.push_back("gain " + formatDecibels(h.gain, 2) + " dB");
+    if (!h.settled) p.notes.push_back("the tone never settled: read from its last window");
     f.panels.push_back(std::move(p));
     return f;
 }
 
 Table tableOf(const Harmonics& h) {
     Table t;
-    t.header = {"harmonic", "frequency_hz", "level_dbfs", "level_db"};
+    t.header = {"harmonic", "frequency_hz", "level_dbfs", "level_db", "settled"};
+    const std::string settled = h.settled ? "1" : "0";
     for (const auto& harmonic : h.harmonics)
         t.rows.push_back({std::to_string(harmonic.number), csvNumber(harmonic.frequency), csvNumber(harmonic.level),
-                          csvNumber(harmonic.relative)});
-    t.rows.push_back({"THD", "", "", csvNumber(h.thd)});
-    t.rows.push_back({"THD+N", "", "", csvNumber(h.thdPlusNoise)});
+                          csvNumber(harmonic.relative), settled});
+    t.rows.push_back({"THD", "", "", csvNumber(h.thd), settled});
+    t.rows.push_back({"THD+N", "", "", csvNumber(h.thdPlusNoise), settled});
     return t;
 }
 
@@ -253,6 +349,8 @@ Figure figureOf(const Transfer& t, const Context& context) {
     gain.colour = 0;
     thd.label = "THD, harmonics 2 to " + std::to_string(kHighestHarmonic);
     thd.colour = 3;
+    std::vector<bool> settled;
+    for (const auto& p : t.points) settled.push_back(p.settled);
     Panel top, bottom;
     for (Panel* p : {&top, &bottom}) {
         p->x.label = "Input level (dBFS)";
@@ -261,10 +359,12 @@ Figure figureOf(const Transfer& t, const Context& context) {
     }
     top.y.label = "Gain (dB)";
     top.y.narrowest = 6.0;
-    top.series.push_back(std::move(gain));
+    top.series.push_back(gain);
+    markUnsettled(top, gain, settled);
     bottom.y.label = "THD (dB)";
     bottom.y.narrowest = 20.0;
-    bottom.series.push_back(std::move(thd));
+    bottom.series.push_back(thd);
+    markUnsettled(bottom, thd, settled);
     f.panels.push_back(std::move(top));
     f.panels.push_back(std::move(bottom));
     return f;
@@ -272,9 +372,10 @@ Figure figureOf(const Transfer& t, const Context& context) {
 
 Table tableOf(const Transfer& t) {
     Table table;
-    table.header = {"input_dbfs", "output_dbfs", "gain_db", "thd_db"};
+    table.header = {"input_dbfs", "output_dbfs", "gain_db", "thd_db", "settled"};
     for (const auto& p : t.points)
-        table.rows.push_back({csvNumber(p.inputLevel), csvNumber(p.outputLevel), csvNumber(p.gain), csvNumber(p.thd)});
+        table.rows.push_back({csvNumber(p.inputLevel), csvNumber(p.outputLevel), csvNumber(p.gain), csvNumber(p.thd),
+                              p.settled ? "1" : "0"});
     return table;
 }
 
@@ -341,7 +442,9 @@ Figure figureOf(const Bands& b, const Context& context) {
         s.colour = static_cast<int>(index % kPaletteSize);
         s.style = styleOfValue(index, values.size());
         s.width = 1.8;
-        f.panels.back().series.push_back(std::move(s));
+        Panel& panel = f.panels.back();
+        panel.series.push_back(s);
+        markUnsettled(panel, s, c.settled);
     }
     f.columns = f.panels.size() > 4 ? 5 : static_cast<int>(std::max<std::size_t>(f.panels.size(), 1));
     return f;
@@ -351,9 +454,11 @@ Table tableOf(const Bands& b) {
     Table t;
     t.header.push_back("frequency_hz");
     for (const auto& c : b.curves) t.header.push_back(c.name + " at " + valueText(c.value));
+    t.header.push_back("settled");
     for (std::size_t i = 0; i < b.frequencies.size(); ++i) {
         std::vector<std::string> row = {csvNumber(b.frequencies[i])};
         for (const auto& c : b.curves) row.push_back(csvNumber(c.relative[i]));
+        row.push_back(settledText(b.curves, i));
         t.rows.push_back(std::move(row));
     }
     return t;

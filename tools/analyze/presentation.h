@@ -1,6 +1,7 @@
 // Each measurement as a plot, as a table for CSV, and as the summary
 // printed when it is done. A plot and a table of the same measurement are
-// made from the same numbers.
+// made from the same numbers. A tone that never settled is marked in both:
+// a dot on its curve, 0 in the table's last column, "settled".
 #pragma once
 
 #include <cstdio>
@@ -31,6 +32,13 @@ Table tableOf(const Response& response);
 Table tableOf(const Harmonics& harmonics);
 Table tableOf(const Transfer& transfer);
 Table tableOf(const Bands& bands);
+
+// One warning line, when any tone of the measurement never settled: how
+// many, and where. Nothing when every tone settled.
+void warnUnsettled(const Response& response, std::FILE* out);
+void warnUnsettled(const Harmonics& harmonics, std::FILE* out);
+void warnUnsettled(const Transfer& transfer, std::FILE* out);
+void warnUnsettled(const Bands& bands, std::FILE* out);
 
 void printSummary(const Response& response, std::FILE* out);
 void printSummary(const Harmonics& harmonics, std::FILE* out);

@@ -46,32 +46,50 @@ struct ToneReading {
     // see Spectrum) and the power of each bin averaged over the windows used.
     std::vector<std::complex<double>> output;
     std::vector<double> power;
-    bool settled = false;             // false: the windows never agreed, 'gain' is their mean
+    // false: no two windows agreed within the longest time a tone is played;
+    // 'gain' (and the spectrum) is the last window's, the nearest to settled.
+    bool settled = false;
 };
 
 class ToneMeter {
 public:
-    // Windows played per tone at most.
+    // Windows played of the tone's own length at most, and of each longer one.
     static constexpr int kMostWindows = 8;
+    static constexpr int kMostLongerWindows = 3;
     // Two consecutive windows agree when their gains differ by at most this
     // fraction of their size: 0.001 dB in level and 0.006 degrees in phase.
     static constexpr double kAgreement = 1e-4;
+    // ... or when the difference of their outputs at the tone is no larger
+    // than at the other frequencies, where it is the plug-in's noise: its
+    // power at most this many times the median over the window's bins (noise
+    // alone exceeds that once in a million).
+    static constexpr double kNoiseAgreement = 20.0;
+    // The longest a tone is played, in seconds.
+    static constexpr double kMostSeconds = 12.0;
 
     ToneMeter(PluginDriver& driver, Spectrum& spectrum) : driver_(driver), spectrum_(spectrum) {}
 
     render::PluginInstance& plugin() { return driver_.plugin(); }
 
     // Plays the tone until two consecutive windows agree and reads the last
-    // one; a plug-in that never settles (noise, modulation) is read as the
-    // mean of every window after the first. The tone starts
-    // where the last one ended, at the same phase, so that a change of tone
-    // is a change of frequency only.
+    // one. Windows that agree only within the plug-in's noise are read as the
+    // mean of the windows of that length from the agreeing one on, up to
+    // kMostWindows. Where a resonance still rings after kMostWindows windows
+    // (a change of tone next to a deep notch can take seconds to die away
+    // below it), the window is doubled, whole cycles still, and played
+    // again, up to kMostSeconds in all; a tone that never settles is read
+    // from its last window and marked. The tone starts where the last one
+    // ended, at the same phase, so that a change of tone is a change of
+    // frequency only.
     ToneReading measure(const ToneWindow& window, double amplitude, bool wholeSpectrum);
 
 private:
+    void fillInput(const ToneWindow& window, double amplitude);
+
     PluginDriver& driver_;
     Spectrum& spectrum_;
     std::vector<double> input_, output_;
+    std::vector<double> differences_;
 };
 
 }  // namespace ferrowind::analyze

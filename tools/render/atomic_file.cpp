@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "tools/render/crash_report.h"
 #include "tools/render/render_error.h"
 
 namespace ferrowind::render {
@@ -27,28 +29,6 @@ constexpr int kSlots = 1024;
 constexpr int kFree = 0, kClaimed = 1, kReady = 2;
 char pendingPaths[kSlots][PATH_MAX];
 std::atomic<int> pendingState[kSlots];
-
-extern "C" void removePendingAndReraise(int number) {
-    removePendingFiles();
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
-void installHandlersOnce() {
-    static const bool installed = [] {
-        // A stop the user has chosen to ignore (nohup) stays ignored, and one
-        // the program handles itself (a Python interpreter's SIGINT, when the
-        // Python module writes) stays its own.
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction current {};
-            if (sigaction(s, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-                current.sa_handler == SIG_DFL)
-                signal(s, removePendingAndReraise);
-        }
-        return true;
-    }();
-    (void)installed;
-}
 
 int claimSlot(const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
@@ -92,20 +72,57 @@ const char* kindOf(mode_t mode) {
     return "not a regular file";
 }
 
+// Write-protected: its mode lets nobody write it (0444), which even root
+// is asked about, or it does not let the caller.
+bool writeProtected(const std::string& file, const struct stat& info) {
+    return (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 }  // namespace
 
-void checkReplaceable(const std::string& target) {
+std::string linkTarget(const std::string& target) {
+    namespace fs = std::filesystem;
+    std::string current = target;
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::error_code error;
+        const fs::path directory = fs::weakly_canonical(fs::absolute(fs::path(current).parent_path(), error), error);
+        if (!error && (directory == "/proc" || directory.string().starts_with("/proc/")))
+            throw RenderError("cannot write " + inQuotes(target) + ": it is a link to an open descriptor (" +
+                              current + "): give '-' to write standard output");
+        if (hops == 40) throw RenderError("cannot write " + inQuotes(target) + ": too many levels of symbolic links");
+        char text[PATH_MAX];
+        const ssize_t n = readlink(current.c_str(), text, sizeof text - 1);
+        if (n < 0) return current;
+        const fs::path next(std::string(text, static_cast<std::size_t>(n)));
+        current = (next.is_absolute() ? next : fs::path(current).parent_path() / next).string();
+    }
+}
+
+void checkReplaceable(const std::string& target, bool force) {
     struct stat info {};
-    if (stat(target.c_str(), &info) != 0) return;
+    const std::string file = linkTarget(target);
+    if (stat(file.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) throw RenderError("cannot write " + inQuotes(target) + ": it is a directory");
     if (!S_ISREG(info.st_mode))
         throw RenderError("cannot write " + inQuotes(target) + ": it exists and is not a regular file (it is " +
                           kindOf(info.st_mode) + ")");
+    if (!force && writeProtected(file, info)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        throw RenderError("cannot write " + inQuotes(target) + ": it is write-protected (mode " + mode +
+                          "): --force replaces it");
+    }
 }
 
-AtomicFile::AtomicFile(const std::string& target) : target_(target) {
+AtomicFile::AtomicFile(const std::string& target, bool force) : target_(target) {
     namespace fs = std::filesystem;
-    const fs::path path(target);
+    if (fs::path(target).filename().empty())
+        throw RenderError("output " + inQuotes(target) + " names a directory, not a file");
+    checkReplaceable(target, force);
+    file_ = linkTarget(target);
+    const fs::path path(file_);
     if (path.filename().empty()) throw RenderError("output " + inQuotes(target) + " names a directory, not a file");
     const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
     struct stat info {};
@@ -115,23 +132,20 @@ AtomicFile::AtomicFile(const std::string& target) : target_(target) {
     if (!S_ISDIR(info.st_mode))
         throw RenderError("cannot write " + inQuotes(target) + ": " + inQuotes(directory.string()) +
                           " is not a directory");
-    checkReplaceable(target);
-    const bool exists = stat(target.c_str(), &info) == 0;
+    const bool exists = stat(file_.c_str(), &info) == 0;
 
-    installHandlersOnce();
     std::string pattern = (directory / hiddenName(path.filename().string(), directory)).string();
     // No stop between the file's creation and its entry in the clean-up list.
     sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
-    sigprocmask(SIG_BLOCK, &stops, &previous);
+    endingSignals(&stops);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
     fd_ = mkstemp(pattern.data());
     const int error = errno;
     if (fd_ >= 0) {
         temporary_ = pattern;
         slot_ = claimSlot(temporary_);
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd_ < 0)
         throw RenderError("cannot write " + inQuotes(target) + ": cannot create a file in " +
                           inQuotes(directory.string()) + ": " + std::strerror(error));
@@ -185,7 +199,7 @@ void AtomicFile::commit() {
     if (close(fd_) != 0 && error == 0) error = errno;
     fd_ = -1;
     if (error != 0) throw RenderError("cannot write " + inQuotes(target_) + ": " + std::strerror(error));
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (std::rename(temporary_.c_str(), file_.c_str()) != 0)
         throw RenderError("cannot write " + inQuotes(target_) + ": " + std::strerror(errno));
     temporary_.clear();
     releaseSlot(slot_);

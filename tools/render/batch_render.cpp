@@ -64,7 +64,7 @@ std::pair<std::int64_t, double> lengthOf(const std::vector<std::string>& inputs,
     double seconds = 0.0;
     for (const auto& input : inputs) {
         try {
-            const InputFile file(input, options.rawInput);
+            const InputFile file(input, options.rawInput, options.allowTruncated);
             if (file.frames() < 0) continue;
             frames += file.frames();
             seconds += static_cast<double>(file.frames()) / file.sampleRate();
@@ -85,17 +85,19 @@ int renderBatch(const Options& options) {
     RunFiles files;
     files.inputs = options.inputs;
     for (const auto& input : options.inputs) files.outputs.push_back(outputFor(input, options));
-    files.preset = options.savePreset;
-    checkFileRoles(files, options.overwriteInput);
-
     const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+    files.preset = options.savePreset;
+    files.loadedPreset = options.loadPreset;
+    files.plugin = pluginPath;
+    checkFileRoles(files, options.overwriteInput, options.force);
+
     reportCrashesOf(pluginPath);
-    std::optional<Preset> preset;
-    if (!options.loadPreset.empty()) preset = readPresetFile(options.loadPreset);
+    const std::optional<StartingProgram> program = startingProgram(options.loadPreset, options.factoryPreset);
     auto setUp = [&](PluginInstance& plugin, int rate) {
         plugin.configure(rate, options.blockSize);
-        if (preset) restorePreset(plugin, *preset, options.loadPreset, options.forcePreset);
+        if (program) restorePreset(plugin, program->preset, program->where, options.forcePreset);
         applySettings(plugin, options.settings);
+        if (options.presetName) plugin.setProgramName(*options.presetName);
     };
 
     // An instance of its own first: what would fail every file (the plug-in,
@@ -109,10 +111,11 @@ int renderBatch(const Options& options) {
         reportCrashesOf(pluginName);
         setUp(plugin, kRateWithoutInput);
         checkCanRender(plugin, 1, options.doublePrecision);
+        if (options.listPresets) printFactoryPresets(stdout);
         if (options.list) printListing(plugin, stdout);
         if (!options.savePreset.empty()) {
             const std::vector<std::uint8_t> bytes = serializePreset(capturePreset(plugin));
-            presetFile = std::make_unique<AtomicFile>(options.savePreset);
+            presetFile = std::make_unique<AtomicFile>(options.savePreset, options.force);
             presetFile->write(bytes.data(), bytes.size());
         }
     }
@@ -193,7 +196,7 @@ int renderBatch(const Options& options) {
             // first two rand() draws.
             std::srand(1);
             item->plugin = std::make_unique<PluginInstance>(pluginPath);
-            item->source = std::make_unique<InputFile>(options.inputs[index], options.rawInput);
+            item->source = std::make_unique<InputFile>(options.inputs[index], options.rawInput, options.allowTruncated);
             setUp(*item->plugin, item->source->sampleRate());
             const OutputFormat format = outputFormatFor(files.outputs[index], options.bits, options.type);
             item->job = std::make_unique<RenderJob>(*item->plugin, *item->source, files.outputs[index], format, options);

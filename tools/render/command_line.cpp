@@ -78,7 +78,15 @@ const EncodingName& parseEncoding(std::string_view text) {
                      inQuotes(std::string(text)));
 }
 
-// NAME=VALUE, split at the last '=' so that a name may itself hold one.
+// A program name fits a program file's 28 bytes with their terminator.
+std::string parsePresetName(std::string_view text) {
+    constexpr std::size_t kLongest = 27;
+    if (text.size() > kLongest)
+        throw UsageError("--preset-name " + inQuotes(std::string(text)) + " is longer than " +
+                         std::to_string(kLongest) + " characters, the most a program file holds");
+    return std::string(text);
+}
+
 
 // What --rate, --channels, --encoding and --input-bits said, checked as a whole.
 struct RawOptions {
@@ -118,10 +126,12 @@ ParameterSetting parseSetting(std::string_view text) {
         throw UsageError("--set takes NAME=VALUE, not " + inQuotes(std::string(text)));
     ParameterSetting setting;
     setting.name = std::string(text.substr(0, equals));
-    const auto value = numberIn<float>(text.substr(equals + 1));
-    if (!value || !(*value >= 0.0f && *value <= 1.0f))
+    // Read as a double: a value too small for a float (1e-50) is still one
+    // from 0 to 1, and the plug-in gets the float nearest to it.
+    const auto value = numberIn<double>(text.substr(equals + 1));
+    if (!value || !(*value >= 0.0 && *value <= 1.0))
         throw UsageError("--set " + std::string(text) + ": the value must be a number from 0 to 1");
-    setting.value = *value;
+    setting.value = static_cast<float>(*value);
     return setting;
 }
 
@@ -136,7 +146,13 @@ Options parseCommandLine(int argc, const char* const* argv) {
         if (name == "--plugin") options.pluginPath = value();
         else if (name == "--set") options.settings.push_back(parseSetting(value()));
         else if (name == "--load-preset") options.loadPreset = value();
-        else if (name == "--save-preset") options.savePreset = value();
+        else if (name == "--preset") options.factoryPreset = value();
+        else if (name == "--preset-name") options.presetName = parsePresetName(value());
+        else if (name == "--list-presets") flag(options.listPresets);
+        else if (name == "--save-preset") {
+            options.savePreset = value();
+            if (options.savePreset == "-") throw UsageError("--save-preset writes a file: give it a name, not '-'");
+        }
         else if (name == "--force-preset") flag(options.forcePreset);
         else if (name == "--block") options.blockSize = parseBlockSize(value());
         else if (name == "--bits") options.bits = parseBits(value());
@@ -161,7 +177,10 @@ Options parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "--dry") {
             options.dry = value();
             if (options.dry.empty()) throw UsageError("--dry needs a file name");
+            if (options.dry == "-") throw UsageError("--dry writes a file: give it a name, not '-'");
         } else if (name == "--list") flag(options.list);
+        else if (name == "--force") flag(options.force);
+        else if (name == "--allow-truncated") flag(options.allowTruncated);
         else if (name == "--double") flag(options.doublePrecision);
         else if (name == "--quiet") flag(options.quiet);
         else if (name == "--help" || name == "-h") flag(options.help);
@@ -171,6 +190,8 @@ Options parseCommandLine(int argc, const char* const* argv) {
     const std::vector<std::string>& operands = args.operands();
     if (options.help || options.version) return options;
     options.rawInput = raw.resolve();
+    if (!options.loadPreset.empty() && !options.factoryPreset.empty())
+        throw UsageError("--load-preset and --preset both restore a program: give one");
 
     if (options.suffix.find('/') != std::string::npos)
         throw UsageError("--suffix " + inQuotes(options.suffix) + " holds a '/': it is added to file names");
@@ -196,9 +217,9 @@ Options parseCommandLine(int argc, const char* const* argv) {
     } else if (operands.size() > 2) {
         throw UsageError("too many files: " + inQuotes(operands[2]) + " after INPUT and OUTPUT (--out-dir " +
                          "renders many)");
-    } else if (!options.list && options.savePreset.empty()) {
-        throw UsageError("nothing to do: give INPUT OUTPUT, --out-dir DIR INPUT..., --demo OUTPUT, --list or "
-                         "--save-preset FILE");
+    } else if (!options.list && !options.listPresets && options.savePreset.empty()) {
+        throw UsageError("nothing to do: give INPUT OUTPUT, --out-dir DIR INPUT..., --demo OUTPUT, --list, "
+                         "--list-presets or --save-preset FILE");
     }
     if (!options.batch() && !options.demo && operands.size() == 2 && (options.input.empty() || options.output.empty()))
         throw UsageError("an input or output file name is empty");
@@ -216,7 +237,7 @@ const char* usageText() {
         std::string("usage: ferrowind-render [options] INPUT OUTPUT\n"
                     "       ferrowind-render [options] --out-dir DIR INPUT...\n"
                     "       ferrowind-render [options] --demo OUTPUT [--dry FILE]\n"
-                    "       ferrowind-render [options] --list | --save-preset FILE\n"
+                    "       ferrowind-render [options] --list | --list-presets | --save-preset FILE\n"
                     "\n"
                     "Runs audio files through a VST 2.4 plug-in, as a host does, and writes the results.\n"
                     "INPUT: WAV, AIFF or FLAC, mono or stereo, or raw samples (--encoding); the plug-in\n"
@@ -231,7 +252,12 @@ const char* usageText() {
                     "                      by its index, to a VALUE from 0 to 1; may be repeated\n"
                     "  --load-preset FILE  restore a program from a .fxp file (before the --set options)\n"
                     "  --force-preset      restore it even when its chunk is shorter than the plug-in's own\n"
-                    "  --save-preset FILE  save the plug-in's state, after --load-preset and --set, as .fxp\n"
+                    "  --preset NAME       start from Ferrowind's factory preset NAME (before the --set\n"
+                    "                      options), as --load-preset does from its file\n"
+                    "  --list-presets      print the factory presets: name, category, description\n"
+                    "  --save-preset FILE  save the plug-in's state, after the preset and --set, as .fxp\n"
+                    "  --preset-name NAME  the program name to save (default: the preset's, else the\n"
+                    "                      plug-in's own)\n"
                     "  --list              print the plug-in's identity and its parameters' values\n"
                     "  --block N           frames per processing call (default 8192; the last may be shorter)\n"
                     "  --double            process 64-bit samples (processDoubleReplacing)\n"
@@ -244,6 +270,9 @@ const char* usageText() {
                     "  --input-bits N      raw input: bits a sample (default 16 for signed-integer,\n"
                     "                      32 for floating-point, 8 for the others)\n"
                     "  --overwrite-input   let OUTPUT replace INPUT (still only once it is complete)\n"
+                    "  --force             replace write-protected files\n"
+                    "  --allow-truncated   render an input cut short of the length its header gives,\n"
+                    "                      with a warning, rather than fail\n"
                     "  --out-dir DIR       render each INPUT into DIR under its own name\n"
                     "  --suffix TEXT       with --out-dir: add TEXT to each name, before its extension\n"
                     "  --jobs N            with --out-dir: files rendered at once (default: one per core)\n"

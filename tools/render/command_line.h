@@ -46,8 +46,11 @@ struct Options {
     std::string pluginPath;  // empty: the Ferrowind plug-in installed beside the program
     std::vector<ParameterSetting> settings;
     std::string loadPreset;
+    std::string factoryPreset;              // --preset NAME
+    std::optional<std::string> presetName;  // --preset-name: the program name saved and shown
     std::string savePreset;
     bool list = false;
+    bool listPresets = false;
     bool doublePrecision = false;
     bool quiet = false;
     bool help = false;
@@ -61,6 +64,8 @@ struct Options {
     std::optional<FileType> type;       // the output's format, over its extension
     std::optional<RawInput> rawInput;   // set: INPUT holds raw samples
     bool overwriteInput = false;
+    bool force = false;           // write-protected files may be replaced
+    bool allowTruncated = false;  // an input shorter than its header says renders, with a warning
     bool forcePreset = false;
     LevelSettings levels;
     // A batch: every one of 'inputs' rendered into 'outDir'.

@@ -17,6 +17,12 @@ _ferrowind_render_parameters() {
         }'
 }
 
+# The factory presets' names as --preset takes them without quotes: lower
+# case, a dash for each space.
+_ferrowind_presets() {
+    "$1" --list-presets 2>/dev/null | sed 's/  .*//' | tr 'A-Z ' 'a-z-'
+}
+
 # Completes the value of option $1 into COMPREPLY; fails for an option that
 # takes none.
 _ferrowind_render_value() {
@@ -33,7 +39,8 @@ _ferrowind_render_value() {
             ;;
         --input-bits) COMPREPLY=($(compgen -W "8 16 24 32 64" -- "$cur")) ;;
         --rate) COMPREPLY=($(compgen -W "44100 48000 88200 96000 192000" -- "$cur")) ;;
-        --block | --jobs | --mix | --gain | --suffix) COMPREPLY=() ;;
+        --block | --jobs | --mix | --gain | --suffix | --preset-name) COMPREPLY=() ;;
+        --preset) COMPREPLY=($(compgen -W "$(_ferrowind_presets "${words[0]}")" -- "${cur,,}")) ;;
         --set)
             local plugin="" i
             for ((i = 1; i < cword; i++)); do
@@ -64,9 +71,10 @@ _ferrowind_render() {
     local cur prev words cword
     _init_completion -n = || return
 
-    local options="--plugin --set --load-preset --force-preset --save-preset --list --block --double --bits
-        --type --rate --channels --encoding --input-bits --overwrite-input --out-dir --suffix --jobs --mix
-        --gain --match-loudness --demo --dry --quiet --help --version"
+    local options="--plugin --set --load-preset --force-preset --preset --list-presets --save-preset --preset-name
+        --list --block --double --bits --type --rate --channels --encoding --input-bits --overwrite-input --force
+        --allow-truncated --out-dir --suffix --jobs --mix --gain --match-loudness --demo --dry --quiet --help
+        --version"
 
     # --name=VALUE: the value is completed as after --name, and the
     # completions keep the --name= they replace.

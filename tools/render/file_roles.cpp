@@ -1,6 +1,7 @@
 #include "tools/render/file_roles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -37,9 +38,16 @@ FileIdentity identify(const std::string& path) {
         identity.inode = info.st_ino;
         return identity;
     }
+    // Not there (yet): where it would be created, a dangling link followed.
+    std::string target = path;
+    try {
+        target = linkTarget(path);
+    } catch (const RenderError&) {
+        // A link that names no file: checked where it is written.
+    }
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    const fs::path resolved = error ? fs::path(path) : fs::weakly_canonical(absolute, error);
+    const fs::path absolute = fs::absolute(target, error);
+    const fs::path resolved = error ? fs::path(target) : fs::weakly_canonical(absolute, error);
     identity.path = (error ? absolute : resolved).lexically_normal().string();
     return identity;
 }
@@ -55,16 +63,55 @@ std::vector<Role> rolesOf(const std::vector<std::string>& paths) {
     return roles;
 }
 
+FileIdentity identifyDescriptor(int fd) {
+    FileIdentity identity;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return identity;
+}
+
+// A file the run reads and must not write: its role as the messages name it.
+struct ReadFile {
+    const char* role;    // "preset", "plug-in"
+    const char* option;  // "--load-preset", "--plugin"
+    std::string path;
+    FileIdentity identity;
+};
+
+// Standard output must not be a file the run reads: text or audio written
+// there would land on it (1<> FILE writes over it in place, >> appends).
+void checkStandardOutput(const RunFiles& files, const std::vector<Role>& inputs, const std::vector<ReadFile>& reads) {
+    const FileIdentity output = identifyDescriptor(STDOUT_FILENO);
+    if (!output.exists) return;
+    auto refuse = [](const std::string& what) {
+        throw RenderError("standard output is " + what + ": send it elsewhere");
+    };
+    if (files.standardInput && identifyDescriptor(STDIN_FILENO) == output)
+        refuse("the file standard input reads");
+    for (const auto& input : inputs)
+        if (input.identity == output) refuse("the input file " + inQuotes(input.path));
+    for (const auto& read : reads)
+        if (read.identity == output) refuse(std::string("the ") + read.role + " file " + inQuotes(read.path));
+}
+
 }  // namespace
 
-void checkFileRoles(const RunFiles& files, bool overwriteInput) {
-    for (const auto& output : files.outputs) checkReplaceable(output);
-    if (!files.preset.empty()) checkReplaceable(files.preset);
+void checkFileRoles(const RunFiles& files, bool overwriteInput, bool force) {
+    for (const auto& output : files.outputs) checkReplaceable(output, force);
+    if (!files.preset.empty()) checkReplaceable(files.preset, force);
     const std::vector<Role> inputs = rolesOf(files.inputs);
     const std::vector<Role> outputs = rolesOf(files.outputs);
+    std::vector<ReadFile> reads;
+    if (!files.loadedPreset.empty())
+        reads.push_back({"preset", "--load-preset", files.loadedPreset, identify(files.loadedPreset)});
+    if (!files.plugin.empty()) reads.push_back({"plug-in", "--plugin", files.plugin, identify(files.plugin)});
+    checkStandardOutput(files, inputs, reads);
     if (!files.preset.empty()) {
         const FileIdentity preset = identify(files.preset);
-        auto refuse = [&](const char* role, const std::string& path) {
+        auto refuse = [&](const std::string& role, const std::string& path) {
             throw RenderError("--save-preset " + inQuotes(files.preset) + " names the " + role + " file " +
                               inQuotes(path) + ": give the preset a file of its own");
         };
@@ -72,8 +119,14 @@ void checkFileRoles(const RunFiles& files, bool overwriteInput) {
             if (input.identity == preset) refuse("input", input.path);
         for (const auto& output : outputs)
             if (output.identity == preset) refuse("output", output.path);
+        for (const auto& read : reads)
+            if (read.identity == preset) refuse(read.role, read.path);
     }
     for (std::size_t o = 0; o < outputs.size(); ++o) {
+        for (const auto& read : reads)
+            if (outputs[o].identity == read.identity)
+                throw RenderError("the output " + inQuotes(outputs[o].path) + " is the " + read.role + " file " +
+                                  inQuotes(read.path) + " of " + read.option + ": give another output");
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (!(outputs[o].identity == inputs[i].identity)) continue;
             if (o == i && overwriteInput) continue;

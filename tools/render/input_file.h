@@ -15,11 +15,20 @@
 
 namespace ferrowind::render {
 
+// A file that holds less audio than its header gives (WAV, AIFF, FLAC) is
+// cut short: it fails when it is opened, unless 'allowTruncated', when it is
+// read as far as it goes and a warning says so on standard error once the
+// end is reached. A pipe short enough to be read whole before libsndfile
+// sees it is a file in this; a longer one that ends early gets the warning
+// and renders, since a stream's writer may not know the length it puts in
+// the header. (A FLAC stream cut mid-frame fails in its decoder either way,
+// unless allowed.)
 class InputFile final : public SampleSource {
 public:
     // Throws RenderError for a file that is missing, unreadable, not audio,
-    // or has more than two channels. [one thread at a time]
-    explicit InputFile(const std::string& path, const std::optional<RawInput>& raw = std::nullopt);
+    // has more than two channels or is cut short. [one thread at a time]
+    explicit InputFile(const std::string& path, const std::optional<RawInput>& raw = std::nullopt,
+                       bool allowTruncated = false);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -33,6 +42,10 @@ public:
 
 private:
     void open(const std::string& what, bool pipe);
+    void readDeclaredLength(const std::string& what, bool pipe);
+    // At the end of the audio: fails or warns when it came short.
+    void reachedEnd();
+    std::string shortBy() const;
 
     std::string path_;
     int fd_ = -1;
@@ -41,6 +54,12 @@ private:
     std::unique_ptr<PipeReader> pipe_;
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
+    std::string what_;  // "input 'x'" or "standard input"
+    bool allowTruncated_ = false;
+    std::optional<std::int64_t> declared_;  // frames the header gives, where it gives them
+    std::int64_t present_ = -1;             // frames a cut-off file holds, known when it is opened
+    std::int64_t done_ = 0;                 // frames read
+    bool ended_ = false;
 };
 
 // libsndfile's last error text without its closing full stop.

@@ -16,7 +16,7 @@ std::string describeMatch(const LoudnessMatch& match) {
 }
 
 LevelTools::LevelTools(const LevelSettings& settings, int channels, int sampleRate, int latency, int blockSize)
-    : channels_(channels), matching_(settings.matchLoudness) {
+    : channels_(channels), sampleRate_(sampleRate), matching_(settings.matchLoudness) {
     if (settings.mixPercent && *settings.mixPercent != 100.0) mix_ = *settings.mixPercent / 100.0;
     if (settings.gainDb && *settings.gainDb != 0.0) gain_ = std::pow(10.0, *settings.gainDb / 20.0);
     if (!active()) return;
@@ -52,6 +52,7 @@ void LevelTools::process(const T* const* wet, const double* dry, std::size_t fra
         }
     if (matching_) {
         inputMeter_->add(dry, frames);
+        measured_ += static_cast<std::int64_t>(frames);
         renderedMeter_->add(interleaved_.data(), frames);
         spool_->write(interleaved_.data(), frames * channels);
         return;
@@ -77,6 +78,14 @@ std::optional<LoudnessMatch> LevelTools::finish(OutputFile& output) {
     LoudnessMatch match;
     match.inputLufs = inputMeter_->integrated();
     match.renderedLufs = renderedMeter_->integrated();
+    // Integrated loudness is measured over blocks of 400 ms: a shorter input has none.
+    if (static_cast<double>(measured_) < 0.4 * sampleRate_) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "cannot match loudness: the input is too short to measure (%.1f s; loudness needs 0.4 s)",
+                      static_cast<double>(measured_) / sampleRate_);
+        throw RenderError(text);
+    }
     if (!std::isfinite(match.inputLufs))
         throw RenderError("cannot match loudness: the input is too quiet to measure (below -70 LUFS)");
     if (!std::isfinite(match.renderedLufs))

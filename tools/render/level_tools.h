@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ private:
     void scaleAndWrite(std::vector<double>& interleaved, std::size_t frames, double factor, OutputFile& output);
 
     int channels_;
+    int sampleRate_;
+    std::int64_t measured_ = 0;  // frames the loudness meters were given
     std::optional<double> mix_;   // P / 100, set where it changes anything
     std::optional<double> gain_;  // 10^(DB/20), likewise
     bool matching_;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/render/crash_report.h"
 #include "tools/render/input_file.h"
 #include "tools/render/render_error.h"
 
@@ -129,7 +130,8 @@ void OutputFile::checkRateFits(const OutputFormat& format, int channels, int sam
                       std::to_string(sampleRate) + " Hz" + why);
 }
 
-OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate)
+OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate,
+                       bool force)
     : name_(path == "-" ? "standard output" : inQuotes(path)), format_(format), channels_(channels) {
     SF_INFO info{};
     info.samplerate = sampleRate;
@@ -140,11 +142,12 @@ OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int 
     if (!sf_format_check(&info))
         throw RenderError("cannot write " + name_ + ": " + format.description + " at " +
                           std::to_string(sampleRate) + " Hz is not a format libsndfile writes");
-    if (path != "-") {
-        file_.emplace(path);
-        sound_ = sf_open_fd(file_->descriptor(), SFM_WRITE, &info, SF_FALSE);
-    } else if (seeksFromStart(STDOUT_FILENO)) {
-        sound_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+    if (path == "-" && standardOutputWasClosed())
+        throw RenderError("cannot write standard output: it is closed");
+    if (path != "-") file_.emplace(path, force);
+    if (path != "-" || seeksFromStart(STDOUT_FILENO)) {
+        writer_ = std::make_unique<FileWriter>(descriptor());
+        sound_ = sf_open_virtual(writer_->io(), SFM_WRITE, &info, writer_.get());
     } else {
         if (format.container != SF_FORMAT_FLAC && format.container != SF_FORMAT_RAW)
             throw RenderError(format.description + " cannot be written into a pipe, as its header gives the "
@@ -152,10 +155,50 @@ OutputFile::OutputFile(const std::string& path, const OutputFormat& format, int 
         pipe_ = std::make_unique<PipeWriter>(STDOUT_FILENO);
         sound_ = sf_open_virtual(pipe_->io(), SFM_WRITE, &info, pipe_.get());
     }
-    if (sound_ == nullptr) throw RenderError("cannot write " + name_ + ": " + soundFileError(nullptr));
+    if (sound_ == nullptr)
+        throw RenderError("cannot write " + name_ + ": " +
+                          (ioError() != 0 ? std::strerror(ioError()) : soundFileError(nullptr)));
     // The PEAK chunk carries the time of writing: without it a render of the
-    // same input is the same file, byte for byte.
-    sf_command(sound_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // same input is the same file, byte for byte. libsndfile's float AIFF
+    // needs it, though: without it a file of fewer than 4 frames (2 of 64
+    // bits) comes out with its header read as samples. There it stays, and
+    // its time is set to 0 once the file is written.
+    if (!peakKept()) sf_command(sound_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+}
+
+bool OutputFile::peakKept() const {
+    return format_.container == SF_FORMAT_AIFF &&
+           (format_.samples == SampleFormat::Float32 || format_.samples == SampleFormat::Float64);
+}
+
+int OutputFile::ioError() const {
+    if (pipe_ && pipe_->error() != 0) return pipe_->error();
+    if (writer_ && writer_->error() != 0) return writer_->error();
+    return 0;
+}
+
+int OutputFile::descriptor() const { return file_ ? file_->descriptor() : STDOUT_FILENO; }
+
+// The PEAK chunk's time stamp: 4 bytes after its version, 8 after its header.
+// The header is found in what was written (standard output may be open for
+// writing only).
+void OutputFile::clearPeakTime() {
+    if (!writer_) return;
+    const std::uint8_t* header = writer_->head().data();
+    const std::size_t size = writer_->head().size();
+    if (size < 12) return;
+    for (std::size_t at = 12; at + 16 <= size;) {
+        const std::uint32_t length = (std::uint32_t(header[at + 4]) << 24) | (std::uint32_t(header[at + 5]) << 16) |
+                                     (std::uint32_t(header[at + 6]) << 8) | header[at + 7];
+        if (std::memcmp(header + at, "PEAK", 4) == 0) {
+            static constexpr std::uint8_t kZero[4] = {};
+            if (pwrite(descriptor(), kZero, sizeof kZero, static_cast<off_t>(at + 12)) != sizeof kZero)
+                throw RenderError("cannot write " + name_ + ": " + std::strerror(errno));
+            return;
+        }
+        if (std::memcmp(header + at, "SSND", 4) == 0) return;
+        at += 8 + std::size_t{length} + (length & 1);
+    }
 }
 
 OutputFile::~OutputFile() {
@@ -163,10 +206,10 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::check(sf_count_t written, std::size_t frames) {
-    if (pipe_ && pipe_->error() != 0)
-        throw RenderError("cannot write " + name_ + ": " + std::strerror(pipe_->error()));
+    if (ioError() != 0) throw RenderError("cannot write " + name_ + ": " + std::strerror(ioError()));
     if (written != static_cast<sf_count_t>(frames))
         throw RenderError("cannot write " + name_ + ": " + soundFileError(sound_));
+    written_ += static_cast<std::int64_t>(frames);
 }
 
 template <class T>
@@ -203,11 +246,14 @@ void OutputFile::write(const float* const* channels, std::size_t frames) { write
 void OutputFile::write(const double* const* channels, std::size_t frames) { writeFrames(channels, frames); }
 
 void OutputFile::commit() {
+    // libsndfile starts a FLAC stream at its first samples: an empty one
+    // would be no stream at all, not even its header.
+    if (written_ == 0 && format_.container == SF_FORMAT_FLAC) sf_command(sound_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     const int error = sf_close(sound_);
     sound_ = nullptr;
-    if (pipe_ && pipe_->error() != 0)
-        throw RenderError("cannot write " + name_ + ": " + std::strerror(pipe_->error()));
+    if (ioError() != 0) throw RenderError("cannot write " + name_ + ": " + std::strerror(ioError()));
     if (error != 0) throw RenderError("cannot write " + name_ + ": " + sf_error_number(error));
+    if (peakKept()) clearPeakTime();
     if (file_) file_->commit();
 }
 

@@ -15,6 +15,7 @@
 
 #include "tools/render/atomic_file.h"
 #include "tools/render/command_line.h"
+#include "tools/render/file_writer.h"
 #include "tools/render/pipe_streams.h"
 
 namespace ferrowind::render {
@@ -42,10 +43,11 @@ const char* extensionOf(FileType type);
 
 class OutputFile {
 public:
-    // Throws RenderError (see AtomicFile), also for a rate the format cannot
-    // carry (WAV's bytes a second must fit 32 bits) and for a format that
-    // cannot go into a pipe. [one thread at a time]
-    OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate);
+    // Throws RenderError (see AtomicFile; 'force' replaces a write-protected
+    // file), also for a rate the format cannot carry (WAV's bytes a second
+    // must fit 32 bits), for a format that cannot go into a pipe and for a
+    // standard output that is closed. [one thread at a time]
+    OutputFile(const std::string& path, const OutputFormat& format, int channels, int sampleRate, bool force);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -61,10 +63,16 @@ private:
     void writeFrames(const T* const* channels, std::size_t frames);
     void check(sf_count_t written, std::size_t frames);
     void checkRateFits(const OutputFormat& format, int channels, int sampleRate) const;
+    int ioError() const;
+    bool peakKept() const;
+    int descriptor() const;
+    void clearPeakTime();
 
     std::string name_;  // for messages
     std::optional<AtomicFile> file_;  // unset for standard output
     std::unique_ptr<PipeWriter> pipe_;
+    std::unique_ptr<FileWriter> writer_;  // a file, or standard output that seeks
+    std::int64_t written_ = 0;          // frames
     OutputFormat format_;
     int channels_;
     SNDFILE* sound_ = nullptr;

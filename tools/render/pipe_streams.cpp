@@ -14,6 +14,11 @@ namespace {
 // Not known for a pipe; large enough that no header length is cut to it.
 constexpr sf_count_t kUnknownLength = sf_count_t{1} << 60;
 constexpr std::size_t kReadSize = 1 << 16;
+// How far the header's reader may look ahead of what it has read, keeping
+// all of it: far enough for any chunk before the audio (metadata, padding,
+// a picture), and for the audio itself of a file shorter than this, past
+// which a reader looks for the chunks that follow and then comes back.
+constexpr sf_count_t kMostKept = sf_count_t{64} << 20;
 
 template <class Stream>
 Stream& streamOf(void* user) {
@@ -29,7 +34,10 @@ bool seeksFromStart(int fd) {
 
 SF_VIRTUAL_IO* PipeReader::io() {
     static SF_VIRTUAL_IO io = {
-        [](void*) { return kUnknownLength; },
+        [](void* user) {
+            const auto& self = streamOf<PipeReader>(user);
+            return self.lengthKnown() ? static_cast<sf_count_t>(self.kept_.size()) : kUnknownLength;
+        },
         [](sf_count_t offset, int whence, void* user) { return streamOf<PipeReader>(user).seek(offset, whence); },
         [](void* to, sf_count_t size, void* user) { return streamOf<PipeReader>(user).read(to, size); },
         [](const void*, sf_count_t, void*) { return sf_count_t{0}; },
@@ -85,10 +93,40 @@ sf_count_t PipeReader::read(void* to, sf_count_t size) {
     return static_cast<sf_count_t>(done);
 }
 
+void PipeReader::readAhead(std::size_t bytes) {
+    const std::size_t before = kept_.size();
+    kept_.resize(before + bytes);
+    kept_.resize(before + fill(kept_.data() + before, bytes));
+}
+
+std::size_t PipeReader::peek(std::uint64_t offset, void* to, std::size_t size) const {
+    const auto from = static_cast<std::uint64_t>(keptFrom_);
+    if (offset < from || offset >= from + kept_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(size, kept_.size() - static_cast<std::size_t>(offset - from));
+    std::memcpy(to, kept_.data() + (offset - from), n);
+    return n;
+}
+
 sf_count_t PipeReader::seek(sf_count_t offset, int whence) {
     sf_count_t target = offset;
     if (whence == SEEK_CUR) target = position_ + offset;
     else if (whence != SEEK_SET) return -1;
+    // Forward past what has been read while the header is read: the stream
+    // is read up to there and kept, within kMostKept.
+    if (keeping_ && target > keptFrom_ + static_cast<sf_count_t>(kept_.size()) && target - keptFrom_ <= kMostKept) {
+        while (!ended_ && keptFrom_ + static_cast<sf_count_t>(kept_.size()) < target) {
+            const std::size_t before = kept_.size();
+            const auto wanted = static_cast<std::size_t>(target - keptFrom_) - before;
+            kept_.resize(before + std::max(wanted, kReadSize));
+            kept_.resize(before + fill(kept_.data() + before, kept_.size() - before));
+        }
+    }
+    // Past the end of a stream of known length, as past the end of a file:
+    // reading there gives nothing.
+    if (lengthKnown() && target >= 0) {
+        position_ = target;
+        return position_;
+    }
     // Back into what was kept, or forward to where reading has reached; a
     // seek past it fails, as the end of a file does, and reading goes on.
     if (target < keptFrom_ || target > keptFrom_ + static_cast<sf_count_t>(kept_.size())) return -1;

@@ -25,9 +25,18 @@ public:
     PipeReader& operator=(const PipeReader&) = delete;
 
     SF_VIRTUAL_IO* io();
+    // Reads up to 'bytes' of the stream before libsndfile looks at it: a
+    // stream that ends within them has a known length, and reads as the
+    // same bytes in a file do, seeks past its end included.
+    void readAhead(std::size_t bytes);
+    bool lengthKnown() const { return ended_ && keptFrom_ == 0; }
+    std::size_t keptBytes() const { return kept_.size(); }  // the stream's length, when known
     // Called once libsndfile has read the header: what was kept for it to
     // look back at is let go as it is read, and the stream goes straight on.
     void headerRead() { keeping_ = false; }
+    // Copies what is still kept of the stream's bytes from 'offset' (the
+    // header, just after it is read); returns how many were.
+    std::size_t peek(std::uint64_t offset, void* to, std::size_t size) const;
     int error() const { return error_; }  // errno of a failed read, else 0
 
 private:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/identity.h"
 #include "core/version.h"
 #include "platform/vst2/opcodes.h"
 #include "tools/render/describe_id.h"
@@ -15,7 +16,7 @@ namespace ferrowind::render {
 
 namespace {
 
-constexpr const char* kHostVendor = "mossbridge";
+constexpr const char* kHostVendor = ferrowind::identity::kVendor;
 constexpr const char* kHostProduct = "ferrowind-render";
 constexpr VstIntPtr kHostVendorVersion = ferrowind::kVstVendorVersion;  // the renderer's own, in VST's form
 constexpr VstIntPtr kProcessPrecision32 = 0;

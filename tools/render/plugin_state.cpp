@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
 
+#include "core/identity.h"
+#include "core/parameter_table.h"
 #include "platform/vst2/opcodes.h"
+#include "presets/factory_presets.h"
 #include "tools/render/describe_id.h"
 #include "tools/render/render_error.h"
 
@@ -56,17 +60,33 @@ void restorePreset(PluginInstance& plugin, const Preset& preset, const std::stri
                               inQuotes(plugin.displayName()) + " takes its programs as parameter values");
         // A shorter chunk is most often another version's state or a cut-off
         // file, which a plug-in may restore half of without a word.
-        std::size_t own = 0;
+        std::optional<std::vector<std::uint8_t>> before;
         try {
-            own = plugin.chunk().size();
+            before = plugin.chunk();
         } catch (const RenderError&) {
             // A plug-in that saves no state has no size to hold the preset to.
         }
+        const std::size_t own = before ? before->size() : 0;
         if (!force && preset.chunk.size() < own)
             throw RenderError("preset " + inQuotes(where) + " holds a chunk of " + std::to_string(preset.chunk.size()) +
                               " bytes, shorter than the " + std::to_string(own) + " bytes " +
                               inQuotes(plugin.displayName()) + " saves: --force-preset restores it anyway");
         plugin.setChunk(preset.chunk);
+        // A forced short chunk is read back: a plug-in may turn it down
+        // without a word, and its old state would be rendered as if it were
+        // the preset's. (A whole chunk equal in effect to the state before,
+        // of another version, may rightly read back unchanged.)
+        if (before && preset.chunk.size() < own) {
+            std::optional<std::vector<std::uint8_t>> after;
+            try {
+                after = plugin.chunk();
+            } catch (const RenderError&) {
+            }
+            if (after && *after == *before)
+                throw RenderError("preset " + inQuotes(where) + ": " + inQuotes(plugin.displayName()) +
+                                  " did not take its chunk of " + std::to_string(preset.chunk.size()) +
+                                  " bytes (its state is unchanged)");
+        }
     } else {
         if (preset.parameterCount != plugin.parameterCount())
             throw RenderError("preset " + inQuotes(where) + " holds " + std::to_string(preset.parameterCount) +
@@ -75,6 +95,37 @@ void restorePreset(PluginInstance& plugin, const Preset& preset, const std::stri
         for (int i = 0; i < plugin.parameterCount(); ++i) plugin.setParameter(i, preset.parameters[i]);
     }
     plugin.setProgramName(preset.programName);
+}
+
+Preset factoryProgram(const std::string& name) {
+    const presets::FactoryPreset* factory = presets::findFactoryPreset(name);
+    if (factory == nullptr)
+        throw UsageError("--preset " + inQuotes(name) + " is no factory preset (--list-presets lists them)");
+    Preset preset;
+    preset.form = PresetForm::Chunk;
+    preset.pluginId = presets::kVst2UniqueId;
+    preset.parameterCount = static_cast<VstInt32>(factory->values.size());
+    preset.programName = factory->name;
+    preset.chunk.assign(factory->state.begin(), factory->state.end());
+    return preset;
+}
+
+std::optional<StartingProgram> startingProgram(const std::string& loadPreset, const std::string& factoryPreset) {
+    if (!loadPreset.empty()) return StartingProgram{readPresetFile(loadPreset), loadPreset};
+    if (!factoryPreset.empty())
+        return StartingProgram{factoryProgram(factoryPreset), factoryPreset};
+    return std::nullopt;
+}
+
+void printFactoryPresets(std::FILE* out) {
+    std::size_t width = 0, categoryWidth = 0;
+    for (const auto& preset : presets::kFactoryPresets) {
+        width = std::max(width, std::string_view(preset.name).size());
+        categoryWidth = std::max(categoryWidth, std::string_view(preset.category).size());
+    }
+    for (const auto& preset : presets::kFactoryPresets)
+        std::fprintf(out, "%-*s  %-*s  %s\n", static_cast<int>(width), preset.name, static_cast<int>(categoryWidth),
+                     preset.category, preset.description);
 }
 
 Preset capturePreset(PluginInstance& plugin) {
@@ -115,6 +166,13 @@ int findParameter(PluginInstance& plugin, const std::string& name) {
     for (const auto& [typed, shown] : kTypedNames)
         if (sameIgnoringCase(typed, name))
             if (const int found = parameterNamed(plugin, shown); found >= 0) return found;
+    // Ferrowind's parameters also go by their symbols (h_meat), as LV2 hosts
+    // name them; the VST 2.4 index is the table's row.
+    const auto& id = ferrowind::identity::kVst2UniqueId;
+    if (plugin.effect().uniqueID == fourCharCode(id[0], id[1], id[2], id[3])) {
+        const int row = ferrowind::findParameter(name);
+        if (row >= 0 && row < plugin.parameterCount() && kParameterTable[row].listedIn(kVst2)) return row;
+    }
     int index = -1;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), index);
     if (error == std::errc{} && end == name.data() + name.size() && index >= 0) {

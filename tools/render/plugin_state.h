@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,26 @@ namespace ferrowind::render {
 // form, parameter by parameter for the other, then the program name.
 // Throws RenderError, before anything is restored, if the preset belongs to
 // another plug-in (naming both IDs) or does not fit this one; a chunk shorter
-// than the one the plug-in itself saves does not fit unless 'force' is given.
+// than the one the plug-in itself saves does not fit unless 'force' is given,
+// and then fails if the plug-in's state reads back unchanged.
 void restorePreset(PluginInstance& plugin, const Preset& preset, const std::string& where, bool force = false);
+
+// Factory preset 'name' (its name or slug, letter case ignored) as a program
+// of the Ferrowind plug-in, in the chunk form, named as the bank names it.
+// Throws UsageError for a name the bank does not hold.
+Preset factoryProgram(const std::string& name);
+
+// The program a run starts from, --load-preset FILE or --preset NAME (at
+// most one is given), with the words its messages name it by; none when
+// neither is given. Throws RenderError.
+struct StartingProgram {
+    Preset preset;
+    std::string where;
+};
+std::optional<StartingProgram> startingProgram(const std::string& loadPreset, const std::string& factoryPreset);
+
+// --list-presets: one line a factory preset, its name, category and description.
+void printFactoryPresets(std::FILE* out);
 
 // The plug-in's current state as a program: the chunk form for a plug-in
 // whose programs are chunks, the parameter form otherwise.

@@ -135,6 +135,69 @@ std::vector<std::uint8_t> serializePreset(const Preset& preset) {
     return out;
 }
 
+namespace {
+constexpr std::size_t kBankCountOffset = 24;
+constexpr std::size_t kBankReservedSize = 128;
+constexpr std::size_t kBankHeaderSize = kBankCountOffset + 4 + kBankReservedSize;  // 156
+}  // namespace
+
+std::vector<std::uint8_t> serializeProgramBank(const ProgramBank& bank) {
+    std::vector<std::uint8_t> out;
+    putInt(out, kPresetMagic);
+    putInt(out, 0);  // the size, filled in below
+    putInt(out, kBankParametersMagic);
+    putInt(out, kFormatVersion);
+    putInt(out, bank.pluginId);
+    putInt(out, bank.pluginVersion);
+    putInt(out, static_cast<VstInt32>(bank.programs.size()));
+    out.insert(out.end(), kBankReservedSize, 0);
+    for (const Preset& program : bank.programs) {
+        if (program.form != PresetForm::Parameters)
+            throw RenderError("a bank's program " + inQuotes(program.programName) + " is not in the parameters form");
+        const std::vector<std::uint8_t> bytes = serializePreset(program);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    const auto rest = static_cast<std::uint32_t>(out.size() - kFormOffset);
+    for (int i = 0; i < 4; ++i) out[kByteSizeOffset + i] = static_cast<std::uint8_t>(rest >> (24 - 8 * i));
+    return out;
+}
+
+ProgramBank parseProgramBank(std::span<const std::uint8_t> bytes, const std::string& where) {
+    const std::string file = "bank " + inQuotes(where);
+    if (bytes.size() < kBankHeaderSize || intAt(bytes, 0) != kPresetMagic)
+        throw RenderError(file + " is not a VST bank: it is shorter than a bank's header or does not start with "
+                                 "'CcnK'");
+    if (std::uint64_t{wordAt(bytes, kByteSizeOffset)} + kFormOffset != bytes.size())
+        throw RenderError(file + " is corrupt: its header gives " +
+                          sizes(static_cast<std::size_t>(std::uint64_t{wordAt(bytes, kByteSizeOffset)} + kFormOffset),
+                                bytes.size()));
+    if (intAt(bytes, kFormOffset) != kBankParametersMagic)
+        throw RenderError(file + " is not a bank of parameter programs: its kind is " +
+                          describeId(intAt(bytes, kFormOffset)) + " instead of 'FxBk'");
+    ProgramBank bank;
+    bank.pluginId = intAt(bytes, kIdOffset);
+    bank.pluginVersion = intAt(bytes, kPluginVersionOffset);
+    const VstInt32 count = intAt(bytes, kBankCountOffset);
+    if (count < 0) throw RenderError(file + " is corrupt: it holds " + std::to_string(count) + " programs");
+    std::size_t at = kBankHeaderSize;
+    for (VstInt32 i = 0; i < count; ++i) {
+        if (bytes.size() - at < kFormOffset)
+            throw RenderError(file + " is truncated: it ends before program " + std::to_string(i));
+        const std::uint64_t size = std::uint64_t{wordAt(bytes, at + kByteSizeOffset)} + kFormOffset;
+        if (size > bytes.size() - at)
+            throw RenderError(file + " is truncated: program " + std::to_string(i) + " passes its end");
+        Preset program = parsePreset(bytes.subspan(at, static_cast<std::size_t>(size)),
+                                     where + ", program " + std::to_string(i));
+        if (program.form != PresetForm::Parameters || program.pluginId != bank.pluginId)
+            throw RenderError(file + ": program " + std::to_string(i) +
+                              " is not an 'FxCk' program of the bank's plug-in");
+        bank.programs.push_back(std::move(program));
+        at += static_cast<std::size_t>(size);
+    }
+    if (at != bytes.size()) throw RenderError(file + " is corrupt: bytes follow its last program");
+    return bank;
+}
+
 Preset readPresetFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw RenderError("cannot open preset " + inQuotes(path) + ": " + std::strerror(errno));

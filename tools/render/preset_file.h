@@ -43,4 +43,21 @@ std::vector<std::uint8_t> serializePreset(const Preset& preset);
 // Reads and parses a file. Throws RenderError.
 Preset readPresetFile(const std::string& path);
 
+// A bank of programs in the parameters form ('FxBk'): a header like a
+// program's, with the number of programs and 128 reserved bytes, then each
+// program as a whole 'FxCk' program file.
+struct ProgramBank {
+    VstInt32 pluginId = 0;
+    VstInt32 pluginVersion = 0;
+    std::vector<Preset> programs;  // each in the Parameters form, for the same plug-in
+};
+
+// The file's bytes; every program must be in the Parameters form.
+std::vector<std::uint8_t> serializeProgramBank(const ProgramBank& bank);
+
+// Checks every size as parsePreset does. Throws RenderError naming 'where'
+// for anything but a well-formed 'FxBk' bank whose programs are 'FxCk'
+// programs of the bank's plug-in.
+ProgramBank parseProgramBank(std::span<const std::uint8_t> bytes, const std::string& where);
+
 }  // namespace ferrowind::render

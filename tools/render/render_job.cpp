@@ -10,7 +10,7 @@ RenderJob::RenderJob(PluginInstance& plugin, SampleSource& source, const std::st
                      const OutputFormat& format, const Options& options)
     : plugin_(plugin), source_(source), options_(options) {
     checkCanRender(plugin, source.channels(), options.doublePrecision);
-    output_ = std::make_unique<OutputFile>(output, format, source.channels(), source.sampleRate());
+    output_ = std::make_unique<OutputFile>(output, format, source.channels(), source.sampleRate(), options.force);
     plugin.resume(options.doublePrecision);
     // The latency is read once resumed, when a plug-in has settled it.
     levels_ = std::make_unique<LevelTools>(options.levels, source.channels(), source.sampleRate(),

@@ -1,7 +1,6 @@
 // ferrowind-render: an offline VST 2.4 host. It loads a plug-in library
 // through its exported entry, as a DAW does, and runs an audio file (or the
 // built-in demo signal) through it.
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -71,20 +70,27 @@ int run(int argc, const char* const* argv) {
         std::printf("%s\n", versionText());
         return 0;
     }
+    if (options.listPresets && !options.list && !options.renders() && options.savePreset.empty()) {
+        printFactoryPresets(stdout);
+        return 0;
+    }
     if (options.batch()) return renderBatch(options);
 
+    const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
     RunFiles files;
     if (!options.input.empty() && options.input != "-") files.inputs.push_back(options.input);
+    files.standardInput = options.input == "-";
     if (options.renders() && options.output != "-") files.outputs.push_back(options.output);
     if (!options.dry.empty()) files.outputs.push_back(options.dry);
     files.preset = options.savePreset;
-    checkFileRoles(files, options.overwriteInput);
+    files.loadedPreset = options.loadPreset;
+    files.plugin = pluginPath;
+    checkFileRoles(files, options.overwriteInput, options.force);
     std::optional<OutputFormat> format, dryFormat;
     if (options.renders()) format = outputFormatFor(options.output, options.bits, options.type);
     if (!options.dry.empty()) dryFormat = outputFormatFor(options.dry, options.bits);
     std::FILE* messages = messageStream(options.output == "-");
 
-    const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
     reportCrashesOf(pluginPath);
     // The instance comes before anything else is opened or read: a plug-in may
     // seed itself from the C library's rand() when it is created, and it must
@@ -94,20 +100,22 @@ int run(int argc, const char* const* argv) {
 
     std::unique_ptr<SampleSource> source;
     if (options.demo) source = std::make_unique<DemoSignal>();
-    else if (!options.input.empty()) source = std::make_unique<InputFile>(options.input, options.rawInput);
+    else if (!options.input.empty()) source = std::make_unique<InputFile>(options.input, options.rawInput, options.allowTruncated);
     const int rate = source ? source->sampleRate() : kRateWithoutInput;
     plugin.configure(rate, options.blockSize);
 
-    if (!options.loadPreset.empty())
-        restorePreset(plugin, readPresetFile(options.loadPreset), options.loadPreset, options.forcePreset);
+    if (const auto program = startingProgram(options.loadPreset, options.factoryPreset))
+        restorePreset(plugin, program->preset, program->where, options.forcePreset);
     applySettings(plugin, options.settings);
+    if (options.presetName) plugin.setProgramName(*options.presetName);
+    if (options.listPresets) printFactoryPresets(messages);
     if (options.list) printListing(plugin, messages);
 
     // Written now, put in place only after the render has succeeded.
     std::unique_ptr<AtomicFile> preset;
     if (!options.savePreset.empty()) {
         const std::vector<std::uint8_t> bytes = serializePreset(capturePreset(plugin));
-        preset = std::make_unique<AtomicFile>(options.savePreset);
+        preset = std::make_unique<AtomicFile>(options.savePreset, options.force);
         preset->write(bytes.data(), bytes.size());
     }
 
@@ -116,7 +124,7 @@ int run(int argc, const char* const* argv) {
         std::unique_ptr<DrySource> tee;
         SampleSource* feed = source.get();
         if (dryFormat) {
-            dry = std::make_unique<OutputFile>(options.dry, *dryFormat, source->channels(), rate);
+            dry = std::make_unique<OutputFile>(options.dry, *dryFormat, source->channels(), rate, options.force);
             tee = std::make_unique<DrySource>(*source, *dry);
             feed = tee.get();
         }
@@ -147,9 +155,7 @@ int run(int argc, const char* const* argv) {
 
 int main(int argc, char** argv) {
     using namespace ferrowind::render;
-    // Past a file size limit a write fails, and is reported, rather than
-    // the signal ending the process with the unfinished file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    guardProcess("ferrowind-render", "the renderer");
     int code = 1;
     try {
         code = run(argc, argv);
@@ -164,5 +170,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ferrowind-render: %s\n", e.what());
     }
     if (code == 0 && !finishStandardOutput()) code = 1;
+    processFinished();
     return code;
 }

@@ -64,6 +64,19 @@ inline constexpr clap_param_rescan_flags CLAP_PARAM_RESCAN_TEXT = 1u << 1;
 inline constexpr clap_param_rescan_flags CLAP_PARAM_RESCAN_INFO = 1u << 2;
 inline constexpr clap_param_rescan_flags CLAP_PARAM_RESCAN_ALL = 1u << 3;
 
+using clap_param_clear_flags = std::uint32_t;
+
+struct clap_host_params {
+    // [main thread]
+    void(CLAP_ABI* rescan)(const clap_host* host, clap_param_rescan_flags flags);
+    // [main thread]
+    void(CLAP_ABI* clear)(const clap_host* host, clap_id param_id, clap_param_clear_flags flags);
+    // [thread-safe, not the audio thread] Asks for a process or a flush soon,
+    // for the plug-in's own parameter events.
+    void(CLAP_ABI* request_flush)(const clap_host* host);
+};
+using clap_host_params_t = clap_host_params;
+
 static_assert(sizeof(clap_param_info) == layout::on(1320, 1320, 1316));
 static_assert(offsetof(clap_param_info, flags) == 4);
 static_assert(offsetof(clap_param_info, cookie) == 8);
@@ -78,5 +91,7 @@ static_assert(offsetof(clap_plugin_params, get_value) == layout::pointers(2));
 static_assert(offsetof(clap_plugin_params, value_to_text) == layout::pointers(3));
 static_assert(offsetof(clap_plugin_params, text_to_value) == layout::pointers(4));
 static_assert(offsetof(clap_plugin_params, flush) == layout::pointers(5));
+static_assert(sizeof(clap_host_params) == layout::pointers(3));
+static_assert(offsetof(clap_host_params, request_flush) == layout::pointers(2));
 
 }  // namespace ferrowind::clap

@@ -3,14 +3,18 @@
 # session (session.lua, with Ardour 7's ardour7-lua) and writes the export.
 #
 #   run_session.sh --type TYPE --id ID --input IN.wav --output OUT.wav --work DIR
-#                  [--plugin-path DIR] [--fades keep|off] [--param INDEX=VALUE]...
+#                  [--plugin-path DIR] [--fades keep|off] [--preset NAME] [--home-dir SRC=DEST]...
+#                  [--param INDEX=VALUE]...
 #
 # TYPE is Ardour's plug-in type (LV2, VST3, LXVST, ...), ID the plug-in's
 # unique id (an LV2 URI, for instance) or its name. --plugin-path puts DIR
 # first in the type's search path (LV2_PATH, VST3_PATH, or LXVST_PATH and
 # VST_PATH). --fades keep (the default) leaves the region's fades as Ardour
 # makes them; off turns them off. --param sets Ardour's parameter INDEX of the
-# plug-in, in Ardour's own order (for LV2 the control ports' order).
+# plug-in, in Ardour's own order (for LV2 the control ports' order), after
+# --preset has loaded the plug-in's preset of that name (Ardour's label for it).
+# --home-dir copies the folder SRC to DEST in the session's home, where
+# Ardour looks for a user's files (VST 3 presets in .vst3/presets/...).
 #
 # DIR is emptied and then holds the session, the export and a home of its own:
 # Ardour reads and writes its configuration and caches there, never in the
@@ -18,7 +22,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-type="" id="" input="" output="" work="" path="" fades=keep params=()
+type="" id="" input="" output="" work="" path="" fades=keep preset="" params=() homes=()
 while [ $# -gt 0 ]; do
   case $1 in
     --type) type=$2; shift 2 ;;
@@ -29,6 +33,8 @@ while [ $# -gt 0 ]; do
     --plugin-path) path=$2; shift 2 ;;
     --fades) fades=$2; shift 2 ;;
     --param) params+=("$2"); shift 2 ;;
+    --preset) preset=$2; shift 2 ;;
+    --home-dir) homes+=("$2"); shift 2 ;;
     *) echo "run_session.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -46,6 +52,11 @@ rm -rf "$work"
 mkdir -p "$work/home/.config/ardour7/export"
 work=$(realpath "$work")
 cp "$here/wav-float32.format" "$here/wav-float32.preset" "$work/home/.config/ardour7/export/"
+for home in ${homes[@]+"${homes[@]}"}; do
+  mkdir -p "$work/home/${home#*=}"
+  cp -r "${home%%=*}"/. "$work/home/${home#*=}/"
+done
+[ -n "$preset" ] && params=("preset=$preset" ${params[@]+"${params[@]}"})
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 export XDG_DATA_HOME=$work/home/.local/share
 if [ -n "$path" ]; then

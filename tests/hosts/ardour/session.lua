@@ -1,4 +1,4 @@
--- ardour7-lua session.lua SESSION_DIR INPUT.wav TYPE ID EXPORT_DIR FADES [INDEX=VALUE]...
+-- ardour7-lua session.lua SESSION_DIR INPUT.wav TYPE ID EXPORT_DIR FADES [preset=NAME] [INDEX=VALUE]...
 --
 -- A headless Ardour session that runs a stereo file through one plug-in and
 -- exports the result, as a user does it in the editor: the "None (Dummy)"
@@ -6,7 +6,8 @@
 -- session, one stereo track whose only region holds the file from frame 0,
 -- the plug-in (TYPE as in ARDOUR.PluginType: LV2, VST3, LXVST, ...; ID its
 -- unique id, an LV2 URI for instance, or its name) first on the track with the
--- given parameter values (Ardour's parameter index = value), and an export of
+-- preset Ardour lists as NAME loaded (preset=NAME), then the given parameter
+-- values (Ardour's parameter index = value), and an export of
 -- the master bus from frame 0 for the file's length into EXPORT_DIR, as 32-bit
 -- float WAV (wav-float32.preset, which run_session.sh installs).
 -- FADES "keep" leaves the region's fades as Ardour makes them, "off" turns
@@ -25,10 +26,16 @@ local sessionDir, inputPath, pluginType, pluginId, exportDir, fades = arg[1], ar
 if not fades then error("usage: session.lua SESSION_DIR INPUT.wav TYPE ID EXPORT_DIR keep|off [INDEX=VALUE]...") end
 if fades ~= "keep" and fades ~= "off" then error("FADES must be keep or off, not " .. fades) end
 local settings = {}
+local presetName = nil
 for i = 7, #arg do
+  presetName = presetName or arg[i]:match("^preset=(.+)$")
+end
+for i = 7, #arg do
+  if arg[i]:match("^preset=") then goto next end
   local index, value = arg[i]:match("^(%d+)=(.+)$")
   if not index or not tonumber(value) then error("a parameter setting is INDEX=VALUE, not " .. arg[i]) end
   settings[#settings + 1] = {index = tonumber(index), value = tonumber(value)}
+  ::next::
 end
 
 -- A RIFF WAVE file's format fields and where its samples are.
@@ -108,6 +115,17 @@ do
     error("Ardour has no " .. pluginType .. " plug-in " .. pluginId .. "; it found: " .. table.concat(found, ", "))
   end
   if not track:add_processor_by_index(plugin, 0, nil, true) then error("cannot add the plug-in to the track") end
+  if presetName then
+    local p = plugin:to_insert():plugin(0)
+    local record = p:preset_by_label(presetName)
+    if not record then
+      local found = {}
+      for r in p:get_presets():iter() do found[#found + 1] = r.label end
+      error("the plug-in has no preset " .. presetName .. "; Ardour lists: " .. table.concat(found, ", "))
+    end
+    if not p:load_preset(record) then error("Ardour could not load the preset " .. presetName) end
+    print("session.lua: loaded the preset " .. presetName .. " (" .. record.uri .. ")")
+  end
   for _, s in ipairs(settings) do
     if not ARDOUR.LuaAPI.set_processor_param(plugin, s.index, s.value) then
       error("cannot set parameter " .. s.index .. " to " .. s.value)

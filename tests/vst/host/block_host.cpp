@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "platform/vst2/opcodes.h"
 #include "support/block_record.h"
 #include "support/minimal_host.h"
@@ -49,7 +50,7 @@ bool runSequence(AEffect* effect, std::vector<BlockRecord>& records) {
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     effect->dispatcher(effect, effSetBlockSize, 0, 512, nullptr, 0.0f);
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (int i = 0; i < 10; ++i) effect->setParameter(effect, i, kParameters[i]);
+    for (int i = 0; i < ferrowind::kParameterCount; ++i) effect->setParameter(effect, i, kParameters[i]);
     std::uint32_t seed = 1;
     int index = 0;
     for (const Block& block : kSequence) {

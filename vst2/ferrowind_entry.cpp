@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "vst/ferrowind_vst.h"
+#include "vst2/ferrowind_vst.h"
 
 #if defined(_WIN32)
 #define FERROWIND_EXPORT  // exports.def names the entries

@@ -17,8 +17,6 @@ namespace ferrowind::vst2 {
 
 class Ferrowind : public AudioEffectX {
 public:
-    static constexpr int kChunkSize = static_cast<int>(ferrowind::kStateSize);
-
     // [control thread] Expects zero-filled storage (createEffectInstance).
     explicit Ferrowind(audioMasterCallback host);
     ~Ferrowind() override;
@@ -28,7 +26,7 @@ public:
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
     void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
-    // [any thread] Indices 0..9 only. Values are limited into 0..1 when
+    // [any thread] Band parameter indices only. Values are limited into 0..1 when
     // stored, a NaN is stored as 0, so the host never reads back a value the
     // core would not use.
     void setParameter(VstInt32 index, float value) override;
@@ -44,7 +42,8 @@ public:
     // [control thread] The block is this object's own, refilled on each call
     // and valid until the next call or the object's end.
     VstInt32 getChunk(void** data, bool isPreset) override;
-    // [control thread] Fewer than 40 bytes, or none, change nothing.
+    // [control thread] The state rule of core/parameter_state.h: a chunk too
+    // short for the band values, or a malformed one, changes nothing.
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
 
     // [control thread]
@@ -60,8 +59,8 @@ private:
     // Transparent comparison: a lookup takes the host's text as a view, so it
     // cannot allocate or throw; the order is still byte-wise.
     std::set<std::string, std::less<>> canDoSet;
-    ferrowind::SignalCore core;
-    unsigned char chunk[ferrowind::kStateSize];
+    ferrowind::SignalCore core_;
+    unsigned char chunk_[ferrowind::kMaxStateSize];
 };
 
 }  // namespace ferrowind::vst2

@@ -164,9 +164,11 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
 
 tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor) {
     if (!(factor > 0.0f) || factor > 16.0f) return kInvalidArgument;
-    if (static_cast<double>(factor) == editor_.scale()) return kResultOk;
+    // The host's scale holds from now on, even one the editor has already
+    // (else it would follow the screen's).
+    const bool changed = static_cast<double>(factor) != editor_.scale();
     editor_.setScale(factor);
-    if (attached_ && frame_ != nullptr) {
+    if (changed && attached_ && frame_ != nullptr) {
         ViewRect wanted{};
         getSize(&wanted);
         frame_->resizeView(this, &wanted);

@@ -1,6 +1,6 @@
 // The editor on Windows, 64- and 32-bit: the Windows builds' embedding host
 // (windows/editor_host.cpp) runs under wine on an Xvfb of this test's own.
-// It opens the editor in a host window, drives drags, typed values, the
+// It opens the editor (itself, or the VST 3 or CLAP module's) in a host window, drives drags, typed values, the
 // wheel and keys through synthetic input and checks what reached it as a
 // host; here its screenshots are compared with references/windows/ (which
 // tools/editor-references.sh regenerates) with the tolerance of the Linux
@@ -60,16 +60,18 @@ bool readBmp(const fs::path& path, Image& image) {
 
 // Runs a program with the environment given on top of this one's, waits
 // for it by its process id (killing it after 'seconds'), and returns its
-// exit status and output.
+// exit status and output. The output goes through a file, so that a process
+// the program leaves behind (wine's server) holds up nothing.
 int run(const std::vector<std::string>& command, const std::vector<std::string>& environment, int seconds,
         std::string& output) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
+    char path[] = "/tmp/ferrowind-wine-output-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return -1;
+    unlink(path);
     const pid_t pid = fork();
     if (pid == 0) {
-        close(pipeFds[0]);
-        dup2(pipeFds[1], 1);
-        dup2(pipeFds[1], 2);
+        dup2(file, 1);
+        dup2(file, 2);
         for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
@@ -77,29 +79,28 @@ int run(const std::vector<std::string>& command, const std::vector<std::string>&
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(pipeFds[1]);
     if (pid < 0) {
-        close(pipeFds[0]);
+        close(file);
         return -1;
     }
-    // The output is read as it comes; the alarm stops a host that hangs.
-    FILE* out = fdopen(pipeFds[0], "r");
+    // The watchdog stops a program that hangs.
     const pid_t watchdog = fork();
     if (watchdog == 0) {
         sleep(static_cast<unsigned>(seconds));
         kill(pid, SIGKILL);
         _exit(0);
     }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) output.append(buffer, n);
-    std::fclose(out);
     int status = 0;
     waitpid(pid, &status, 0);
     if (watchdog > 0) {
         kill(watchdog, SIGKILL);
         waitpid(watchdog, nullptr, 0);
     }
+    char buffer[4096];
+    ssize_t n = 0;
+    lseek(file, 0, SEEK_SET);
+    while ((n = read(file, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+    close(file);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -123,19 +124,28 @@ void expectLooksLike(const fs::path& bmp, const fs::path& png, const std::string
         << png;
 }
 
-void runTheHost(int bits) {
-    const fs::path host = kWindowsBuilds / ("win" + std::to_string(bits)) / "bin" / "ferrowind-editor-host.exe";
-    if (!fs::exists(host)) {
-        if (std::getenv("FERROWIND_REQUIRE_WINDOWS")) FAIL() << host << " is not built: build the win64 and win32 presets first";
-        GTEST_SKIP() << host << " is not built (configure and build the win64 and win32 presets)";
+// The host with the editor itself (format empty) or a module's: "vst3" or "clap".
+void runTheHost(int bits, const std::string& format = {}) {
+    const fs::path build = kWindowsBuilds / ("win" + std::to_string(bits));
+    const fs::path host = build / "bin" / "ferrowind-editor-host.exe";
+    fs::path module;
+    if (format == "vst3")
+        module = build / "Ferrowind.vst3" / "Contents" / (bits == 64 ? "x86_64-win" : "x86-win") / "Ferrowind.vst3";
+    else if (format == "clap")
+        module = build / "lib" / "Ferrowind.clap";
+    for (const fs::path& needed : {host, module}) {
+        if (needed.empty() || fs::exists(needed)) continue;
+        if (std::getenv("FERROWIND_REQUIRE_WINDOWS")) FAIL() << needed << " is not built: build the win64 and win32 presets first";
+        GTEST_SKIP() << needed << " is not built (configure and build the win64 and win32 presets)";
     }
     XvfbDisplay xvfb;
     ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
-    const fs::path shots = kScreenshots / ("windows" + std::to_string(bits));
+    const fs::path shots = kScreenshots / ("windows" + std::to_string(bits) + (format.empty() ? "" : "-" + format));
     fs::remove_all(shots);
     fs::create_directories(shots);
+    // A program that crashes ends there, without wine's debugger.
     const std::vector<std::string> environment = {"WINEPREFIX=" + kPrefix.string(), "WINEDEBUG=-all",
-                                                  "DISPLAY=" + xvfb.name()};
+                                                  "WINEDLLOVERRIDES=winedbg.exe=d", "DISPLAY=" + xvfb.name()};
     // A screen of 144 DPI, which an editor takes when its host gives no scale.
     const std::string wine = bits == 64 ? "/usr/lib/wine/wine64" : "/usr/lib/wine/wine";
     std::string output;
@@ -144,17 +154,32 @@ void runTheHost(int bits) {
               0)
         << output;
     output.clear();
-    const int rc = run({wine, host.string(), "Z:" + shots.string(), "--dpi", "144"}, environment, kHostSeconds, output);
+    std::vector<std::string> command = {wine, host.string(), "Z:" + shots.string(), "--dpi", "144"};
+    if (!format.empty()) {
+        command.push_back("--" + format);
+        command.push_back("Z:" + module.string());
+    }
+    const int rc = run(command, environment, kHostSeconds, output);
     // The prefix's server goes before this test's X server does.
     std::string ignored;
     run({"/usr/lib/wine/wineserver", "-w"}, environment, 60, ignored);
-    EXPECT_EQ(rc, 0) << "the " << bits << "-bit editor host under wine answered " << rc << ":\n" << output;
+    EXPECT_EQ(rc, 0) << "the " << bits << "-bit editor host under wine (" << (format.empty() ? "the editor itself" : format)
+                     << ") answered " << rc << ":\n" << output;
+    // A module's editor has its own references: with no audio through the
+    // plug-in its meters show nothing.
+    const std::string prefix = format.empty() ? "" : format + "_";
     for (const char* name : {"default", "large", "scale2", "satan_0.9"})
-        expectLooksLike(shots / (std::string(name) + ".bmp"), shots / (std::string(name) + ".png"), std::string(name) + ".png");
+        expectLooksLike(shots / (std::string(name) + ".bmp"), shots / (std::string(name) + ".png"), prefix + name + ".png");
 }
 
 TEST(WindowsEditor, OpensDrawsTakesInputAndClosesUnderWine64) { runTheHost(64); }
 TEST(WindowsEditor, OpensDrawsTakesInputAndClosesUnderWine32) { runTheHost(32); }
+// The same through the plug-in modules: the VST 3 view on an "HWND" and the
+// CLAP gui on a "win32" window, each with its format's host side.
+TEST(WindowsEditor, Vst3ViewUnderWine64) { runTheHost(64, "vst3"); }
+TEST(WindowsEditor, Vst3ViewUnderWine32) { runTheHost(32, "vst3"); }
+TEST(WindowsEditor, ClapGuiUnderWine64) { runTheHost(64, "clap"); }
+TEST(WindowsEditor, ClapGuiUnderWine32) { runTheHost(32, "clap"); }
 
 }  // namespace
 }  // namespace ferrowind::testing

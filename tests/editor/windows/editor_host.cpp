@@ -4,9 +4,11 @@
 // input (SendInput) as a user would, records every gesture the editor
 // reports, and writes screenshots of its window (32-bit BMP files) for the
 // Linux side to compare with the references:
-//   ferrowind-editor-host.exe OUTPUT_DIRECTORY [--dpi N]
+//   ferrowind-editor-host.exe OUTPUT_DIRECTORY [--dpi N] [--vst3 MODULE | --clap MODULE]
 // With --dpi, the screen must have N DPI, and an editor opened with no
-// scale from the host takes N / 96.
+// scale from the host takes N / 96. With --vst3 or --clap the editor is the
+// module's: a VST 3 view attached to the host's window as "HWND", or a CLAP
+// gui set on it as "win32"; otherwise the host holds the editor itself.
 // It prints what it checked; each failure is a line starting "FAILED:" and
 // the answer is then 1.
 #include <windows.h>
@@ -19,15 +21,21 @@
 #include <string>
 #include <vector>
 
+#include "clap_test_host.h"
+#include "core/parameter_table.h"
 #include "core/parameter_text.h"
 #include "editor/editor.h"
 #include "editor/editor_view.h"
 #include "editor/layout.h"
 #include "editor/parameter_facts.h"
+#include "platform/clap/ext/gui.h"
+#include "platform/vst3/plug_view.h"
+#include "vst3_host.h"
 
 namespace {
 
 using namespace ferrowind;
+using namespace ferrowind::clap;
 
 int failures = 0;
 
@@ -103,9 +111,17 @@ public:
 
 // What the host embeds: the editor itself, or (later) a plug-in module's
 // view of it. One per instance; the host's window is the parent.
+class Target;
+std::vector<Target*> liveTargets;
+
 class Target {
 public:
-    virtual ~Target() = default;
+    Target() { liveTargets.push_back(this); }
+    virtual ~Target() { std::erase(liveTargets, this); }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    // What the host does for the plug-in on each turn of its loop.
+    virtual void service() {}
     virtual bool open(HWND parent, double scale) = 0;
     virtual void close() = 0;
     // The host's own change of a parameter (automation, a preset).
@@ -138,7 +154,228 @@ private:
     editor::Editor editor_{host, 48000.0};
 };
 
+// The VST 3 plug-in's editor: the controller's view of "editor", attached
+// to the host's window as "HWND"; the gestures come to the host's
+// component handler, the host's changes go to the controller.
+class Vst3Target final : public Target {
+public:
+    explicit Vst3Target(testing::Vst3Module& module) : plugin_(module.factory()) {
+        if (!plugin_.ready()) {
+            fail("the VST 3 module made no plug-in: %s", module.error().c_str());
+            return;
+        }
+        plugin_.setup(48000.0);
+        plugin_.controller->setComponentHandler(&handler_);
+    }
+    ~Vst3Target() override { close(); }
+
+    bool open(HWND parent, double scale) override {
+        if (!plugin_.ready()) return false;
+        view_ = plugin_.controller->createView("editor");
+        if (!view_) return false;
+        if (view_->isPlatformTypeSupported(vst3::kPlatformTypeHWND) != vst3::kResultTrue)
+            fail("the VST 3 view does not take an HWND");
+        if (view_->isPlatformTypeSupported(vst3::kPlatformTypeX11EmbedWindowID) == vst3::kResultTrue)
+            fail("the Windows VST 3 view says it takes an X11 window");
+        if (scale > 0.0) setScale(scale);
+        view_->setFrame(&frame_);
+        if (view_->attached(parent, vst3::kPlatformTypeHWND) != vst3::kResultOk) return false;
+        if (!(scale > 0.0) && !scaleKnown_) {
+            // What the editor took from the screen: its size over the default's.
+            std::uint32_t w = 0, h = 0;
+            size(w, h);
+            scale_ = w / editor::kDefaultSize.width;
+        }
+        return true;
+    }
+    void close() override {
+        if (!view_) return;
+        view_->removed();
+        view_->setFrame(nullptr);
+        view_->release();
+        view_ = nullptr;
+    }
+    void setParameter(std::uint32_t id, double value) override {
+        plugin_.controller->setParamNormalized(id, value);
+        host.values[id] = value;
+    }
+    void setSize(std::uint32_t width, std::uint32_t height) override {
+        vst3::ViewRect r{0, 0, static_cast<vst3::int32>(width), static_cast<vst3::int32>(height)};
+        view_->checkSizeConstraint(&r);
+        view_->onSize(&r);
+    }
+    void size(std::uint32_t& width, std::uint32_t& height) override {
+        vst3::ViewRect r{};
+        view_->getSize(&r);
+        width = static_cast<std::uint32_t>(r.getWidth());
+        height = static_cast<std::uint32_t>(r.getHeight());
+    }
+    void setScale(double scale) override {
+        scale_ = scale;
+        scaleKnown_ = true;
+        if (auto* s = testing::query<vst3::IPlugViewContentScaleSupport>(view_)) {
+            s->setContentScaleFactor(static_cast<vst3::IPlugViewContentScaleSupport::ScaleFactor>(scale));
+            s->release();
+        }
+    }
+    double scale() const override { return scale_; }
+
+private:
+    class Handler final : public testing::HostObject<vst3::IComponentHandler> {
+    public:
+        explicit Handler(RecordingHost& h) : host_(h) {}
+        vst3::tresult PLUGIN_API beginEdit(vst3::ParamID id) override {
+            host_.beginEdit(id);
+            return vst3::kResultOk;
+        }
+        vst3::tresult PLUGIN_API performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+            host_.performEdit(id, value);
+            return vst3::kResultOk;
+        }
+        vst3::tresult PLUGIN_API endEdit(vst3::ParamID id) override {
+            host_.endEdit(id);
+            return vst3::kResultOk;
+        }
+        vst3::tresult PLUGIN_API restartComponent(vst3::int32) override { return vst3::kResultOk; }
+
+    private:
+        RecordingHost& host_;
+    };
+    // The host's frame grants every resize the view asks for.
+    class Frame final : public testing::HostObject<vst3::IPlugFrame> {
+    public:
+        vst3::tresult PLUGIN_API resizeView(vst3::IPlugView* view, vst3::ViewRect* size) override {
+            return view->onSize(size);
+        }
+    };
+
+    testing::Plugin plugin_;
+    Handler handler_{host};
+    Frame frame_;
+    vst3::IPlugView* view_ = nullptr;
+    double scale_ = 1.0;
+    bool scaleKnown_ = false;
+};
+
+// The CLAP plug-in's editor: its gui created for "win32" and set on the
+// host's window. The gestures come as output events of the flush the
+// plug-in asks for; the host's changes go in as input events of a flush.
+class ClapTarget final : public Target {
+public:
+    explicit ClapTarget(const clap_plugin_factory* factory) : instance_(factory, hostOf(this)) {
+        if (!instance_.plugin || !instance_.initialised) {
+            fail("the CLAP module made no plug-in");
+            return;
+        }
+        gui_ = testing::extensionOf<clap_plugin_gui>(instance_.plugin, CLAP_EXT_GUI);
+        if (!gui_) {
+            fail("the CLAP plug-in has no gui");
+            return;
+        }
+        if (!gui_->is_api_supported(instance_.plugin, CLAP_WINDOW_API_WIN32, false))
+            fail("the CLAP gui does not take a win32 window");
+        if (gui_->is_api_supported(instance_.plugin, CLAP_WINDOW_API_X11, false)) fail("the Windows CLAP gui says it takes X11");
+        const char* api = nullptr;
+        bool floating = true;
+        if (!gui_->get_preferred_api(instance_.plugin, &api, &floating) || !api ||
+            std::string(api) != CLAP_WINDOW_API_WIN32 || floating)
+            fail("the CLAP gui prefers %s%s, expected an embedded win32 window", api ? api : "nothing", floating ? " floating" : "");
+        // Active but not processing, as a host whose transport is stopped:
+        // the gestures come through the flushes the plug-in asks for.
+        instance_.active = instance_.plugin->activate(instance_.plugin, 48000.0, 1, 4096);
+    }
+    ~ClapTarget() override { close(); }
+
+    void service() override {
+        if (!flushWanted_ || !instance_.plugin) return;
+        flushWanted_ = false;
+        const testing::EventList none;
+        instance_.params->flush(instance_.plugin, none.list(), &out_);
+    }
+    bool open(HWND parent, double scale) override {
+        if (!gui_ || !gui_->create(instance_.plugin, CLAP_WINDOW_API_WIN32, false)) return false;
+        created_ = true;
+        if (scale > 0.0) setScale(scale);
+        clap_window w{};
+        w.api = CLAP_WINDOW_API_WIN32;
+        w.win32 = parent;
+        if (!gui_->set_parent(instance_.plugin, &w)) return false;
+        gui_->show(instance_.plugin);
+        if (!(scale > 0.0) && !scaleKnown_) {
+            std::uint32_t width = 0, height = 0;
+            size(width, height);
+            scale_ = width / editor::kDefaultSize.width;
+        }
+        return true;
+    }
+    void close() override {
+        if (!created_) return;
+        gui_->destroy(instance_.plugin);
+        created_ = false;
+    }
+    void setParameter(std::uint32_t id, double value) override {
+        const int row = findParameterById(id);
+        const ParameterDefinition& p = kParameterTable[static_cast<std::size_t>(row)];
+        instance_.set(id, p.minimum + value * (static_cast<double>(p.maximum) - p.minimum));
+        host.values[id] = value;
+    }
+    void setSize(std::uint32_t width, std::uint32_t height) override {
+        gui_->adjust_size(instance_.plugin, &width, &height);
+        gui_->set_size(instance_.plugin, width, height);
+    }
+    void size(std::uint32_t& width, std::uint32_t& height) override { gui_->get_size(instance_.plugin, &width, &height); }
+    void setScale(double scale) override {
+        scale_ = scale;
+        scaleKnown_ = true;
+        gui_->set_scale(instance_.plugin, scale);
+    }
+    double scale() const override { return scale_; }
+
+private:
+    static const clap_host* hostOf(ClapTarget* self) {
+        self->host_ = testing::makeHost();
+        self->host_.host_data = self;
+        self->host_.get_extension = [](const clap_host* h, const char* id) -> const void* {
+            static const clap_host_params params = {[](const clap_host*, clap_param_rescan_flags) {},
+                                                    [](const clap_host*, clap_id, clap_param_clear_flags) {},
+                                                    [](const clap_host* hh) {
+                                                        static_cast<ClapTarget*>(hh->host_data)->flushWanted_ = true;
+                                                    }};
+            (void)h;
+            return std::string_view(id) == CLAP_EXT_PARAMS ? &params : nullptr;
+        };
+        return &self->host_;
+    }
+    // The plug-in's output events, in the editor host's terms (values 0 to 1).
+    static bool CLAP_ABI push(const clap_output_events* list, const clap_event_header* e) {
+        RecordingHost& host = static_cast<ClapTarget*>(list->ctx)->host;
+        if (e->type == CLAP_EVENT_PARAM_VALUE) {
+            const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
+            const int row = findParameterById(v->param_id);
+            if (row < 0) return fail("the editor sent a value of parameter %u, which is none", v->param_id), true;
+            const ParameterDefinition& p = kParameterTable[static_cast<std::size_t>(row)];
+            host.performEdit(v->param_id, (v->value - p.minimum) / (static_cast<double>(p.maximum) - p.minimum));
+        } else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+            host.beginEdit(reinterpret_cast<const clap_event_param_gesture*>(e)->param_id);
+        } else if (e->type == CLAP_EVENT_PARAM_GESTURE_END) {
+            host.endEdit(reinterpret_cast<const clap_event_param_gesture*>(e)->param_id);
+        }
+        return true;
+    }
+
+    clap_host host_{};
+    testing::ClapInstance instance_;
+    const clap_plugin_gui* gui_ = nullptr;
+    clap_output_events out_{this, &ClapTarget::push};
+    bool flushWanted_ = false;
+    bool created_ = false;
+    double scale_ = 1.0;
+    bool scaleKnown_ = false;
+};
+
 std::unique_ptr<Target> (*makeTarget)() = [] { return std::unique_ptr<Target>(new DirectTarget); };
+std::unique_ptr<testing::Vst3Module> vst3Module;
+const clap_plugin_factory* clapFactory = nullptr;
 
 // The layout the editor has at its size, worked out as it does.
 editor::Layout layoutOf(Target& t) {
@@ -156,12 +393,12 @@ void pump(int ms = 200) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }
+        for (Target* t : std::vector(liveTargets)) t->service();
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(end - now) <= 0) break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(end - now, 10), QS_ALLINPUT);
     }
 }
-
 LRESULT CALLBACK hostProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(hwnd, message, w, l);
 }
@@ -409,11 +646,15 @@ void scales() {
     target->close();
 }
 
+// How many pixels of the rectangle differ between two screenshots 'width'
+// pixels wide (what lies outside them counts as differing).
 int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width, const editor::Rect& r) {
+    const int height = static_cast<int>(std::min(a.size(), b.size()) / static_cast<std::size_t>(width));
     int n = 0;
     for (int y = static_cast<int>(r.y); y < static_cast<int>(r.bottom()); ++y)
         for (int x = static_cast<int>(r.x); x < static_cast<int>(r.right()); ++x)
-            if (a[static_cast<std::size_t>(y) * width + x] != b[static_cast<std::size_t>(y) * width + x]) ++n;
+            if (x < 0 || y < 0 || x >= width || y >= height) ++n;
+            else if (a[static_cast<std::size_t>(y) * width + x] != b[static_cast<std::size_t>(y) * width + x]) ++n;
     return n;
 }
 
@@ -593,11 +834,32 @@ void hostChangesAndDestroysWithTheEditorOpen() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2 && !(argc == 4 && std::wstring(argv[2]) == L"--dpi")) {
-        std::fprintf(stderr, "usage: ferrowind-editor-host OUTPUT_DIRECTORY [--dpi N]\n");
+    const auto usage = [] {
+        std::fprintf(stderr, "usage: ferrowind-editor-host OUTPUT_DIRECTORY [--dpi N] [--vst3 MODULE | --clap MODULE]\n");
         return 2;
+    };
+    if (argc < 2) return usage();
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 >= argc) return usage();
+        const std::wstring option = argv[i], value = argv[i + 1];
+        const std::string path(value.begin(), value.end());
+        if (option == L"--dpi") {
+            screenDpi = _wtoi(value.c_str());
+        } else if (option == L"--vst3") {
+            vst3Module = std::make_unique<testing::Vst3Module>(path);
+            if (!vst3Module->factory()) return std::printf("FAILED: %s: %s\n", path.c_str(), vst3Module->error().c_str()), 1;
+            makeTarget = [] { return std::unique_ptr<Target>(new Vst3Target(*vst3Module)); };
+        } else if (option == L"--clap") {
+            static testing::ClapModule module(path);
+            const clap_plugin_entry* entry = module.entry();
+            if (!entry || !entry->init(path.c_str())) return std::printf("FAILED: %s has no clap_entry that starts\n", path.c_str()), 1;
+            clapFactory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+            if (!clapFactory) return std::printf("FAILED: %s gives no plug-in factory\n", path.c_str()), 1;
+            makeTarget = [] { return std::unique_ptr<Target>(new ClapTarget(clapFactory)); };
+        } else {
+            return usage();
+        }
     }
-    if (argc == 4) screenDpi = _wtoi(argv[3]);
     const std::wstring out = argv[1];
     outputDirectory.assign(out.begin(), out.end());
     CreateDirectoryW(argv[1], nullptr);

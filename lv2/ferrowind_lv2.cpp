@@ -4,6 +4,7 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "lv2/identity.h"
@@ -24,23 +25,33 @@ float loadOnce(const float* value) {
     return v;
 }
 
+// A window of at least kMeterWindow; at an absurd rate (zero, negative, not
+// a number) every block is a window and a peak falls at once.
+double windowLengthAt(double rate) { return rate > 0.0 ? std::min(rate * kMeterWindow, double{1 << 24}) : 0.0; }
+double peakFallAt(double rate) {
+    return rate > 0.0 ? kPeakFall / rate : std::numeric_limits<double>::infinity();
+}
+
 }  // namespace
 
-Instance::Instance(double rate) : core_(), sampleRate_(rate) {}
+Instance::Instance(double rate)
+    : core_(), sampleRate_(rate), windowLength_(windowLengthAt(rate)), peakFallPerFrame_(peakFallAt(rate)) {}
 
 void Instance::connectPort(std::uint32_t port, void* data) {
     if (port < kFirstControl) {
         if (port == kInputLeft || port == kInputRight) inputs_[port - kInputLeft] = static_cast<const float*>(data);
         else outputs_[port - kOutputLeft] = static_cast<float*>(data);
-    } else if (port < kPortCount) {
+    } else if (port < kFirstMeter) {
         controls_[port - kFirstControl] = static_cast<const float*>(data);
+    } else if (port < kPortCount) {
+        meterPorts_[port - kFirstMeter] = static_cast<float*>(data);
     }
 }
 
 void Instance::activate() { core_.clearChannels(); }
 
 void Instance::readControls() {
-    for (std::uint32_t port = 0; port < kPortCount - kFirstControl; ++port) {
+    for (std::uint32_t port = 0; port < kFirstMeter - kFirstControl; ++port) {
         const int row = parameterRowIn(kLv2, port);
         if (controls_[port] != nullptr && row < kParameterCount)
             core_.parameters.set(row, limitParameter(loadOnce(controls_[port])));
@@ -60,9 +71,34 @@ void Instance::run(std::uint32_t frames) {
             in[c] = inputs_[c] != nullptr ? inputs_[c] + done : silence_;
             out[c] = outputs_[c] != nullptr ? outputs_[c] + done : discard_[c];
         }
+        // Measured before processing, which may write over an input in place.
+        meter_.measureInput(in, 2, static_cast<std::int32_t>(n));
         core_.processFloatBlock(in, out, static_cast<std::int32_t>(n), sampleRate_);
+        meter_.measureOutput(out, 2, static_cast<std::int32_t>(n));
         done += n;
     }
+    writeMeters(frames);
+}
+
+void Instance::writeMeters(std::uint32_t frames) {
+    windowFrames_ += frames;
+    if (static_cast<double>(windowFrames_) >= windowLength_) {
+        // Reading acknowledges: the next block starts a new window.
+        const LevelReading r = meter_.read();
+        const double fall = peakFallPerFrame_ * static_cast<double>(windowFrames_);
+        const auto held = [fall](float shown, float peak) {
+            const double fallen = static_cast<double>(shown) - fall;
+            const double level = levelDecibels(peak, kMeterFloor);
+            return static_cast<float>(fallen > level ? fallen : level);  // never below the floor, nor NaN
+        };
+        meters_[kInputPeak] = held(meters_[kInputPeak], r.inputPeak);
+        meters_[kOutputPeak] = held(meters_[kOutputPeak], r.outputPeak);
+        meters_[kInputRms] = static_cast<float>(levelDecibels(r.inputRms, kMeterFloor));
+        meters_[kOutputRms] = static_cast<float>(levelDecibels(r.outputRms, kMeterFloor));
+        windowFrames_ = 0;
+    }
+    for (std::uint32_t m = 0; m < kMeterCount; ++m)
+        if (meterPorts_[m] != nullptr) *meterPorts_[m] = meters_[m];
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/level_meter.h"
 #include "core/signal_core.h"
 #include "lv2/ports.h"
 
@@ -41,6 +42,9 @@ public:
     // processReplacing bit for bit. An unconnected input is silence and an
     // unconnected output is computed and dropped, through the scratch block in
     // pieces whose result equals one call. run(0) changes nothing.
+    // Measures the levels of every block, in and out (the plug-in cannot
+    // know whether an editor shows them), and writes each connected meter
+    // port's value (ports.h).
     void run(std::uint32_t frames);
 
     // Frames per piece when a port is unconnected.
@@ -48,12 +52,20 @@ public:
 
 private:
     void readControls();
+    void writeMeters(std::uint32_t frames);
 
     SignalCore core_;
     double sampleRate_;
     const float* inputs_[2] = {};
     float* outputs_[2] = {};
-    const float* controls_[kPortCount - kFirstControl] = {};
+    const float* controls_[kFirstMeter - kFirstControl] = {};
+    float* meterPorts_[kMeterCount] = {};
+    // The levels: measured since the last window ended, and last written.
+    LevelMeter meter_;
+    std::uint64_t windowFrames_ = 0;
+    const double windowLength_;    // frames
+    const double peakFallPerFrame_;  // dB
+    float meters_[kMeterCount] = {kMeterFloor, kMeterFloor, kMeterFloor, kMeterFloor};
     float silence_[kScratchFrames] = {};  // never written
     float discard_[2][kScratchFrames] = {};
 };

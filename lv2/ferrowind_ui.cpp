@@ -3,6 +3,7 @@
 // It writes control ports through the host's write function, tells the host
 // when a control is grabbed where the host offers ui:touch, asks for its
 // size through ui:resize, and runs on the host's ui:idleInterface calls.
+// The meters show what the host sends of the plug-in's meter ports.
 // Everything here runs on the host's user-interface thread.
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -10,6 +11,8 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,9 +26,13 @@ namespace ferrowind::lv2 {
 namespace {
 
 constexpr double kDefaultRate = 48000.0;
+// Meter values older than this are of a plug-in no longer running: the
+// meters fall. Hosts send them 10 to 60 times a second while it runs.
+constexpr auto kMetersStale = std::chrono::milliseconds(250);
 
 // The editor's gestures as port writes (a control's identifier is its
-// parameter index), its grabs as ui:touch.
+// parameter index), its grabs as ui:touch; the meter ports' latest values
+// as the levels.
 class UiHost final : public editor::EditorHost {
 public:
     UiHost(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch)
@@ -42,10 +49,33 @@ public:
         if (touch_) touch_->touch(touch_->handle, kFirstControl + id, false);
     }
 
+    // A meter port's value, in dBFS; the floor is silence.
+    void meterChanged(std::uint32_t meter, float decibels) {
+        const float amplitude = decibels > kMeterFloor ? static_cast<float>(std::pow(10.0, decibels / 20.0)) : 0.0f;
+        switch (meter) {
+            case kInputPeak: levels_.inputPeak = amplitude; break;
+            case kInputRms: levels_.inputRms = amplitude; break;
+            case kOutputPeak: levels_.outputPeak = amplitude; break;
+            default: levels_.outputRms = amplitude; break;
+        }
+        levels_.frames = 1;
+        lastMeter_ = std::chrono::steady_clock::now();
+    }
+
+    // The plug-in holds its peaks and falls them itself, so the latest
+    // values are the levels since the last read.
+    bool readLevels(LevelReading& levels) override {
+        if (levels_.frames == 0 || std::chrono::steady_clock::now() - lastMeter_ > kMetersStale) return false;
+        levels = levels_;
+        return true;
+    }
+
 private:
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
     const LV2UI_Touch* touch_;
+    LevelReading levels_;
+    std::chrono::steady_clock::time_point lastMeter_;
 };
 
 struct Ui {
@@ -97,10 +127,16 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
 
 void cleanup(LV2UI_Handle handle) { delete static_cast<Ui*>(handle); }
 
-// Control values the host sends (automation, its own controls, a preset).
+// Control values the host sends (automation, its own controls, a preset),
+// and the meters' values.
 void portEvent(LV2UI_Handle handle, std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
     if (format != 0 || size != sizeof(float) || port < kFirstControl || port >= kPortCount) return;
-    static_cast<Ui*>(handle)->editor->setParameter(port - kFirstControl, *static_cast<const float*>(buffer));
+    Ui& ui = *static_cast<Ui*>(handle);
+    const float value = *static_cast<const float*>(buffer);
+    if (port < kFirstMeter)
+        ui.editor->setParameter(port - kFirstControl, value);
+    else
+        ui.host->meterChanged(port - kFirstMeter, value);
 }
 
 int idle(LV2UI_Handle handle) {

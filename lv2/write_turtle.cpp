@@ -1,10 +1,12 @@
-// write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX
+// write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX [UI_URI]
 //
 // Writes the bundle's ferrowind.ttl: TEMPLATE (already configured by CMake
 // with the identity and the version) with its "%PORTS%" replaced by the
 // port descriptions, taken from lv2/ports.h and the parameter table, so the
 // symbols, names, descriptions, ranges, defaults and scale points are
-// written nowhere else. Runs on the build machine at build time.
+// written nowhere else; with UI_URI (where the editor is built), the UI's
+// notifications of the meter ports follow. Runs on the build machine at
+// build time.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "core/parameter_table.h"
+#include "lv2/identity.h"
 #include "lv2/ports.h"
 
 namespace {
@@ -69,6 +72,17 @@ std::string ports(const std::string& groupPrefix) {
                 << "        lv2:name \"" << kAudioNames[i] << "\" ;\n"
                 << "        pg:group <" << groupPrefix << (input ? "in" : "out") << "> ;\n"
                 << "        lv2:designation " << (left ? "pg:left" : "pg:right") << "\n";
+        } else if (i >= kFirstMeter) {
+            const MeterPort& m = kMeterPorts[i - kFirstMeter];
+            out << "        a lv2:OutputPort , lv2:ControlPort ;\n"
+                << "        lv2:index " << i << " ;\n"
+                << "        lv2:symbol \"" << m.symbol << "\" ;\n"
+                << "        lv2:name " << quoted(m.name) << " ;\n"
+                << "        rdfs:comment " << quoted(m.description) << " ;\n"
+                << "        units:unit units:db ;\n"
+                << "        lv2:default " << decimal(kMeterFloor) << " ;\n"
+                << "        lv2:minimum " << decimal(kMeterFloor) << " ;\n"
+                << "        lv2:maximum " << decimal(kMeterCeiling) << "\n";
         } else {
             const int row = parameterRowIn(kLv2, i - kFirstControl);
             const ParameterDefinition& p = kParameterTable[row];
@@ -87,11 +101,22 @@ std::string ports(const std::string& groupPrefix) {
     return out.str();
 }
 
+// The UI wants every meter port's value as the host sees it change.
+std::string notifications(const std::string& uiUri) {
+    std::ostringstream out;
+    out << "\n<" << uiUri << ">\n    ui:portNotification";
+    for (std::uint32_t m = 0; m < kMeterCount; ++m)
+        out << (m == 0 ? " " : " , ") << "[\n        ui:plugin <" << kPluginUri << "> ;\n        lv2:symbol \""
+            << kMeterPorts[m].symbol << "\" ;\n        ui:protocol ui:floatProtocol\n    ]";
+    out << " .\n";
+    return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: write_turtle TEMPLATE OUTPUT GROUP_URI_PREFIX [UI_URI]\n";
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -105,6 +130,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     turtle.replace(at, marker.size(), ports(argv[3]));
+    if (argc == 5) turtle += notifications(argv[4]);
     std::ofstream out(argv[2], std::ios::binary);
     out << turtle;
     out.close();

@@ -19,12 +19,13 @@ case ${1:-} in
 esac
 
 # The compilers and CMake, the libraries the plug-ins and the programs link
-# (libsndfile, libebur128, FFTW, cairo), the LV2 headers, and the font the
-# analyser writes its plots with.
+# (libsndfile, libebur128, FFTW, cairo, which brings Xlib's headers for the
+# editor), the LV2 headers, and the font the analyser and the editor write
+# their text with.
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libsndfile1-dev libebur128-dev libfftw3-dev libcairo2-dev fonts-dejavu-core
-  lv2-dev libx11-dev
+  lv2-dev
 )
 
 # The tests, the benchmarks, the other presets (32-bit, sanitizers, fuzzers,

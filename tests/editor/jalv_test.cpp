@@ -1,14 +1,17 @@
 // A real host: jalv.gtk3 (Debian's jalv) runs the LV2 plug-in against a JACK
 // server on its dummy back-end and shows the editor embedded, under an
 // Xvfb of the test's own. The screenshot must show the editor with the
-// value the host set from its command line, and a drag made with XTest on a
-// fader must move it. Each service is started here and stopped by its
-// process id.
+// value the host set from its command line, a drag made with XTest on a
+// fader must move it, and with a sine played into the plug-in's inputs
+// (jack_simple_client) the meters must show it, as jalv passes the meter
+// ports' values to the editor. Each service is started here and stopped by
+// its process id.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -172,6 +176,34 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     const Image dragged =
         settle([&](const Image& i) { return showsThumbAt(i, layout.faders[0], 0.5 + 30.0 / rarely.height); });
     ASSERT_TRUE(writePng(dragged, scratch / "jalv-dragged.png"));
+
+    // A sine into jalv's inputs (jalv connects none of its own): the bars
+    // light up from the bottom. A lit pixel is bright against the bar's
+    // unlit top.
+    Service sine({"jack_simple_client"}, scratch / "sine.log", {jackServer, "JACK_NO_START_SERVER=1"});
+    for (const auto& [from, to] : {std::pair{"output1", "in_l"}, std::pair{"output2", "in_r"}}) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            Service connect({"jack_connect", "-s", server, std::string("jack_simple_client:") + from,
+                             std::string("Ferrowind:") + to},
+                            scratch / "jack_connect.log");
+            for (int i = 0; i < 100 && connect.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (contents(scratch / "jack_connect.log").empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    const auto litAt = [&](const Image& i, const editor::Rect& bar, double db) {
+        const int bx = static_cast<int>(bar.centreX());
+        const std::uint32_t p = i.at(bx, static_cast<int>(bar.bottom() - (db + 60.0) / 66.0 * bar.height));
+        const std::uint32_t top = i.at(bx, static_cast<int>(bar.y) + 2);
+        int brighter = 0;
+        for (int shift : {0, 8, 16}) brighter = std::max(brighter, int((p >> shift) & 0xff) - int((top >> shift) & 0xff));
+        return brighter > 60;
+    };
+    const Image metered = settle([&](const Image& i) {
+        return litAt(i, layout.inputMeter, -50.0) && litAt(i, layout.outputMeter, -50.0);
+    });
+    ASSERT_TRUE(writePng(metered, scratch / "jalv-meters.png"));
+    sine.stop();
     XCloseDisplay(d);
     EXPECT_TRUE(jalv.running()) << "jalv stopped:\n" << contents(scratch / "jalv.log");
     jalv.stop();
@@ -181,6 +213,9 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     EXPECT_TRUE(showsThumbAt(dragged, layout.faders[0], 0.5 + 30.0 / rarely.height))
         << "Rarely's thumb did not follow the drag; see " << (scratch / "jalv-dragged.png");
     EXPECT_FALSE(showsThumbAt(dragged, layout.faders[0], 0.5));
+    EXPECT_TRUE(litAt(metered, layout.inputMeter, -50.0) && litAt(metered, layout.outputMeter, -50.0))
+        << "the meters do not show the sine played in; see " << (scratch / "jalv-meters.png") << "; jack_connect said:\n"
+        << contents(scratch / "jack_connect.log");
 }
 
 }  // namespace

@@ -22,12 +22,13 @@
 #include "editor/layout.h"
 #include "editor/parameter_facts.h"
 #include "editor/xvfb_display.h"
+#include "lv2/ports.h"
 
 namespace ferrowind::testing {
 namespace {
 
 const std::string kUiLibrary = std::string(FERROWIND_LV2_BUNDLE) + "/ferrowind_ui.so";
-constexpr std::uint32_t kSatanPort = 4 + 3;
+constexpr std::uint32_t kSatanPort = lv2::kFirstControl + 3;
 
 struct PortWrite {
     std::uint32_t port;
@@ -183,6 +184,50 @@ TEST_F(Lv2Ui, PortEventsMoveControlsAndADragWritesThePort) {
     ASSERT_EQ(heard.touches.size(), 2u);
     EXPECT_EQ(heard.touches[0], std::make_pair(kSatanPort, true));
     EXPECT_EQ(heard.touches[1], std::make_pair(kSatanPort, false));
+}
+
+
+// The meters show the plug-in's meter ports as the host sends them (dBFS,
+// ports after the controls): each bar filled up to its RMS, the input's
+// higher than the output's here; once the host stops sending, as when the
+// plug-in no longer runs, they fall back to silence.
+TEST_F(Lv2Ui, MeterPortEventsMoveTheMetersUntilTheyStop) {
+    handle = instantiate();
+    ASSERT_NE(handle, nullptr);
+    window.pump([this] { idle(); });
+    const Image silent = window.screenshot();
+    const editor::Layout layout = editor::layOut(editor::pluginControls(), editor::kDefaultSize);
+    // The bars' scale, as drawn: +6 dBFS at the top, -60 at the bottom.
+    const auto yOf = [](const editor::Rect& bar, double db) {
+        return static_cast<int>(bar.bottom() - (db + 60.0) / 66.0 * bar.height);
+    };
+    const auto lit = [&](const Image& shot, const editor::Rect& bar, double db) {
+        const int x = static_cast<int>(bar.centreX()), y = yOf(bar, db);
+        return differingPixels(silent, shot, 24, x - 2, y - 2, 5, 5) > 0;
+    };
+    const float levels[lv2::kMeterCount] = {-3.0f, -6.0f, -20.0f, -30.0f};  // in peak, RMS; out peak, RMS
+    for (int frame = 0; frame < 20; ++frame) {  // a third of a second, as a host sends them
+        for (std::uint32_t m = 0; m < lv2::kMeterCount; ++m)
+            descriptor->port_event(handle, lv2::kFirstMeter + m, sizeof(float), 0, &levels[m]);
+        window.pump([this] { idle(); }, 16);
+    }
+    const Image shown = window.screenshot();
+    writePng(shown, "lv2_ui_meters.png");
+    EXPECT_TRUE(lit(shown, layout.inputMeter, -40.0)) << "the input's bar at -40 dBFS, below its RMS of -6";
+    EXPECT_TRUE(lit(shown, layout.inputMeter, -12.0)) << "the input's bar at -12 dBFS";
+    EXPECT_TRUE(lit(shown, layout.outputMeter, -40.0)) << "the output's bar at -40 dBFS, below its RMS of -30";
+    EXPECT_FALSE(lit(shown, layout.outputMeter, -12.0)) << "the output's bar at -12 dBFS, above its peak of -20";
+    EXPECT_TRUE(heard.writes.empty()) << "the meters' values came back as writes";
+
+    // No more events: the RMS drops, the peaks fall 24 dB a second (the
+    // gain change keeps its last figure).
+    window.pump([this] { idle(); }, 3600);
+    const Image after = window.screenshot();
+    for (const editor::Rect& bar : {layout.inputMeter, layout.outputMeter})
+        EXPECT_EQ(differingPixels(silent, after, 24, static_cast<int>(bar.x) - 1, static_cast<int>(bar.y) - 4,
+                                  static_cast<int>(bar.width) + 2, static_cast<int>(bar.height) + 8),
+                  0u)
+            << "a meter still shows a level after the events stopped";
 }
 
 }  // namespace

@@ -8,13 +8,15 @@
 // once and limited, an unconnected one keeping its value), the same inputs
 // (an unconnected one silent) and the same seeds, bit for bit: the outputs
 // connected get it in their first frames, and nothing else in any buffer
-// changes. The audio stays sound.
+// changes. A connected meter port holds a level no lower than the floor
+// and never NaN. The audio stays sound.
 //
 // Input: byte 0 the first instance's rate (an index into the rates), then
 // operations, each led by a byte:
-//   below 0x80  connect_port: port (low four bits; 0x70 and up: a 32-bit
-//               index from the next bytes), then a byte choosing null or
-//               a buffer (audio port) or a control value (control port)
+//   below 0x80  connect_port: port (the byte modulo 24; 0x70 and up: a
+//               32-bit index from the next bytes), then a byte choosing
+//               null or a buffer (audio port), a control value (control
+//               input) or a meter's value (meter output)
 //   0x80-0xBF   set control value (low three bits): a byte indexing the
 //               values below, or 0xF0 and up: four raw bytes
 //   0xC0-0xDF   run: a byte of length (below 0x80 itself, below 0xE0 from
@@ -72,6 +74,7 @@ const LV2_Feature* const* featuresOf(int choice) {
 
 bool isAudio(std::uint32_t port) { return port < ports::kFirstControl; }
 bool isOutput(std::uint32_t port) { return port == ports::kOutputLeft || port == ports::kOutputRight; }
+bool isMeter(std::uint32_t port) { return port >= ports::kFirstMeter && port < ports::kPortCount; }
 
 // One instance and the host's side of it: what each port is connected to,
 // and the oracle made from the same seeds.
@@ -80,6 +83,7 @@ public:
     explicit Host(const LV2_Descriptor* descriptor) : d_(descriptor) {
         for (auto& b : buffers_) b.assign(kCapacity, 0.0f);
         slots_.assign(kSlots, 0.5f);
+        meters_.assign(ports::kMeterCount, 0.0f);
     }
     ~Host() { close(); }
 
@@ -92,9 +96,11 @@ public:
         oracle_ = std::make_unique<Lv2Oracle>(rate);
         audio_.fill(-1);
         controls_.fill(-1);
+        metered_.fill(false);
     }
 
-    // target: -1 null, else a buffer (audio port) or a slot (control port).
+    // target: -1 null, else a buffer (audio port), a slot (control input)
+    // or the meter's own value (meter output).
     void connect(std::uint32_t port, int target) {
         void* data = nullptr;
         if (port < ports::kPortCount && target >= 0) {
@@ -103,6 +109,8 @@ public:
                 const std::uint32_t other = port == ports::kOutputLeft ? ports::kOutputRight : ports::kOutputLeft;
                 if (isOutput(port) && audio_[other] == target) target = (target + 1) % kBuffers;
                 data = buffers_[std::size_t(target)].data();
+            } else if (isMeter(port)) {
+                data = &meters_[port - ports::kFirstMeter];
             } else {
                 data = &slots_[std::size_t(target)];
             }
@@ -113,6 +121,8 @@ public:
         if (port >= ports::kPortCount) return;
         if (isAudio(port))
             audio_[port] = data != nullptr ? target : -1;
+        else if (isMeter(port))
+            metered_[port - ports::kFirstMeter] = data != nullptr;
         else
             controls_[port - ports::kFirstControl] = data != nullptr ? target : -1;
     }
@@ -154,6 +164,14 @@ public:
                 }
             }
         }
+        for (std::uint32_t m = 0; m < ports::kMeterCount; ++m) {
+            const float level = meters_[m];
+            if (metered_[m] && !(level >= ports::kMeterFloor)) {
+                std::fprintf(stderr, "meter %s after a run of %u: %g (bits 0x%08x), below the floor or NaN\n",
+                             ports::kMeterPorts[m].symbol, frames, double(level), ferrowind::testing::bitsOf(level));
+                fail("a meter port holds no level");
+            }
+        }
         checkOutput<float>(expected[0], "left");
         checkOutput<float>(expected[1], "right");
     }
@@ -171,6 +189,8 @@ private:
     std::vector<float> slots_;  // on the heap, so that a read past them is seen
     std::array<int, 4> audio_{};
     std::array<int, ferrowind::kParameterCount> controls_{};
+    std::vector<float> meters_;  // on the heap too
+    std::array<bool, ports::kMeterCount> metered_{};
 };
 
 const LV2_Descriptor* descriptor() {
@@ -195,10 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.more() && calls++ < 64) {
         const std::uint8_t what = in.byte();
         if (what < 0x80) {
-            const std::uint32_t port = what >= 0x70 ? in.bigEndianWord() : what % 16u;
+            const std::uint32_t port = what >= 0x70 ? in.bigEndianWord() : what % 24u;
             const std::uint8_t t = in.byte();
             int target;
-            if (port < ports::kPortCount && !isAudio(port))
+            if (isMeter(port))
+                target = t % 2 - 1;
+            else if (port < ports::kPortCount && !isAudio(port))
                 target = t % (kSlots + 1) - 1;
             else
                 target = t % (kBuffers + 1) - 1;

@@ -7,6 +7,7 @@
 // show at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/level_meter.h"
 #include "lv2_host.h"
 #include "lv2_oracle.h"
 #include "support/output_check.h"
@@ -355,6 +357,117 @@ TEST(Lv2Run, AMillionFramesWithNothingConnected) {
     t.setControl(0, 0.75f);
     ASSERT_EQ(t.run(input(1 << 20, 0, true), Wiring{false, false, false, false, false}), "");
     ASSERT_EQ(t.run(input(512, 50)), "");
+}
+
+
+// The meter ports through the descriptor, at 48 kHz in blocks of 64: a
+// window is 1600 frames (25 blocks), after which each port holds the
+// window's level in dBFS; until then the floor. The peaks are compared by
+// their bits (the highest sample's level); an RMS, summed in another order
+// here, within 1e-4 dB. In silence the RMS drops to the floor at once and
+// a peak falls 24 dB a second, 0.8 dB a window, down to the floor.
+struct MeterLevels {
+    double peak = 0.0, squares = 0.0;
+    void add(const float* x, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            peak = std::max(peak, std::fabs(double(x[i])));
+            squares += double(x[i]) * double(x[i]);
+        }
+    }
+    float peakDb() const { return float(levelDecibels(float(peak), lv2::kMeterFloor)); }
+    double rmsDb(int frames) const { return levelDecibels(float(std::sqrt(squares / (2.0 * frames))), lv2::kMeterFloor); }
+};
+
+std::string meterText(const std::array<float, lv2::kMeterCount>& m) {
+    char text[160];
+    std::snprintf(text, sizeof text, "in peak %.6f (0x%08x), in RMS %.6f, out peak %.6f (0x%08x), out RMS %.6f",
+                  double(m[lv2::kInputPeak]), bitsOf(m[lv2::kInputPeak]), double(m[lv2::kInputRms]),
+                  double(m[lv2::kOutputPeak]), bitsOf(m[lv2::kOutputPeak]), double(m[lv2::kOutputRms]));
+    return text;
+}
+
+TEST(Lv2Meters, ReportTheLevelsOfEachWindowAndHoldPeaksFalling) {
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 64, kWindow = 1600;
+    Lv2Instance plugin(kRate);
+    ASSERT_NE(plugin.handle, nullptr);
+    plugin.controls[0] = 0.7f;  // a band raised, so that the output's level differs from the input's
+    plugin.activate();
+    std::vector<float> l(kBlock), r(kBlock);
+    plugin.connectAudio(l.data(), r.data(), l.data(), r.data());  // in place, as many hosts run
+    std::int64_t frame = 0;
+    // One window of a 1 kHz sine at half scale, with one sample of 0.9 on
+    // the right, half way through.
+    MeterLevels in, out;
+    for (int b = 0; b < kWindow / kBlock; ++b) {
+        for (int i = 0; i < kBlock; ++i, ++frame) {
+            l[std::size_t(i)] = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(frame) / kRate));
+            r[std::size_t(i)] = frame == kWindow / 2 ? 0.9f : l[std::size_t(i)];
+        }
+        in.add(l.data(), kBlock);
+        in.add(r.data(), kBlock);
+        plugin.run(kBlock);
+        out.add(l.data(), kBlock);
+        out.add(r.data(), kBlock);
+        if (b + 1 < kWindow / kBlock) {
+            for (float m : plugin.meters)
+                ASSERT_EQ(bitsOf(m), bitsOf(lv2::kMeterFloor)) << "before the window ends, block " << b << ": "
+                                                                << meterText(plugin.meters);
+        }
+    }
+    SCOPED_TRACE(meterText(plugin.meters));
+    EXPECT_EQ(bitsOf(plugin.meters[lv2::kInputPeak]), bitsOf(in.peakDb())) << "the one sample at 0.9: "
+                                                                         << in.peakDb() << " dBFS";
+    EXPECT_NEAR(plugin.meters[lv2::kInputRms], in.rmsDb(kWindow), 1e-4);
+    EXPECT_NEAR(plugin.meters[lv2::kInputRms], 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.03)
+        << "a sine's RMS, and the one sample at 0.9";
+    EXPECT_EQ(bitsOf(plugin.meters[lv2::kOutputPeak]), bitsOf(out.peakDb())) << out.peakDb() << " dBFS";
+    EXPECT_NEAR(plugin.meters[lv2::kOutputRms], out.rmsDb(kWindow), 1e-4);
+    EXPECT_GT(std::fabs(plugin.meters[lv2::kOutputRms] - plugin.meters[lv2::kInputRms]), 0.1) << "a gain change";
+
+    // Silence: the input's peak falls 0.8 dB a window, to the floor and no
+    // further; the output's, which the filters' ringing feeds for a while,
+    // no faster.
+    const float inPeak = plugin.meters[lv2::kInputPeak], outPeak = plugin.meters[lv2::kOutputPeak];
+    for (int w = 1; w <= 150; ++w) {
+        for (int b = 0; b < kWindow / kBlock; ++b) {
+            std::fill(l.begin(), l.end(), 0.0f);
+            std::fill(r.begin(), r.end(), 0.0f);
+            plugin.run(kBlock);
+        }
+        SCOPED_TRACE(::testing::Message() << "window " << w << " of silence: " << meterText(plugin.meters));
+        const auto fallen = [w](float from) { return std::max(double(from) - 0.8 * w, double(lv2::kMeterFloor)); };
+        ASSERT_NEAR(plugin.meters[lv2::kInputPeak], fallen(inPeak), 1e-3);
+        ASSERT_GE(plugin.meters[lv2::kOutputPeak], fallen(outPeak) - 1e-3);
+        ASSERT_GE(plugin.meters[lv2::kOutputPeak], lv2::kMeterFloor);
+        ASSERT_EQ(bitsOf(plugin.meters[lv2::kInputRms]), bitsOf(lv2::kMeterFloor));
+    }
+    SCOPED_TRACE(meterText(plugin.meters));
+    EXPECT_EQ(bitsOf(plugin.meters[lv2::kInputPeak]), bitsOf(lv2::kMeterFloor));
+    // What the dither leaves in the output is far below anything heard.
+    EXPECT_LT(plugin.meters[lv2::kOutputPeak], -80.0f);
+    EXPECT_LT(plugin.meters[lv2::kOutputRms], -80.0f);
+}
+
+// A block longer than the window is a window of its own; the meters never
+// change the audio (the runs above and Lv2MatchesVst compare it with the
+// meters connected), and an unconnected meter port is simply not written.
+TEST(Lv2Meters, LongBlocksAndUnconnectedMeterPorts) {
+    Lv2Instance plugin(44100.0);
+    plugin.activate();
+    plugin.connect(lv2::kFirstMeter + lv2::kOutputRms, nullptr);
+    plugin.meters[lv2::kOutputRms] = 1234.0f;
+    StereoBuffer<float> buffer(4096);
+    std::fill(buffer.channel[0].begin(), buffer.channel[0].end(), 0.25f);
+    std::fill(buffer.channel[1].begin(), buffer.channel[1].end(), -0.25f);
+    StereoBuffer<float> out(4096);
+    plugin.connectAudio(buffer.channel[0].data(), buffer.channel[1].data(), out.channel[0].data(), out.channel[1].data());
+    plugin.run(4096);
+    SCOPED_TRACE(meterText(plugin.meters));
+    EXPECT_EQ(bitsOf(plugin.meters[lv2::kInputPeak]), bitsOf(float(20.0 * std::log10(0.25))));
+    EXPECT_NEAR(plugin.meters[lv2::kInputRms], 20.0 * std::log10(0.25), 1e-5);
+    EXPECT_GT(plugin.meters[lv2::kOutputPeak], lv2::kMeterFloor);
+    EXPECT_EQ(plugin.meters[lv2::kOutputRms], 1234.0f) << "written though unconnected";
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ namespace {
 
 constexpr const char* kLv2 = "http://lv2plug.in/ns/lv2core#";
 constexpr const char* kPortGroups = "http://lv2plug.in/ns/ext/port-groups#";
+constexpr const char* kUnits = "http://lv2plug.in/ns/extensions/units#";
+constexpr const char* kUi = "http://lv2plug.in/ns/extensions/ui#";
 
 std::string text(const LilvNode* node) { return node != nullptr ? lilv_node_as_string(node) : "(none)"; }
 
@@ -143,8 +145,8 @@ TEST(Lv2Lilv, PortsInIndexOrderWithTheParameterTable) {
         SCOPED_TRACE(::testing::Message() << "port " << i);
         const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
         ASSERT_NE(port, nullptr);
-        const bool audio = i < lv2::kFirstControl;
-        const bool input = i == lv2::kInputLeft || i == lv2::kInputRight || !audio;
+        const bool audio = i < lv2::kFirstControl, meter = i >= lv2::kFirstMeter;
+        const bool input = i == lv2::kInputLeft || i == lv2::kInputRight || (!audio && !meter);
         EXPECT_TRUE(lilv_port_is_a(w.plugin, port, w.uri(input ? LILV_URI_INPUT_PORT : LILV_URI_OUTPUT_PORT)));
         EXPECT_TRUE(lilv_port_is_a(w.plugin, port, w.uri(audio ? LILV_URI_AUDIO_PORT : LILV_URI_CONTROL_PORT)));
         LilvNode* name = lilv_port_get_name(w.plugin, port);
@@ -157,6 +159,22 @@ TEST(Lv2Lilv, PortsInIndexOrderWithTheParameterTable) {
                       group + (input ? "in" : "out"));
             EXPECT_EQ(text(w.value(lilv_port_get_node(w.plugin, port), std::string(kLv2) + "designation")),
                       std::string(kPortGroups) + (left ? "left" : "right"));
+        } else if (meter) {
+            const lv2::MeterPort& m = lv2::kMeterPorts[i - lv2::kFirstMeter];
+            EXPECT_EQ(symbol, m.symbol);
+            EXPECT_EQ(text(name), m.name);
+            const LilvNode* node = lilv_port_get_node(w.plugin, port);
+            EXPECT_EQ(text(w.value(node, LILV_NS_RDFS "comment")), m.description);
+            EXPECT_EQ(text(w.value(node, std::string(kUnits) + "unit")), std::string(kUnits) + "db");
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range(w.plugin, port, &def, &min, &max);
+            ASSERT_TRUE(def && min && max);
+            EXPECT_EQ(lilv_node_as_float(def), lv2::kMeterFloor);
+            EXPECT_EQ(lilv_node_as_float(min), lv2::kMeterFloor);
+            EXPECT_EQ(lilv_node_as_float(max), lv2::kMeterCeiling);
+            lilv_node_free(def);
+            lilv_node_free(min);
+            lilv_node_free(max);
         } else {
             const int p = static_cast<int>(i - lv2::kFirstControl);
             EXPECT_EQ(symbol, kParameterTable[p].symbol);
@@ -182,6 +200,30 @@ TEST(Lv2Lilv, PortsInIndexOrderWithTheParameterTable) {
     EXPECT_EQ(text(w.value(lilv_plugin_get_uri(w.plugin), std::string(kPortGroups) + "mainOutput")), group + "out");
 }
 
+#ifdef FERROWIND_LV2_HAS_UI
+// The editor asks, as ui:portNotification, for every meter port's values,
+// as floats, so that hosts which send only what a UI asks for send them.
+TEST(Lv2Lilv, TheEditorIsNotifiedOfEveryMeterPort) {
+    World& w = world();
+    ASSERT_NE(w.plugin, nullptr);
+    LilvUIs* uis = lilv_plugin_get_uis(w.plugin);  // loads the plug-in's data
+    lilv_uis_free(uis);
+    LilvNodes* notes = lilv_world_find_nodes(w.world, w.uri(std::string(lv2::kPluginUri) + "#ui"),
+                                             w.uri(std::string(kUi) + "portNotification"), nullptr);
+    std::set<std::string> symbols;
+    LILV_FOREACH (nodes, i, notes) {
+        const LilvNode* note = lilv_nodes_get(notes, i);
+        EXPECT_EQ(text(w.value(note, std::string(kUi) + "plugin")), lv2::kPluginUri);
+        EXPECT_EQ(text(w.value(note, std::string(kUi) + "protocol")), std::string(kUi) + "floatProtocol");
+        symbols.insert(text(w.value(note, std::string(kLv2) + "symbol")));
+    }
+    lilv_nodes_free(notes);
+    std::set<std::string> meters;
+    for (const lv2::MeterPort& m : lv2::kMeterPorts) meters.insert(m.symbol);
+    EXPECT_EQ(symbols, meters);
+}
+#endif
+
 // What hosts show of the plug-in and its controls beyond names and ranges,
 // from the identity and the parameter table: the description (lilv hosts
 // show a port's rdfs:comment as its tooltip), the home page where one is
@@ -204,7 +246,7 @@ TEST(Lv2Lilv, DescriptionsAndScalePointsFromTheTable) {
     EXPECT_EQ(property(LILV_NS_DOAP "homepage"),
               *identity::kUrl == 0 ? std::set<std::string>{} : std::set<std::string>{identity::kUrl});
 
-    for (std::uint32_t i = lv2::kFirstControl; i < lv2::kPortCount; ++i) {
+    for (std::uint32_t i = lv2::kFirstControl; i < lv2::kFirstMeter; ++i) {
         const ParameterDefinition& row = kParameterTable[parameterRowIn(ferrowind::kLv2, i - lv2::kFirstControl)];
         SCOPED_TRACE(row.name);
         const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
@@ -263,6 +305,9 @@ TEST_P(Lv2LilvInstance, RunsEqualTheCore) {
         lilv_instance_connect_port(instance, lv2::kFirstControl + i, &controls[i]);
         controlPointers[i] = &controls[i];
     }
+    std::array<float, lv2::kMeterCount> meters{};
+    for (std::uint32_t m = 0; m < lv2::kMeterCount; ++m)
+        lilv_instance_connect_port(instance, lv2::kFirstMeter + m, &meters[m]);
     lilv_instance_activate(instance);
     const int blocks[] = {1, 2, 3, 7, 64, 255, 256, 257, 1000, 4096, 5, 512};
     std::uint32_t seed = 100;

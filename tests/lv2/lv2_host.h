@@ -33,16 +33,20 @@ inline const LV2_Descriptor* lv2Descriptor() {
 // A feature list with nothing in it, as most hosts pass.
 inline const LV2_Feature* const kNoFeatures[] = {nullptr};
 
-// One instance from the descriptor, with the host's own control values
-// (connected at creation, as hosts connect them) and cleaned up when it goes.
+// One instance from the descriptor, with the host's own control values and
+// meter values (connected at creation, as hosts connect them) and cleaned up
+// when it goes.
 class Lv2Instance {
 public:
     explicit Lv2Instance(double sampleRate, const LV2_Feature* const* features = kNoFeatures,
                          const LV2_Descriptor* d = lv2Descriptor())
         : descriptor(d), handle(d != nullptr ? d->instantiate(d, sampleRate, FERROWIND_LV2_BUNDLE "/", features) : nullptr) {
         controls.fill(kParameterDefault);
-        if (handle != nullptr)
+        meters.fill(0.0f);
+        if (handle != nullptr) {
             for (std::uint32_t i = 0; i < kParameterCount; ++i) connect(lv2::kFirstControl + i, &controls[i]);
+            for (std::uint32_t m = 0; m < lv2::kMeterCount; ++m) connect(lv2::kFirstMeter + m, &meters[m]);
+        }
     }
     ~Lv2Instance() {
         if (handle != nullptr) descriptor->cleanup(handle);
@@ -64,6 +68,7 @@ public:
     const LV2_Descriptor* descriptor;
     LV2_Handle handle;
     std::array<float, kParameterCount> controls;
+    std::array<float, lv2::kMeterCount> meters;  // dBFS, in lv2::Meter order
 };
 
 }  // namespace ferrowind::testing

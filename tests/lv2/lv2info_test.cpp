@@ -1,5 +1,5 @@
 // lilv's lv2info, run as a user runs it with LV2_PATH pointing at the build,
-// shows the plug-in's identity and its fourteen ports. The expected values
+// shows the plug-in's identity and its ports. The expected values
 // are written out here on purpose: sessions store the URI and the symbols, so
 // they must never change, whatever the tables in the code say.
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ Listing lv2info(int& status) {
 
 const std::string kCore = "http://lv2plug.in/ns/lv2core#";
 
-TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
+TEST(Lv2Info, ShowsTheIdentityAndEveryPort) {
     int status = 0;
     const Listing l = lv2info(status);
     ASSERT_EQ(status, 0) << "lv2info failed";
@@ -112,14 +112,16 @@ TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
                                  {"out_r", "Out R"},     {"hell", "Hell"},        {"fizz", "Fizz"},
                                  {"pick", "Pick"},       {"satan", "Satan"},      {"danger", "Danger"},
                                  {"crtical", "Crtical"}, {"h_meat", "H Meat"},    {"l_meat", "L Meat"},
-                                 {"swing", "Swing"},     {"rarely", "Rarely"}};
+                                 {"swing", "Swing"},     {"rarely", "Rarely"},    {"in_peak", "Input peak"},
+                                 {"in_rms", "Input RMS"}, {"out_peak", "Output peak"}, {"out_rms", "Output RMS"}};
+    const std::size_t meters = 4;  // the last ports: outputs in dBFS
     ASSERT_EQ(l.ports.size(), std::size(expected));
     for (std::size_t i = 0; i < l.ports.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "port " << i);
         const Port& p = l.ports[i];
         EXPECT_EQ(p.fields.at("Symbol"), expected[i].symbol);
         EXPECT_EQ(p.fields.at("Name"), expected[i].name);
-        const bool audio = i < 4, input = i < 2 || i >= 4;
+        const bool audio = i < 4, meter = i >= l.ports.size() - meters, input = i < 2 || (i >= 4 && !meter);
         std::vector<std::string> types = p.types, want = {kCore + (audio ? "AudioPort" : "ControlPort"),
                                                           kCore + (input ? "InputPort" : "OutputPort")};
         std::sort(types.begin(), types.end());
@@ -127,6 +129,10 @@ TEST(Lv2Info, ShowsTheIdentityAndTheFourteenPorts) {
         EXPECT_EQ(types, want);
         if (audio) {
             EXPECT_EQ(p.fields.count("Minimum"), 0u);
+        } else if (meter) {
+            EXPECT_EQ(p.fields.at("Minimum"), "-90.000000");
+            EXPECT_EQ(p.fields.at("Maximum"), "24.000000");
+            EXPECT_EQ(p.fields.at("Default"), "-90.000000");
         } else {
             EXPECT_EQ(p.fields.at("Minimum"), "0.000000");
             EXPECT_EQ(p.fields.at("Maximum"), "1.000000");
@@ -143,7 +149,7 @@ TEST(Lv2Info, ControlPortsAreTheTablesRows) {
     const Listing l = lv2info(status);
     ASSERT_EQ(status, 0) << "lv2info failed";
     const int controls = ferrowind::parameterCountIn(ferrowind::kLv2);
-    ASSERT_EQ(l.ports.size(), std::size_t(4 + controls));
+    ASSERT_EQ(l.ports.size(), std::size_t(4 + controls + 4)) << "audio, controls, meters";
     auto shown = [](const char* format, double value) {
         char text[64];
         std::snprintf(text, sizeof text, format, value);

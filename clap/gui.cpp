@@ -19,19 +19,21 @@ const Extension* hostExtension(const clap_host* host, const char* id) {
 }  // namespace
 
 Gui* Gui::create(EditorChannel& channel) {
+    if (editor::Editor::kIdlesItself) return new (std::nothrow) Gui(channel, nullptr);
     const auto* timers = hostExtension<clap_host_timer_support>(channel.host(), CLAP_EXT_TIMER_SUPPORT);
     if (timers == nullptr || timers->register_timer == nullptr || timers->unregister_timer == nullptr) return nullptr;
-    return new (std::nothrow) Gui(channel, *timers);
+    return new (std::nothrow) Gui(channel, timers);
 }
 
-Gui::Gui(EditorChannel& channel, const clap_host_timer_support& timers)
+Gui::Gui(EditorChannel& channel, const clap_host_timer_support* timers)
     : channel_(channel),
       timers_(timers),
       fds_(hostExtension<clap_host_posix_fd_support>(channel.host(), CLAP_EXT_POSIX_FD_SUPPORT)),
       params_(hostExtension<clap_host_params>(channel.host(), CLAP_EXT_PARAMS)),
       editor_(*this, channel.sampleRate()),
       shownRate_(channel.sampleRate()) {
-    if (fds_ != nullptr && (fds_->register_fd == nullptr || fds_->unregister_fd == nullptr)) fds_ = nullptr;
+    if (fds_ != nullptr && (timers_ == nullptr || fds_->register_fd == nullptr || fds_->unregister_fd == nullptr))
+        fds_ = nullptr;
     for (int i = 0; i < kParameterCount; ++i) {
         seen_[i] = channel_.parameters().get(i);
         editor_.setParameter(kParameterTable[static_cast<std::size_t>(i)].id, seen_[i]);
@@ -41,7 +43,7 @@ Gui::Gui(EditorChannel& channel, const clap_host_timer_support& timers)
 Gui::~Gui() {
     channel_.shown(false);
     if (fd_ >= 0) fds_->unregister_fd(channel_.host(), fd_);
-    if (timer_ != CLAP_INVALID_ID) timers_.unregister_timer(channel_.host(), timer_);
+    if (timer_ != CLAP_INVALID_ID) timers_->unregister_timer(channel_.host(), timer_);
     editor_.close();
 }
 
@@ -62,10 +64,14 @@ bool Gui::setSize(std::uint32_t width, std::uint32_t height) {
 }
 
 // Once only: the host gives the parent before it shows the editor.
-bool Gui::setParent(clap_xwnd parent) {
+bool Gui::setParent(std::uintptr_t parent) {
     if (editor_.isOpen() || parent == 0) return false;
-    if (!editor_.open(parent, editor_.scale())) return false;
-    if (!timers_.register_timer(channel_.host(), kIdleInterval, &timer_)) {
+    if (!editor_.open(parent)) return false;
+    if (timers_ == nullptr) {
+        channel_.shown(true);
+        return true;
+    }
+    if (!timers_->register_timer(channel_.host(), kIdleInterval, &timer_)) {
         timer_ = CLAP_INVALID_ID;
         editor_.close();
         return false;
@@ -84,15 +90,14 @@ bool Gui::setVisible(bool visible) {
 }
 
 void Gui::onTimer(clap_id timer) {
-    if (timer == timer_) idle();
+    if (timer == timer_) editor_.idle();
 }
 
 void Gui::onFd(int fd) {
     if (fd == fd_) editor_.idle();
 }
 
-void Gui::idle() {
-    if (!editor_.isOpen()) return;
+void Gui::idling() {
     if (channel_.sampleRate() != shownRate_) {
         shownRate_ = channel_.sampleRate();
         editor_.setSampleRate(shownRate_);
@@ -100,7 +105,6 @@ void Gui::idle() {
     // Gestures a process call was to take but did not (the host stopped).
     if (!channel_.queue().empty() && !channel_.processing()) requestFlush();
     followHost();
-    editor_.idle();
 }
 
 // The host's changes, as the instance's values show them. Only once the
@@ -146,22 +150,31 @@ namespace {
 
 Gui* guiOf(const clap_plugin* plugin) { return Instance::of(plugin).editorChannel().gui(); }
 
-bool isX11Embedded(const char* api, bool floating) {
-    return api != nullptr && !floating && std::strcmp(api, CLAP_WINDOW_API_X11) == 0;
+// The window the editor embeds in on this system.
+#ifdef _WIN32
+constexpr const char* kWindowApi = CLAP_WINDOW_API_WIN32;
+std::uintptr_t parentOf(const clap_window& w) { return reinterpret_cast<std::uintptr_t>(w.win32); }
+#else
+constexpr const char* kWindowApi = CLAP_WINDOW_API_X11;
+std::uintptr_t parentOf(const clap_window& w) { return static_cast<std::uintptr_t>(w.x11); }
+#endif
+
+bool isEmbedded(const char* api, bool floating) {
+    return api != nullptr && !floating && std::strcmp(api, kWindowApi) == 0;
 }
 
 bool CLAP_ABI guiIsApiSupported(const clap_plugin*, const char* api, bool floating) {
-    return isX11Embedded(api, floating);
+    return isEmbedded(api, floating);
 }
 bool CLAP_ABI guiPreferredApi(const clap_plugin*, const char** api, bool* floating) {
     if (api == nullptr || floating == nullptr) return false;
-    *api = CLAP_WINDOW_API_X11;
+    *api = kWindowApi;
     *floating = false;
     return true;
 }
 bool CLAP_ABI guiCreate(const clap_plugin* plugin, const char* api, bool floating) {
     Gui*& gui = Instance::of(plugin).editorChannel().gui();
-    if (gui != nullptr || !isX11Embedded(api, floating)) return false;
+    if (gui != nullptr || !isEmbedded(api, floating)) return false;
     gui = Gui::create(Instance::of(plugin).editorChannel());
     return gui != nullptr;
 }
@@ -197,7 +210,7 @@ bool CLAP_ABI guiSetSize(const clap_plugin* plugin, std::uint32_t width, std::ui
 bool CLAP_ABI guiSetParent(const clap_plugin* plugin, const clap_window* window) {
     Gui* gui = guiOf(plugin);
     return gui != nullptr && window != nullptr && window->api != nullptr &&
-           std::strcmp(window->api, CLAP_WINDOW_API_X11) == 0 && gui->setParent(window->x11);
+           std::strcmp(window->api, kWindowApi) == 0 && gui->setParent(parentOf(*window));
 }
 // Embedded only: nothing floats, so nothing is transient.
 bool CLAP_ABI guiSetTransient(const clap_plugin*, const clap_window*) { return false; }

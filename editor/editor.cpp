@@ -5,30 +5,40 @@
 
 #include "editor/editor_view.h"
 #include "editor/parameter_facts.h"
+#ifdef _WIN32
+#include "editor/win32_editor_window.h"
+#else
 #include "editor/x11_editor_window.h"
+#endif
 
 namespace ferrowind::editor {
 
 Editor::Editor(EditorHost& host, double sampleRate) : Editor(host, sampleRate, pluginControls()) {}
 
 Editor::Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls)
-    : view_(std::make_unique<EditorView>(host, controls, sampleRate)) {
+    : view_(std::make_unique<EditorView>(host, controls, sampleRate)), host_(host) {
     width_ = static_cast<std::uint32_t>(std::ceil(std::max(kDefaultSize.width, view_->layout().size.width)));
     height_ = static_cast<std::uint32_t>(std::ceil(std::max(kDefaultSize.height, view_->layout().size.height)));
 }
 
 Editor::~Editor() = default;
 
-bool Editor::open(unsigned long parent, double scale) {
+bool Editor::open(std::uintptr_t parent, double scale) {
     close();
     // Closed, the size is logical times the scale setScale gave, if any.
     const double logicalWidth = width_ / scale_, logicalHeight = height_ / scale_;
-    scale_ = scale > 0.0 ? scale : 1.0;
+    if (scale > 0.0) {
+        hostScale_ = true;
+        scale_ = scale;
+    } else if (!hostScale_) {
+        scale_ = EditorWindow::systemScale(parent);
+    }
     width_ = static_cast<std::uint32_t>(std::lround(logicalWidth * scale_));
     height_ = static_cast<std::uint32_t>(std::lround(logicalHeight * scale_));
-    window_ = std::make_unique<X11EditorWindow>(*view_, scale_);
+    window_ = std::make_unique<EditorWindow>(*view_, scale_);
+    window_->setTimer([](void* editor) { static_cast<Editor*>(editor)->idle(); }, this);
     if (window_->open(parent, width_, height_)) return true;
-    window_.reset();
+    close();
     return false;
 }
 
@@ -47,19 +57,29 @@ void Editor::setVisible(bool visible) {
 }
 
 void Editor::idle() {
-    if (window_) window_->idle();
+    if (!window_) return;
+    host_.idling();
+    double scale = 0.0;
+    if (window_->systemScaleChanged(scale) && !hostScale_) applyScale(scale);
+    window_->idle();
 }
 
 int Editor::fileDescriptor() const { return window_ ? window_->fileDescriptor() : -1; }
 
-unsigned long Editor::window() const { return window_ ? window_->window() : 0; }
+std::uintptr_t Editor::window() const { return window_ ? window_->window() : 0; }
 
 void Editor::setParameter(std::uint32_t id, double value) { view_->setValue(id, value); }
 
 void Editor::setSampleRate(double sampleRate) { view_->setSampleRate(sampleRate); }
 
 void Editor::setScale(double scale) {
-    if (!(scale > 0.0) || scale == scale_) return;
+    if (!(scale > 0.0)) return;
+    hostScale_ = true;
+    applyScale(scale);
+}
+
+void Editor::applyScale(double scale) {
+    if (scale == scale_) return;
     width_ = static_cast<std::uint32_t>(std::lround(width_ / scale_ * scale));
     height_ = static_cast<std::uint32_t>(std::lround(height_ / scale_ * scale));
     scale_ = scale;

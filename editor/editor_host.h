@@ -22,6 +22,11 @@ public:
     // The gesture ends.
     virtual void endEdit(std::uint32_t id) = 0;
 
+    // Each idle of the open editor, first: a format brings what the editor
+    // shows of its own state up to date here (the sample rate, the host's
+    // changes). On Windows the editor's window timer runs the idles.
+    virtual void idling() {}
+
     // The levels since the last call, if the format has any to give (an
     // instance's LevelMeter read, or the last meter values a host sent).
     virtual bool readLevels(LevelReading& levels) {

@@ -92,7 +92,7 @@ X11EditorWindow::~X11EditorWindow() {
     delete x_;
 }
 
-bool X11EditorWindow::open(unsigned long parent, std::uint32_t width, std::uint32_t height) {
+bool X11EditorWindow::open(std::uintptr_t parent, std::uint32_t width, std::uint32_t height) {
     x_->display = XOpenDisplay(nullptr);
     if (!x_->display) return false;
     Display* d = x_->display;
@@ -120,7 +120,7 @@ bool X11EditorWindow::open(unsigned long parent, std::uint32_t width, std::uint3
 
 int X11EditorWindow::fileDescriptor() const { return x_->display ? ConnectionNumber(x_->display) : -1; }
 
-unsigned long X11EditorWindow::window() const { return x_->window; }
+std::uintptr_t X11EditorWindow::window() const { return x_->window; }
 
 void X11EditorWindow::allocateImage(std::uint32_t width, std::uint32_t height) {
     freeImage();

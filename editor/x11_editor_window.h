@@ -16,15 +16,20 @@ public:
     X11EditorWindow(const X11EditorWindow&) = delete;
     X11EditorWindow& operator=(const X11EditorWindow&) = delete;
 
-    bool open(unsigned long parent, std::uint32_t width, std::uint32_t height);
+    // X11 tells no scale of its own: 1.
+    static double systemScale(std::uintptr_t) { return 1.0; }
+    // The host's timer drives the editor here: no timer of the window's own.
+    void setTimer(void (*)(void*), void*) {}
+    bool open(std::uintptr_t parent, std::uint32_t width, std::uint32_t height);
     void idle();
     int fileDescriptor() const;
-    unsigned long window() const;
+    std::uintptr_t window() const;
     void resize(std::uint32_t width, std::uint32_t height);
     // The size the window has now (it follows its parent's), in pixels.
     void size(std::uint32_t& width, std::uint32_t& height) const;
     void setScale(double scale);
     void setVisible(bool visible);
+    bool systemScaleChanged(double&) { return false; }
 
 private:
     struct State;

@@ -8,6 +8,13 @@ namespace {
 
 double rateOrDefault(double rate) { return rate > 0.0 ? rate : 44100.0; }
 
+// The window the editor embeds in on this system.
+#ifdef _WIN32
+constexpr FIDString kPlatformType = kPlatformTypeHWND;
+#else
+constexpr FIDString kPlatformType = kPlatformTypeX11EmbedWindowID;
+#endif
+
 }  // namespace
 
 PlugView::PlugView(IEditController& controller, EditorLink& link, const std::atomic<double>& sampleRate)
@@ -60,7 +67,7 @@ uint32 PLUGIN_API PlugView::release() {
 }
 
 tresult PLUGIN_API PlugView::isPlatformTypeSupported(FIDString type) {
-    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+    return type != nullptr && std::strcmp(type, kPlatformType) == 0 ? kResultTrue : kResultFalse;
 }
 
 linux_ui::IRunLoop* PlugView::findRunLoop() const {
@@ -74,13 +81,20 @@ linux_ui::IRunLoop* PlugView::findRunLoop() const {
     return nullptr;
 }
 
-// Without the host's run loop the editor could never idle: it is refused.
+// Where the editor does not idle itself (X11), it needs the host's run
+// loop: without one the view is refused.
 tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
     if (attached_) return kResultFalse;
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
+    if (editor::Editor::kIdlesItself) {
+        if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent))) return kResultFalse;
+        attached_ = true;
+        link_.shown(true);
+        return kResultOk;
+    }
     runLoop_ = findRunLoop();
     if (runLoop_ == nullptr) return kResultFalse;
-    if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent), editor_.scale()) ||
+    if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent)) ||
         runLoop_->registerTimer(this, kIdleInterval) != kResultOk) {
         editor_.close();
         runLoop_->release();
@@ -98,10 +112,12 @@ tresult PLUGIN_API PlugView::removed() {
     if (!attached_) return kResultFalse;
     attached_ = false;
     link_.shown(false);
-    runLoop_->unregisterEventHandler(this);
-    runLoop_->unregisterTimer(this);
-    runLoop_->release();
-    runLoop_ = nullptr;
+    if (runLoop_ != nullptr) {
+        runLoop_->unregisterEventHandler(this);
+        runLoop_->unregisterTimer(this);
+        runLoop_->release();
+        runLoop_ = nullptr;
+    }
     editor_.close();
     return kResultOk;
 }
@@ -148,9 +164,11 @@ tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) {
 
 tresult PLUGIN_API PlugView::setContentScaleFactor(ScaleFactor factor) {
     if (!(factor > 0.0f) || factor > 16.0f) return kInvalidArgument;
-    if (static_cast<double>(factor) == editor_.scale()) return kResultOk;
+    // The host's scale holds from now on, even one the editor has already
+    // (else it would follow the screen's).
+    const bool changed = static_cast<double>(factor) != editor_.scale();
     editor_.setScale(factor);
-    if (attached_ && frame_ != nullptr) {
+    if (changed && attached_ && frame_ != nullptr) {
         ViewRect wanted{};
         getSize(&wanted);
         frame_->resizeView(this, &wanted);
@@ -163,13 +181,15 @@ void PLUGIN_API PlugView::onFDIsSet(linux_ui::FileDescriptor) { idle(); }
 void PLUGIN_API PlugView::onTimer() { idle(); }
 
 void PlugView::idle() {
-    if (!attached_) return;
+    if (attached_) editor_.idle();
+}
+
+void PlugView::idling() {
     const double rate = rateOrDefault(sampleRate_.load(std::memory_order_relaxed));
     if (rate != shownRate_) {
         shownRate_ = rate;
         editor_.setSampleRate(rate);
     }
-    editor_.idle();
 }
 
 // The controller's own value moves with the gesture, as a host expects; the

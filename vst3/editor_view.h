@@ -1,7 +1,8 @@
-// The VST 3 editor: an IPlugView on an X11 window ID (X11EmbedWindowID)
-// around the shared editor, idled by the timer and the file descriptor
-// handler it registers with the host's run loop (asked of its frame, or
-// failing that of the host context). Gestures go to the host's component
+// The VST 3 editor: an IPlugView around the shared editor, on an X11 window
+// ID (X11EmbedWindowID), idled by the timer and the file descriptor handler
+// it registers with the host's run loop (asked of its frame, or failing
+// that of the host context); or on Windows on an HWND, where the editor's
+// window idles itself. Gestures go to the host's component
 // handler as beginEdit, performEdit and endEdit; the host's own changes come
 // through EditorLink::parameterChanged.
 //
@@ -70,6 +71,7 @@ private:
     void performEdit(std::uint32_t id, double value) override;
     void endEdit(std::uint32_t id) override;
     bool readLevels(LevelReading& levels) override;
+    void idling() override;
 
     void idle();
     linux_ui::IRunLoop* findRunLoop() const;

@@ -9,8 +9,10 @@
 #       no instruction beyond the x86 baseline outside the AVX2 and AVX-512
 #       processors (no AVX-512 one outside the AVX-512 processor), in a
 #       binary of this build or, with BITS, of that Windows build
-#   ferrowind_windows_exports_test(NAME BITS 64|32 BINARY file EXPORTS name... [ONE_ADDRESS] [BESIDE file...])
-#       a Windows binary's exports and imports (check_exports.cmake)
+#   ferrowind_windows_exports_test(NAME BITS 64|32 BINARY file EXPORTS name... [ONE_ADDRESS] [BESIDE file...]
+#                                  [IMPORTS dll...])
+#       a Windows binary's exports and imports (check_exports.cmake): IMPORTS
+#       are the system DLLs it may import beside KERNEL32 and msvcrt
 #   ferrowind_wine_test(NAME BITS 64|32 HOST exe DLL file RECORD file [FIXTURES name...])
 #   ferrowind_wine_test(NAME BITS 64|32 SCRIPT file DEFINES -DNAME=VALUE... [FIXTURES name...])
 #       a Windows block host under wine, in the one wine prefix that all
@@ -85,13 +87,15 @@ function(ferrowind_isolation_test name)
 endfunction()
 
 function(ferrowind_windows_exports_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "ONE_ADDRESS" "BITS;BINARY" "EXPORTS;BESIDE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ONE_ADDRESS" "BITS;BINARY" "EXPORTS;BESIDE;IMPORTS")
   ferrowind_windows_build(${arg_BITS})
   list(JOIN arg_EXPORTS "$<SEMICOLON>" exports)
   list(JOIN arg_BESIDE "$<SEMICOLON>" beside)
+  list(JOIN arg_IMPORTS "$<SEMICOLON>" imports)
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${windows_triple}-objdump -DLIBRARY=${arg_BINARY} "-DEXPORTS=${exports}"
-            -DONE_ADDRESS=${arg_ONE_ADDRESS} "-DBESIDE=${beside}" -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
+            -DONE_ADDRESS=${arg_ONE_ADDRESS} "-DBESIDE=${beside}" "-DIMPORTS=${imports}"
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endfunction()
 

@@ -1,13 +1,15 @@
 # cmake -DNM=nm -DLIBRARY=... -DEXPORTS=name;... [-DTYPES=letters] -P check_exports.cmake
 # cmake -DOBJDUMP=...-objdump -DLIBRARY=... -DEXPORTS=name;... [-DONE_ADDRESS=ON] [-DBESIDE=file;...]
-#       -P check_exports.cmake
+#       [-DIMPORTS=dll;...] -P check_exports.cmake
 # A plug-in binary exports exactly EXPORTS: its entries, nothing of the code
 # inside it. A Linux binary (NM) defines them as its only dynamic symbols;
 # TYPES, where given, holds the nm symbol types each may have (DdRr for a
 # data object). A Windows binary (OBJDUMP) has them in its export table (at
-# one address, with ONE_ADDRESS), imports only DLLs that every Windows has,
-# and has the files BESIDE beside it; where it is not built the check says
+# one address, with ONE_ADDRESS), imports only DLLs that every Windows has
+# (KERNEL32 and msvcrt, and those IMPORTS adds), and has the files BESIDE
+# beside it; where it is not built the check says
 # SKIPPED, unless FERROWIND_REQUIRE_WINDOWS is set (windows_checks.cmake).
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(names "")
 set(wrong_types "")
 if(OBJDUMP)
@@ -69,13 +71,16 @@ if(ONE_ADDRESS)
   set(addresses " at ${addresses}")
 endif()
 # Only DLLs that every Windows has (no libstdc++, libgcc or winpthread): the
-# static runtime inside the binary needs no more than these two.
+# static runtime inside the binary needs no more than KERNEL32 and msvcrt;
+# an editor adds the system's user-interface DLLs, which its test lists.
+set(system_dlls kernel32.dll msvcrt.dll ${IMPORTS})
+list(TRANSFORM system_dlls TOLOWER)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${listing}")
 list(TRANSFORM imports REPLACE "^DLL Name: " "")
 foreach(import IN LISTS imports)
   string(TOLOWER "${import}" lower)
-  if(NOT lower MATCHES "^(kernel32|msvcrt)\\.dll$")
-    message(FATAL_ERROR "${LIBRARY} imports ${import}, which is not a system DLL (imports: ${imports})")
+  if(NOT lower IN_LIST system_dlls)
+    message(FATAL_ERROR "${LIBRARY} imports ${import}, which is not one of the system DLLs ${system_dlls} (imports: ${imports})")
   endif()
 endforeach()
 message(STATUS "exports ${names}${addresses}; imports ${imports}")

@@ -84,11 +84,14 @@ TEST(EditorLayout, NothingOverlapsAndEverythingFitsAtEverySize) {
 }
 
 TEST(EditorLayout, BandsRunFromBassToTrebleLeftToRight) {
-    const auto controls = pluginControls();
-    const Layout l = layOut(controls, kDefaultSize);
-    ASSERT_EQ(controls.size(), 10u);
+    const auto all = pluginControls();
+    const Layout l = layOut(all, kDefaultSize);
+    // The faders come first, one a band; the other controls follow as rows.
+    const auto controls = all.first(static_cast<std::size_t>(kParameterCount));
     EXPECT_EQ(controls.front().name, "Rarely");
     EXPECT_EQ(controls.back().name, "Hell");
+    for (std::size_t i = 0; i < controls.size(); ++i) EXPECT_TRUE(l.isFader[i]) << controls[i].name;
+    for (std::size_t i = controls.size(); i < all.size(); ++i) EXPECT_FALSE(l.isFader[i]) << all[i].name;
     for (std::size_t i = 1; i < controls.size(); ++i) {
         EXPECT_GT(l.faders[i].column.x, l.faders[i - 1].column.x);
         EXPECT_GT(bandCentre(controls[i], 48000.0), bandCentre(controls[i - 1], 48000.0));
@@ -108,9 +111,7 @@ namespace {
 TEST(EditorControls, ComeFromTheTableAndReadBackTheirTexts) {
     const auto controls = pluginControls();
     int shownRows = 0;
-    // The band rows for now (editor/parameter_facts.cpp): the five controls
-    // after them are the hosts' generic controls until the layout takes them.
-    for (const ParameterDefinition& p : kParameterTable) shownRows += (p.formats & kModernFormats) != 0 && p.movesBand();
+    for (const ParameterDefinition& p : kParameterTable) shownRows += (p.formats & kModernFormats) != 0;
     ASSERT_EQ(controls.size(), static_cast<std::size_t>(shownRows));
     bool bands = true;
     for (const ControlDescription& c : controls) {

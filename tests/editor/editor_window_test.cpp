@@ -313,7 +313,10 @@ bool parseAny(std::string_view, double&) { return false; }
 TEST(EditorWindows, MakesRoomForMoreControlsAsRows) {
     XvfbDisplay xvfb;
     ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
-    std::vector<editor::ControlDescription> controls(editor::pluginControls().begin(), editor::pluginControls().end());
+    // The plug-in's bands, then five rows of this test's own.
+    std::vector<editor::ControlDescription> controls;
+    for (const editor::ControlDescription& c : editor::pluginControls())
+        if (c.band >= 0) controls.push_back(c);
     const struct {
         const char* name;
         editor::ControlKind kind;

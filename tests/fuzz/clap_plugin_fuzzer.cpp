@@ -519,7 +519,9 @@ private:
             }
         }
         for (int c = 0; c < 2; ++c)
-            checkOutput(std::span<const T>(twin[1][c].data(), frames), c == 0 ? "left" : "right");
+            // A state may raise the trim and the output level to +24 dB each.
+            checkOutput(std::span<const T>(twin[1][c].data(), frames), c == 0 ? "left" : "right",
+                        ferrowind::testing::kControlledOutputBound);
     }
 
     template <class T>

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     float* io[2] = {left, right};
     check(plugin.process(io, io, 64) == ferrowind::clap::CLAP_PROCESS_CONTINUE, "process failed");
-    checkOutput<float>(left, "left");
-    checkOutput<float>(right, "right");
+    // A loaded state may raise the trim and the output level to +24 dB each.
+    checkOutput<float>(left, "left", ferrowind::testing::kControlledOutputBound);
+    checkOutput<float>(right, "right", ferrowind::testing::kControlledOutputBound);
     return 0;
 }

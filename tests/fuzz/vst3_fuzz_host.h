@@ -20,7 +20,8 @@ inline ferrowind::vst3::IPluginFactory* vst3Factory() {
 
 // A block of input within +-1 through an instance, output checked.
 inline void processChecked(ferrowind::testing::Plugin& plugin, int frames,
-                           ferrowind::vst3::IParameterChanges* changes = nullptr) {
+                           ferrowind::vst3::IParameterChanges* changes = nullptr,
+                           double bound = ferrowind::testing::kOutputBound) {
     std::vector<float> left(static_cast<std::size_t>(frames)), right(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i) {
         left[std::size_t(i)] = float(i % 7) * 0.25f - 0.75f;
@@ -28,8 +29,8 @@ inline void processChecked(ferrowind::testing::Plugin& plugin, int frames,
     }
     float* io[2] = {left.data(), right.data()};
     check(plugin.process(io, io, frames, 2, changes) == ferrowind::vst3::kResultOk, "process refused a block");
-    checkOutput(std::span<const float>(left), "left");
-    checkOutput(std::span<const float>(right), "right");
+    checkOutput(std::span<const float>(left), "left", bound);
+    checkOutput(std::span<const float>(right), "right", bound);
 }
 
 }  // namespace ferrowind::fuzzing

@@ -571,7 +571,9 @@ private:
             }
         }
         for (int c = 0; outputs != nullptr && c < channels_; ++c)
-            checkOutput(std::span<const T>(twin[c].data(), std::size_t(frames)), c == 0 ? "left" : "right");
+            // A state may raise the trim and the output level to +24 dB each.
+            checkOutput(std::span<const T>(twin[c].data(), std::size_t(frames)), c == 0 ? "left" : "right",
+                        ferrowind::testing::kControlledOutputBound);
     }
 
     // ---- state
@@ -636,9 +638,15 @@ private:
             for (float& v : model) v = limitedValue(v);
         }
         if (toController) return;
+        // The twin takes the same state, the added controls' values with it
+        // (only the band values of a stream that lied).
         MemoryStream clean;
-        clean.bytes.resize(40);
-        std::memcpy(clean.bytes.data(), model.data(), 40);
+        if (b.lies) {
+            clean.bytes.resize(40);
+            std::memcpy(clean.bytes.data(), model.data(), 40);
+        } else {
+            clean.bytes.assign(content.begin(), content.end());
+        }
         check(twin_->component->setState(&clean) == kResultOk, "the twin refused a state");
     }
 

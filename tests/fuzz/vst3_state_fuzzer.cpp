@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(after[std::size_t(i)] >= 0.0f && after[std::size_t(i)] <= 1.0f, "value outside 0..1", after[std::size_t(i)]);
     }
     plugin.start(48000);
-    processChecked(plugin, 64);
+    // A loaded state may raise the trim and the output level to +24 dB each.
+    processChecked(plugin, 64, nullptr, ferrowind::testing::kControlledOutputBound);
     plugin.stop();
     return 0;
 }

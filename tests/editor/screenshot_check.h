@@ -19,26 +19,33 @@ namespace ferrowind::testing {
 inline constexpr int kTolerance = 40;
 inline constexpr double kDifferingShare = 0.005;
 
-// Writes the screenshot beside the build's others and compares it with its
-// reference, or, when FERROWIND_WRITE_EDITOR_REFERENCES is set, makes it the reference.
-inline void expectLooksLike(const Image& shot, const std::string& name) {
-    namespace fs = std::filesystem;
-    const fs::path references = EDITOR_REFERENCES, screenshots = EDITOR_SCREENSHOTS;
-    fs::create_directories(screenshots);
-    ASSERT_TRUE(writePng(shot, screenshots / name));
+// Writes the screenshot to 'written' and compares it with 'reference', or,
+// when FERROWIND_WRITE_EDITOR_REFERENCES is set, makes it the reference.
+inline void expectMatchesReference(const Image& shot, const std::filesystem::path& written,
+                                   const std::filesystem::path& reference) {
+    const std::string name = reference.filename().string();
+    ASSERT_TRUE(writePng(shot, written));
     if (std::getenv("FERROWIND_WRITE_EDITOR_REFERENCES")) {
-        ASSERT_TRUE(writePng(shot, references / name));
+        std::filesystem::create_directories(reference.parent_path());
+        ASSERT_TRUE(writePng(shot, reference));
         return;
     }
-    Image reference;
-    ASSERT_TRUE(readPng(references / name, reference)) << "no reference " << (references / name)
-                                                       << "; tools/editor-references.sh makes it";
-    ASSERT_EQ(shot.width, reference.width) << name;
-    ASSERT_EQ(shot.height, reference.height) << name;
-    const std::size_t differing = differingPixels(shot, reference, kTolerance);
+    Image expected;
+    ASSERT_TRUE(readPng(reference, expected)) << "no reference " << reference << "; tools/editor-references.sh makes it";
+    ASSERT_EQ(shot.width, expected.width) << name;
+    ASSERT_EQ(shot.height, expected.height) << name;
+    const std::size_t differing = differingPixels(shot, expected, kTolerance);
     EXPECT_LE(static_cast<double>(differing), kDifferingShare * shot.width * shot.height)
         << name << ": " << differing << " of " << shot.width * shot.height << " pixels differ from the reference; see "
-        << (screenshots / name);
+        << written;
+}
+
+// The same for a screenshot kept beside the build's others under its
+// reference's name.
+inline void expectLooksLike(const Image& shot, const std::string& name) {
+    const std::filesystem::path references = EDITOR_REFERENCES, screenshots = EDITOR_SCREENSHOTS;
+    std::filesystem::create_directories(screenshots);
+    expectMatchesReference(shot, screenshots / name, references / name);
 }
 
 }  // namespace ferrowind::testing

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/embedding_host.h"
+#include "editor/screenshot_check.h"
 #include "editor/xvfb_display.h"
 
 namespace ferrowind::testing {
@@ -30,8 +31,6 @@ const fs::path kReferences = fs::path(EDITOR_REFERENCES) / "windows";
 const fs::path kScreenshots = EDITOR_SCREENSHOTS;
 const fs::path kWindowsBuilds = EDITOR_WINDOWS_BUILDS;
 const fs::path kPrefix = EDITOR_WINE_PREFIX;
-constexpr int kTolerance = 40;
-constexpr double kDifferingShare = 0.005;
 constexpr int kHostSeconds = 300;
 
 // A 32-bit top-down or bottom-up BMP as the host writes it.
@@ -107,21 +106,7 @@ int run(const std::vector<std::string>& command, const std::vector<std::string>&
 void expectLooksLike(const fs::path& bmp, const fs::path& png, const std::string& name) {
     Image shot;
     ASSERT_TRUE(readBmp(bmp, shot)) << "the host wrote no screenshot " << bmp;
-    ASSERT_TRUE(writePng(shot, png));
-    if (std::getenv("FERROWIND_WRITE_EDITOR_REFERENCES")) {
-        fs::create_directories(kReferences);
-        ASSERT_TRUE(writePng(shot, kReferences / name));
-        return;
-    }
-    Image reference;
-    ASSERT_TRUE(readPng(kReferences / name, reference)) << "no reference " << (kReferences / name)
-                                                        << "; tools/editor-references.sh makes it";
-    ASSERT_EQ(shot.width, reference.width) << name;
-    ASSERT_EQ(shot.height, reference.height) << name;
-    const std::size_t differing = differingPixels(shot, reference, kTolerance);
-    EXPECT_LE(static_cast<double>(differing), kDifferingShare * shot.width * shot.height)
-        << name << ": " << differing << " of " << shot.width * shot.height << " pixels differ from the reference; see "
-        << png;
+    expectMatchesReference(shot, png, kReferences / name);
 }
 
 // The host with the editor itself (format empty) or a module's: "vst3" or "clap".

@@ -3,13 +3,14 @@
 // read them.
 //
 // The audio thread measures every block and publishes the running figures
-// with one relaxed store each; it allocates nothing, takes no lock and
-// never waits. The reader (the editor's thread) takes the figures with
-// relaxed loads and then acknowledges them; on its next block the audio
-// thread sees the acknowledgement and starts a fresh interval. A reading
-// may mix two consecutive blocks' figures, and an interval may overlap the
-// previous one by one block: harmless for a meter. Until a reader
-// acknowledges, the interval simply runs on.
+// under a sequence count (odd while it writes); it allocates nothing, takes
+// no lock and never waits. The reader (the editor's thread) takes the
+// figures between two reads of the count and keeps them only when the count
+// is even and unchanged, so a reading is always one block's whole set, never
+// a mix of two; then it acknowledges them, and on its next block the audio
+// thread sees the acknowledgement and starts a fresh interval. An interval
+// may overlap the previous one by one block: harmless for a meter. Until a
+// reader acknowledges, the interval simply runs on.
 #pragma once
 
 #include <atomic>
@@ -67,16 +68,28 @@ public:
     }
 
     // [reader's thread] The figures of the interval so far; acknowledges
-    // them, so that the next block starts a new interval. One reader at a time.
+    // them, so that the next block starts a new interval. One reader at a
+    // time. Should the audio thread publish during every attempt, the
+    // reading says nothing was played (frames 0) and acknowledges nothing:
+    // the next reading covers the time.
     LevelReading read() {
-        LevelReading r;
-        r.inputPeak = published_.inputPeak.load(std::memory_order_relaxed);
-        r.inputRms = published_.inputRms.load(std::memory_order_relaxed);
-        r.outputPeak = published_.outputPeak.load(std::memory_order_relaxed);
-        r.outputRms = published_.outputRms.load(std::memory_order_relaxed);
-        r.frames = published_.frames.load(std::memory_order_relaxed);
-        acknowledged_.store(acknowledged_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return r;
+        constexpr auto acquire = std::memory_order_acquire;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::uint32_t before = published_.sequence.load(acquire);
+            if (before & 1u) continue;
+            // Acquire loads of figures stored with release: a figure from a
+            // later write shows that write's odd count to the check below.
+            LevelReading r;
+            r.inputPeak = published_.inputPeak.load(acquire);
+            r.inputRms = published_.inputRms.load(acquire);
+            r.outputPeak = published_.outputPeak.load(acquire);
+            r.outputRms = published_.outputRms.load(acquire);
+            r.frames = published_.frames.load(acquire);
+            if (published_.sequence.load(std::memory_order_relaxed) != before) continue;
+            acknowledged_.store(acknowledged_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return r;
+        }
+        return LevelReading{};
     }
 
 private:
@@ -125,11 +138,16 @@ private:
         const auto rms = [samples](double squares) {
             return samples > 0.0 ? static_cast<float>(std::sqrt(squares / samples)) : 0.0f;
         };
-        published_.inputPeak.store(static_cast<float>(inputPeak_), std::memory_order_relaxed);
-        published_.inputRms.store(rms(inputSquares_), std::memory_order_relaxed);
-        published_.outputPeak.store(static_cast<float>(outputPeak_), std::memory_order_relaxed);
-        published_.outputRms.store(rms(outputSquares_), std::memory_order_relaxed);
-        published_.frames.store(frames_, std::memory_order_relaxed);
+        // Plain stores on x86; the count odd while the set is incomplete.
+        constexpr auto release = std::memory_order_release;
+        const std::uint32_t sequence = published_.sequence.load(std::memory_order_relaxed);
+        published_.sequence.store(sequence + 1, std::memory_order_relaxed);
+        published_.inputPeak.store(static_cast<float>(inputPeak_), release);
+        published_.inputRms.store(rms(inputSquares_), release);
+        published_.outputPeak.store(static_cast<float>(outputPeak_), release);
+        published_.outputRms.store(rms(outputSquares_), release);
+        published_.frames.store(frames_, release);
+        published_.sequence.store(sequence + 2, release);
     }
 
     // The audio thread's own running figures.
@@ -141,6 +159,7 @@ private:
     struct Published {
         std::atomic<float> inputPeak{0.0f}, inputRms{0.0f}, outputPeak{0.0f}, outputRms{0.0f};
         std::atomic<std::uint32_t> frames{0};
+        std::atomic<std::uint32_t> sequence{0};
     };
     Published published_;
     std::atomic<std::uint32_t> acknowledged_{0};

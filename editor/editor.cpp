@@ -13,10 +13,11 @@
 
 namespace ferrowind::editor {
 
-Editor::Editor(EditorHost& host, double sampleRate) : Editor(host, sampleRate, pluginControls()) {}
+Editor::Editor(EditorHost& host, double sampleRate) : Editor(host, sampleRate, pluginControls(), pluginPresets()) {}
 
-Editor::Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls)
-    : view_(std::make_unique<EditorView>(host, controls, sampleRate)), host_(host) {
+Editor::Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls,
+               std::span<const PresetDescription> presets)
+    : view_(std::make_unique<EditorView>(host, controls, sampleRate, presets)), host_(host) {
     width_ = static_cast<std::uint32_t>(std::ceil(std::max(kDefaultSize.width, view_->layout().size.width)));
     height_ = static_cast<std::uint32_t>(std::ceil(std::max(kDefaultSize.height, view_->layout().size.height)));
 }

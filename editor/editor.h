@@ -25,6 +25,7 @@
 
 #include "editor/control_description.h"
 #include "editor/editor_host.h"
+#include "editor/preset_description.h"
 
 namespace ferrowind::editor {
 
@@ -50,9 +51,11 @@ public:
     static constexpr bool kIdlesItself = false;
 #endif
 
-    // The controls default to the plug-in's own (pluginControls()).
+    // The controls and the presets default to the plug-in's own
+    // (pluginControls(), pluginPresets()).
     Editor(EditorHost& host, double sampleRate);
-    Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls);
+    Editor(EditorHost& host, double sampleRate, std::span<const ControlDescription> controls,
+           std::span<const PresetDescription> presets = {});
     ~Editor();
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;

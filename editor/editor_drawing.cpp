@@ -34,6 +34,7 @@ const Font kNameFont{12.0, true, false};
 const Font kSmallFont{10.5, false, false};
 const Font kValueFont{11.5, false, true};
 const Font kReadoutFont{15.0, true, false};
+const Font kValueLabelFont{12.0, false, false};
 
 constexpr double kMeterTop = 6.0, kMeterBottom = -60.0;  // dBFS
 
@@ -75,6 +76,8 @@ void EditorView::paint(Canvas& c) {
         c.fillRect(layout_.meterPanel.inset(-1.0), kBackground);
     }
     paintMeters(c);
+    // The open menu lies over everything, the meters too.
+    if (menuOpen_) paintPresetMenu(c);
     c.unclip();
 }
 
@@ -88,6 +91,74 @@ void EditorView::paintHeader(Canvas& c) {
     char rate[40];
     std::snprintf(rate, sizeof rate, "%g kHz", sampleRate_ / 1000.0);
     c.text(rate, {layout_.size.width - 212.0, 0.0, 200.0, layout_.header.height}, Align::right, kSubtitleFont, kDim);
+    if (!presets_.empty()) paintPresetBar(c);
+}
+
+void EditorView::paintPresetBar(Canvas& c) {
+    // The buttons: a triangle pointing back, one pointing on.
+    const auto button = [&](const Rect& r, double direction) {
+        c.fillRoundedRect(r, 4.0, kPanel);
+        c.strokeRoundedRect(r, 4.0, kPanelEdge, 1.0);
+        const double x = r.centreX(), y = r.centreY();
+        const Point arrow[3] = {{x + 4.0 * direction, y - 5.0}, {x + 4.0 * direction, y + 5.0}, {x - 4.0 * direction, y}};
+        c.fillPolygon(arrow, 3, kText);
+    };
+    button(layout_.presetPrevious, 1.0);
+    button(layout_.presetNext, -1.0);
+
+    // The name, and beside it the preset's category, or "modified" once a
+    // control has left the preset's value; a small triangle: a menu opens here.
+    const Rect& box = layout_.presetName;
+    c.fillRoundedRect(box, 4.0, menuOpen_ ? rgb(0x0d0f12) : kTrack);
+    c.strokeRoundedRect(box, 4.0, menuOpen_ ? kFocus : kPanelEdge, 1.0);
+    const Rect name = {box.x + 10.0, box.y, box.width - 100.0, box.height};
+    const Rect note = {name.right(), box.y, box.right() - 20.0 - name.right(), box.height};
+    bool defaults = true;
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (values_[i] != controls_[i].defaultValue) defaults = false;
+    c.pushClip(name);
+    if (preset_ >= 0) c.text(presets_[static_cast<std::size_t>(preset_)].name, name, Align::left, kNameFont, kText);
+    else c.text(defaults ? "Default setting" : "Own setting", name, Align::left, kNameFont, kDim);
+    c.popClip();
+    if (preset_ >= 0) {
+        if (presetModified_) c.text("modified", note, Align::right, kSmallFont, kAccent);
+        else c.text(presets_[static_cast<std::size_t>(preset_)].category, note, Align::right, kSmallFont, kDim);
+    } else {
+        c.text("presets", note, Align::right, kSmallFont, kFaint);
+    }
+    const double x = box.right() - 11.0, y = box.centreY();
+    const Point down[3] = {{x - 4.0, y - 2.0}, {x + 4.0, y - 2.0}, {x, y + 3.0}};
+    c.fillPolygon(down, 3, kDim);
+}
+
+void EditorView::paintPresetMenu(Canvas& c) {
+    const PresetMenuLayout& m = menu_;
+    // A shadow, then the panel.
+    c.fillRoundedRect({m.menu.x + 3.0, m.menu.y + 4.0, m.menu.width, m.menu.height}, 7.0, rgb(0x000000, 0.35));
+    c.fillRoundedRect(m.menu, 6.0, kPanel);
+    c.strokeRoundedRect(m.menu, 6.0, kGridStrong, 1.0);
+    for (std::size_t i = 0; i < m.count; ++i) {
+        const PresetDescription& p = presets_[i];
+        if (m.headings[i].height > 0.0) {
+            const Rect& h = m.headings[i];
+            c.text(p.category, {h.x + 6.0, h.y, h.width - 12.0, h.height}, Align::left, kSmallFont, kFaint);
+            c.line({h.x + 6.0 + c.textWidth(p.category, kSmallFont) + 8.0, h.centreY()}, {h.right() - 6.0, h.centreY()},
+                   kGrid, 1.0);
+        }
+        const Rect& r = m.rows[i];
+        const bool lit = static_cast<int>(i) == menuHighlight_, current = static_cast<int>(i) == preset_;
+        if (lit) c.fillRoundedRect(r, 3.0, rgb(0x5aa9ff, 0.22));
+        // The preset shown: a dot before its name.
+        if (current) c.fillCircle({r.x + 11.0, r.centreY()}, 3.0, presetModified_ ? kDim : kAccent);
+        c.text(p.name, {r.x + 22.0, r.y, r.width - 28.0, r.height}, Align::left, current ? kNameFont : kValueLabelFont,
+               lit || current ? kText : kDim);
+    }
+    const int described = menuHighlight_ >= 0 ? menuHighlight_ : preset_;
+    const Rect& d = m.description;
+    c.line({d.x, d.y + 2.5}, {d.right(), d.y + 2.5}, kGrid, 1.0);
+    if (described >= 0)
+        c.text(presets_[static_cast<std::size_t>(described)].description, {d.x + 6.0, d.y + 4.0, d.width - 12.0, d.height - 4.0},
+               Align::left, kSmallFont, kDim);
 }
 
 void EditorView::paintCurve(Canvas& c) {

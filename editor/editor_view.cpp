@@ -19,8 +19,12 @@ double limit01(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
 
 }  // namespace
 
-EditorView::EditorView(EditorHost& host, std::span<const ControlDescription> controls, double sampleRate)
-    : host_(host), controls_(controls.first(std::min(controls.size(), kMaxControls))), sampleRate_(sampleRate) {
+EditorView::EditorView(EditorHost& host, std::span<const ControlDescription> controls, double sampleRate,
+                       std::span<const PresetDescription> presets)
+    : host_(host),
+      controls_(controls.first(std::min(controls.size(), kMaxControls))),
+      sampleRate_(sampleRate),
+      presets_(presets.first(std::min(presets.size(), kMaxPresets))) {
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         values_[i] = controls_[i].defaultValue;
     }
@@ -37,6 +41,7 @@ void EditorView::setValue(std::uint32_t id, double value) {
     if (values_[c] == value) return;
     values_[c] = value;
     valuesChanged(c);
+    checkPreset(true);
 }
 
 double EditorView::value(std::uint32_t id) const {
@@ -55,6 +60,7 @@ void EditorView::setSampleRate(double sampleRate) {
 
 void EditorView::setSize(Size logical) {
     layout_ = layOut(controls_, logical);
+    menu_ = layOutPresetMenu(layout_, presets_);
     markAll();
 }
 
@@ -88,6 +94,7 @@ void EditorView::mark(const Rect& r) {
 }
 
 void EditorView::valuesChanged(int control) {
+    checkPreset(false);
     facts_ = settingFacts(controls_, values_);
     refreshCurve();
     // Each fader's stage marks follow the others' values; a fader whose
@@ -171,6 +178,19 @@ double EditorView::pointerValue(int control, Point at) const {
 
 void EditorView::pointerDown(const PointerEvent& e) {
     if (typing_) commitTyping();
+    // An open menu takes the click: a preset's row loads it, anywhere
+    // outside closes the menu (on the preset's name too, which opened it).
+    if (menuOpen_) {
+        const int row = menuRowAt(e.at);
+        if (row >= 0 && e.button == 1) loadPreset(static_cast<std::size_t>(row));
+        else if (!menu_.menu.contains(e.at)) openMenu(false);
+        return;
+    }
+    if (!presets_.empty() && e.button == 1) {
+        if (layout_.presetPrevious.contains(e.at)) return stepPreset(-1);
+        if (layout_.presetNext.contains(e.at)) return stepPreset(1);
+        if (layout_.presetName.contains(e.at)) return openMenu(true);
+    }
     const int c = controlAt(e.at);
     if (c < 0 || e.button != 1) {
         if (c < 0 && focus_ >= 0) {
@@ -210,6 +230,14 @@ void EditorView::pointerDown(const PointerEvent& e) {
 }
 
 void EditorView::pointerMove(const PointerEvent& e) {
+    if (menuOpen_) {
+        const int row = menuRowAt(e.at);
+        if (row >= 0 && row != menuHighlight_) {
+            menuHighlight_ = row;
+            mark(menu_.menu);
+        }
+        return;
+    }
     if (dragging_ < 0) return;
     // A change of the fine modifier mid-drag continues from where the control is.
     if (e.modifiers.fine != dragFine_) {
@@ -230,6 +258,11 @@ void EditorView::pointerUp(const PointerEvent& e) {
 }
 
 void EditorView::wheel(const PointerEvent& e, int notches) {
+    if (menuOpen_ || notches == 0) return;
+    // Over the preset bar the wheel goes through the list: up is back.
+    const Rect bar = {layout_.presetPrevious.x, layout_.presetPrevious.y,
+                      layout_.presetNext.right() - layout_.presetPrevious.x, layout_.presetNext.height};
+    if (!presets_.empty() && dragging_ < 0 && bar.contains(e.at)) return stepPreset(notches > 0 ? -1 : 1);
     const int c = controlAt(e.at);
     if (c < 0 || dragging_ >= 0 || notches == 0) return;
     step(c, notches, e.modifiers.fine);
@@ -254,6 +287,7 @@ void EditorView::commitTyping() {
 }
 
 bool EditorView::key(const KeyEvent& e) {
+    if (menuOpen_) return menuKey(e);
     const int count = static_cast<int>(controls_.size());
     if (typing_) {
         switch (e.key) {
@@ -313,11 +347,102 @@ bool EditorView::key(const KeyEvent& e) {
 
 void EditorView::focusLost() {
     if (typing_) commitTyping();
+    menuOpen_ = false;
     if (dragging_ >= 0) {
         host_.endEdit(controls_[static_cast<std::size_t>(dragging_)].id);
         dragging_ = -1;
     }
     markAll();
+}
+
+// --- presets
+
+void EditorView::loadPreset(std::size_t index) {
+    if (index >= presets_.size()) return;
+    const PresetDescription& p = presets_[index];
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const std::uint32_t id = controls_[i].id;
+        if (id >= p.values.size() || static_cast<int>(i) == dragging_) continue;
+        const double v = limit01(p.values[id]);
+        host_.beginEdit(id);
+        values_[i] = v;
+        host_.performEdit(id, v);
+        host_.endEdit(id);
+    }
+    preset_ = static_cast<int>(index);
+    menuOpen_ = false;
+    menuHighlight_ = -1;
+    valuesChanged();
+}
+
+void EditorView::stepPreset(int steps) {
+    const int n = static_cast<int>(presets_.size());
+    if (n == 0 || steps == 0) return;
+    const int from = preset_ >= 0 ? preset_ : steps > 0 ? -1 : 0;
+    loadPreset(static_cast<std::size_t>(((from + steps) % n + n) % n));
+}
+
+bool EditorView::holdsPreset(std::size_t index) const {
+    const PresetDescription& p = presets_[index];
+    bool compared = false;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const std::uint32_t id = controls_[i].id;
+        if (id >= p.values.size()) continue;
+        // As the plug-in keeps it: a host's double of the preset's float is the preset's value.
+        if (static_cast<float>(values_[i]) != p.values[id]) return false;
+        compared = true;
+    }
+    return compared;
+}
+
+void EditorView::checkPreset(bool adopt) {
+    const int shown = preset_;
+    const bool modified = presetModified_;
+    if (preset_ >= 0) presetModified_ = !holdsPreset(static_cast<std::size_t>(preset_));
+    if (adopt && (preset_ < 0 || presetModified_))
+        for (std::size_t i = 0; i < presets_.size(); ++i)
+            if (holdsPreset(i)) {
+                preset_ = static_cast<int>(i);
+                presetModified_ = false;
+                break;
+            }
+    if (preset_ != shown || presetModified_ != modified) mark(layout_.header);
+}
+
+void EditorView::openMenu(bool open) {
+    menuOpen_ = open;
+    menuHighlight_ = open ? preset_ : -1;
+    markAll();
+}
+
+int EditorView::menuRowAt(Point p) const {
+    for (std::size_t i = 0; i < menu_.count; ++i)
+        if (menu_.rows[i].contains(p)) return static_cast<int>(i);
+    return -1;
+}
+
+bool EditorView::menuKey(const KeyEvent& e) {
+    const int last = static_cast<int>(menu_.count) - 1;
+    int highlight = menuHighlight_;
+    switch (e.key) {
+        case Key::escape:
+        case Key::tab:
+        case Key::backTab: openMenu(false); return true;
+        case Key::enter:
+            if (menuHighlight_ >= 0) loadPreset(static_cast<std::size_t>(menuHighlight_));
+            else openMenu(false);
+            return true;
+        case Key::down: highlight = highlight < 0 ? 0 : std::min(highlight + 1, last); break;
+        case Key::up: highlight = highlight < 0 ? last : std::max(highlight - 1, 0); break;
+        case Key::home: highlight = 0; break;
+        case Key::end: highlight = last; break;
+        default: return false;
+    }
+    if (highlight != menuHighlight_) {
+        menuHighlight_ = highlight;
+        mark(menu_.menu);
+    }
+    return true;
 }
 
 // --- meters

@@ -14,6 +14,7 @@
 #include "editor/control_description.h"
 #include "editor/editor_host.h"
 #include "editor/layout.h"
+#include "editor/preset_description.h"
 
 namespace ferrowind::editor {
 
@@ -39,7 +40,9 @@ struct KeyEvent {
 
 class EditorView {
 public:
-    EditorView(EditorHost& host, std::span<const ControlDescription> controls, double sampleRate);
+    // With presets, the header holds a preset menu (with none, no menu).
+    EditorView(EditorHost& host, std::span<const ControlDescription> controls, double sampleRate,
+               std::span<const PresetDescription> presets = {});
 
     // --- from the host [editor thread]
     // A value set by the host (automation, its own controls, a preset); the
@@ -76,6 +79,22 @@ public:
     // Paints the dirty areas and forgets them.
     void paint(Canvas& canvas);
 
+    // --- presets [editor thread]
+    // Gives the controls the preset's values, each as a gesture the host
+    // records (begin, perform, end), and shows its name.
+    void loadPreset(std::size_t index);
+    // The preset after (steps > 0) or before the one shown, round the list;
+    // from none, the first or the last.
+    void stepPreset(int steps);
+    std::span<const PresetDescription> presets() const { return presets_; }
+    // The preset shown: the one last loaded, or the one whose values the
+    // host gave all at once (-1 none). Modified: a control no longer has the
+    // preset's value.
+    int shownPreset() const { return preset_; }
+    bool presetModified() const { return presetModified_; }
+    bool presetMenuOpen() const { return menuOpen_; }
+    const PresetMenuLayout& presetMenu() const { return menu_; }
+
     // For tests and the back-end: the focused control (-1 none), and whether a text is being typed.
     int focusedControl() const { return focus_; }
     bool typing() const { return typing_; }
@@ -96,7 +115,17 @@ private:
     void refreshCurve();
     double pointerValue(int control, Point at) const;
 
+    // The preset shown is modified, or another one's values are the
+    // controls' now ('adopt': the host changed them).
+    void checkPreset(bool adopt);
+    bool holdsPreset(std::size_t index) const;
+    void openMenu(bool open);
+    int menuRowAt(Point p) const;
+    bool menuKey(const KeyEvent& e);
+
     void paintHeader(Canvas& c);
+    void paintPresetBar(Canvas& c);
+    void paintPresetMenu(Canvas& c);
     void paintCurve(Canvas& c);
     void paintFader(Canvas& c, std::size_t control);
     void paintRow(Canvas& c, std::size_t control);
@@ -141,6 +170,14 @@ private:
     bool levelsKnown_ = false;
     static constexpr double kMeterInterval = 1.0 / 30.0 - 0.002;  // a host's 60 Hz timer may run a little fast
     double meterClock_ = kMeterInterval;
+
+    // Presets.
+    std::span<const PresetDescription> presets_;
+    int preset_ = -1;
+    bool presetModified_ = false;
+    bool menuOpen_ = false;
+    int menuHighlight_ = -1;
+    PresetMenuLayout menu_;
 };
 
 }  // namespace ferrowind::editor

@@ -16,6 +16,11 @@ constexpr double kMinimumMeterHeight = 176.0;
 constexpr double kMinimumFaderWidth = 60.0;
 constexpr double kMinimumCurveHeight = 150.0;
 constexpr double kMinimumFaderHeight = 230.0;
+constexpr double kPresetNameWidth = 236.0;
+constexpr double kPresetMenuWidth = 440.0;
+constexpr double kPresetRowHeight = 20.0;
+constexpr double kPresetHeadingHeight = 18.0;
+constexpr double kPresetDescriptionHeight = 26.0;
 
 std::size_t faderCount(std::span<const ControlDescription> controls) {
     return static_cast<std::size_t>(std::count_if(controls.begin(), controls.end(),
@@ -43,6 +48,11 @@ Layout layOut(std::span<const ControlDescription> controls, Size size) {
 
     l.header = {0.0, 0.0, w, kHeaderHeight};
     l.title = {kMargin + 4.0, 0.0, w / 2.0, kHeaderHeight};
+    // The preset bar ends where the sample rate's text begins.
+    const double barRight = w - kMargin - 72.0, buttonSize = 26.0, buttonTop = (kHeaderHeight - buttonSize) / 2.0;
+    l.presetNext = {barRight - buttonSize, buttonTop, buttonSize, buttonSize};
+    l.presetName = {l.presetNext.x - 4.0 - kPresetNameWidth, buttonTop, kPresetNameWidth, buttonSize};
+    l.presetPrevious = {l.presetName.x - 4.0 - buttonSize, buttonTop, buttonSize, buttonSize};
     const double top = kHeaderHeight + kGap;
     const double sideX = w - kMargin - kSideWidth;
     const double mainWidth = sideX - kGap - kMargin;
@@ -99,6 +109,34 @@ Layout layOut(std::span<const ControlDescription> controls, Size size) {
 
 Rect controlArea(const Layout& layout, std::size_t control) {
     return layout.isFader[control] ? layout.faders[control].column : layout.rows[control].row;
+}
+
+PresetMenuLayout layOutPresetMenu(const Layout& layout, std::span<const PresetDescription> presets) {
+    PresetMenuLayout m;
+    m.count = std::min(presets.size(), kMaxPresets);
+    std::size_t headings = 0;
+    for (std::size_t i = 0; i < m.count; ++i)
+        if (i == 0 || presets[i].category != presets[i - 1].category) ++headings;
+    // Rows and headings shrink alike where the window is too short for them.
+    const double top = layout.presetName.bottom() + 2.0, padding = 6.0;
+    const double room = layout.size.height - kMargin - top - 2.0 * padding - kPresetDescriptionHeight;
+    const double wanted = static_cast<double>(m.count) * kPresetRowHeight + static_cast<double>(headings) * kPresetHeadingHeight;
+    const double shrink = wanted > room && wanted > 0.0 ? room / wanted : 1.0;
+    const double rowHeight = kPresetRowHeight * shrink, headingHeight = kPresetHeadingHeight * shrink;
+    const double width = std::min(kPresetMenuWidth, layout.size.width - 2.0 * kMargin);
+    const double x = std::max(kMargin, layout.presetNext.right() - width);
+    double y = top + padding;
+    for (std::size_t i = 0; i < m.count; ++i) {
+        if (i == 0 || presets[i].category != presets[i - 1].category) {
+            m.headings[i] = {x + padding, y, width - 2.0 * padding, headingHeight};
+            y += headingHeight;
+        }
+        m.rows[i] = {x + padding, y, width - 2.0 * padding, rowHeight};
+        y += rowHeight;
+    }
+    m.description = {x + padding, y, width - 2.0 * padding, kPresetDescriptionHeight};
+    m.menu = {x, top, width, m.description.bottom() + padding - top};
+    return m;
 }
 
 }  // namespace ferrowind::editor

@@ -8,6 +8,7 @@
 #include "editor/control_description.h"
 #include "editor/geometry.h"
 #include "editor/parameter_facts.h"
+#include "editor/preset_description.h"
 
 namespace ferrowind::editor {
 
@@ -29,6 +30,9 @@ struct RowLayout {
 struct Layout {
     Size size;
     Rect header, title, curvePanel, curvePlot, faderPanel, meterPanel, stagePanel;
+    // In the header: the preset's name, which opens the menu, between the
+    // buttons for the previous and the next preset.
+    Rect presetPrevious, presetName, presetNext;
     Rect inputMeter, outputMeter, meterScale, gainChange;
     // By control index: each control is a fader or a row.
     bool isFader[kMaxControls] = {};
@@ -47,5 +51,17 @@ Layout layOut(std::span<const ControlDescription> controls, Size size);
 
 // The rectangle a control's gestures land in (its whole column or row).
 Rect controlArea(const Layout& layout, std::size_t control);
+
+// The preset menu, open below the preset's name: a row a preset in the
+// list's order, each category's name above its first preset, and at the
+// foot the line describing the preset under the pointer.
+struct PresetMenuLayout {
+    Rect menu;
+    Rect rows[kMaxPresets];
+    Rect headings[kMaxPresets];  // empty where the preset's category is its predecessor's
+    Rect description;
+    std::size_t count = 0;
+};
+PresetMenuLayout layOutPresetMenu(const Layout& layout, std::span<const PresetDescription> presets);
 
 }  // namespace ferrowind::editor

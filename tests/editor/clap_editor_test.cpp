@@ -24,6 +24,7 @@
 #include "editor/parameter_facts.h"
 #include "editor/screenshot_check.h"
 #include "editor/xvfb_display.h"
+#include "presets/factory_presets.h"
 
 namespace ferrowind::testing {
 namespace {
@@ -221,6 +222,32 @@ TEST_F(ClapEditor, GesturesReachTheOutputQueueAndAskForAFlushWhenNotProcessing) 
     e.drag(kSatan, static_cast<float>(dragged), 10);
     e.pump(50);
     EXPECT_GT(e.host.flushRequests, 0);
+}
+
+// The preset bar's next button loads the bank's first preset: ten whole
+// gestures, and then the instance's state is the preset's, byte for byte.
+TEST_F(ClapEditor, ThePresetBarLoadsAPresetIntoTheInstance) {
+    Embedded e;
+    ASSERT_TRUE(e.open());
+    e.pump();
+    const editor::Layout layout = editor::layOut(editor::pluginControls(), editor::kDefaultSize);
+    e.window.movePointer(static_cast<int>(layout.presetNext.centreX()), static_cast<int>(layout.presetNext.centreY()));
+    e.window.press();
+    e.window.release();
+    e.pump();
+    e.flush();
+    const presets::FactoryPreset& preset = presets::kFactoryPresets[0];
+    ASSERT_EQ(e.host.heard.size(), 3 * preset.values.size());
+    for (std::size_t g = 0; g < e.host.heard.size(); g += 3) {
+        const std::vector<Heard> one(e.host.heard.begin() + static_cast<std::ptrdiff_t>(g),
+                                     e.host.heard.begin() + static_cast<std::ptrdiff_t>(g + 3));
+        const clap_id id = one.front().id;
+        ASSERT_LT(id, preset.values.size());
+        EXPECT_EQ(oneGesture(one, id), static_cast<double>(preset.values[id])) << "parameter " << id;
+    }
+    const std::vector<unsigned char> state = e.instance->save();
+    EXPECT_EQ(state, std::vector<unsigned char>(preset.state.begin(), preset.state.end()))
+        << "the instance's state after loading " << preset.name;
 }
 
 TEST_F(ClapEditor, TheHostsParameterEventsMoveTheControls) {

@@ -10,6 +10,7 @@
 #include "editor/layout.h"
 #include "core/parameter_table.h"
 #include "editor/parameter_facts.h"
+#include "editor/preset_description.h"
 
 namespace ferrowind::editor {
 namespace {
@@ -79,6 +80,26 @@ TEST(EditorLayout, NothingOverlapsAndEverythingFitsAtEverySize) {
                 for (std::size_t j = i + 1; j < controls.size(); ++j)
                     EXPECT_FALSE(area.intersects(controlArea(l, j))) << "with " << controls[j].name;
             }
+            // The preset bar in the header, clear of the title's words; the
+            // open menu inside the window, every row of the bank readable.
+            for (const Rect& r : {l.presetPrevious, l.presetName, l.presetNext}) {
+                EXPECT_TRUE(inside(r, l.header)) << describe(r);
+                EXPECT_GE(r.x, l.title.x + 300.0) << describe(r);
+            }
+            EXPECT_LE(l.presetPrevious.right(), l.presetName.x);
+            EXPECT_LE(l.presetName.right(), l.presetNext.x);
+            const PresetMenuLayout menu = layOutPresetMenu(l, pluginPresets());
+            ASSERT_EQ(menu.count, pluginPresets().size());
+            EXPECT_TRUE(inside(menu.menu, window)) << describe(menu.menu);
+            EXPECT_GE(menu.menu.y, l.presetName.bottom());
+            for (std::size_t i = 0; i < menu.count; ++i) {
+                EXPECT_TRUE(inside(menu.rows[i], menu.menu)) << pluginPresets()[i].name;
+                EXPECT_GE(menu.rows[i].height, 16.0) << pluginPresets()[i].name;
+                if (i > 0) {
+                    EXPECT_GE(menu.rows[i].y, menu.rows[i - 1].bottom()) << pluginPresets()[i].name;
+                }
+            }
+            EXPECT_TRUE(inside(menu.description, menu.menu));
         }
     }
 }

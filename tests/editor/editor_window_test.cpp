@@ -301,6 +301,172 @@ TEST_F(EditorWindow, AHostChangeMovesTheControlAndTheStageCount) {
     expectLooksLike(after, "satan_0.9.png");
 }
 
+// The factory presets from the header: the buttons step round the bank,
+// the name opens the menu, and every load reaches the host as one whole
+// gesture a parameter with the bank's value; a change the user makes is
+// marked, and a host that gives a preset's values has it named.
+class EditorPresets : public EditorWindow {
+protected:
+    // The gestures since the last check are one begin, perform and end on
+    // each of the ten parameters, with the preset's values.
+    void expectLoaded(std::size_t index) {
+        const editor::PresetDescription& preset = editor.view().presets()[index];
+        SCOPED_TRACE(std::string(preset.name));
+        ASSERT_EQ(host.gestures.size(), 3 * preset.values.size());
+        std::vector<bool> seen(preset.values.size(), false);
+        for (std::size_t g = 0; g < host.gestures.size(); g += 3) {
+            const std::uint32_t id = host.gestures[g].id;
+            ASSERT_LT(id, preset.values.size());
+            EXPECT_FALSE(seen[id]) << "parameter " << id << " set twice";
+            seen[id] = true;
+            EXPECT_EQ(host.gestures[g].kind, Gesture::begin);
+            EXPECT_EQ(host.gestures[g + 1].kind, Gesture::perform);
+            EXPECT_EQ(host.gestures[g + 2].kind, Gesture::end);
+            EXPECT_EQ(host.gestures[g + 1].id, id);
+            EXPECT_EQ(host.gestures[g + 2].id, id);
+            EXPECT_EQ(host.gestures[g + 1].value, static_cast<double>(preset.values[id])) << "parameter " << id;
+            EXPECT_EQ(editor.view().value(id), static_cast<double>(preset.values[id])) << "parameter " << id;
+        }
+        EXPECT_EQ(editor.view().shownPreset(), static_cast<int>(index));
+        EXPECT_FALSE(editor.view().presetModified());
+        EXPECT_FALSE(editor.view().presetMenuOpen());
+        host.gestures.clear();
+    }
+    static editor::Point centreOf(const editor::Rect& r) { return {r.centreX(), r.centreY()}; }
+    const editor::Layout& layout() { return editor.view().layout(); }
+};
+
+TEST_F(EditorPresets, TheButtonsStepRoundTheBank) {
+    const std::size_t count = editor::pluginPresets().size();
+    ASSERT_GE(count, 3u);
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    EXPECT_EQ(editor.view().shownPreset(), -1) << "the default setting is no preset";
+
+    click(centreOf(layout().presetNext));
+    expectLoaded(0);
+    click(centreOf(layout().presetNext));
+    expectLoaded(1);
+    click(centreOf(layout().presetPrevious));
+    expectLoaded(0);
+    click(centreOf(layout().presetPrevious));
+    expectLoaded(count - 1);
+    click(centreOf(layout().presetNext));
+    expectLoaded(0);
+    // The wheel over the bar: down is on, up is back.
+    window.movePointer(static_cast<int>(layout().presetName.centreX()), static_cast<int>(layout().presetName.centreY()));
+    window.press(5);
+    window.release(5);
+    window.pump(editor, 50);
+    expectLoaded(1);
+    window.press(4);
+    window.release(4);
+    window.pump(editor, 50);
+    expectLoaded(0);
+}
+
+TEST_F(EditorPresets, TheMenuListsTheBankAndLoadsThePresetClicked) {
+    const auto presets = editor::pluginPresets();
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    click(centreOf(layout().presetNext));
+    expectLoaded(0);
+
+    click(centreOf(layout().presetName));
+    ASSERT_TRUE(editor.view().presetMenuOpen());
+    const editor::PresetMenuLayout& menu = editor.view().presetMenu();
+    ASSERT_EQ(menu.count, presets.size());
+    // Every row inside the window, below the header, none over another.
+    for (std::size_t i = 0; i < menu.count; ++i) {
+        const editor::Rect& r = menu.rows[i];
+        EXPECT_GE(r.y, layout().header.bottom()) << presets[i].name;
+        EXPECT_LE(r.bottom(), layout().size.height) << presets[i].name;
+        if (i > 0) {
+            EXPECT_GE(r.y, menu.rows[i - 1].bottom()) << presets[i].name;
+        }
+    }
+    // The pointer over the third preset: it is lit and described at the foot.
+    window.movePointer(static_cast<int>(menu.rows[2].centreX()), static_cast<int>(menu.rows[2].centreY()));
+    window.pump(editor, 50);
+    expectLooksLike(window.screenshot(), "preset_menu.png");
+    click(centreOf(menu.rows[2]));
+    expectLoaded(2);
+    // The menu's drawing leaves nothing behind when it closes.
+    const Image closed = window.screenshot();
+    editor.view().invalidate();
+    window.pump(editor, 50);
+    EXPECT_EQ(differingPixels(closed, window.screenshot(), 2), 0u) << "the closed menu left marks";
+
+    // A click beside an open menu closes it and changes nothing; so does a
+    // second click on the name, and Escape.
+    click(centreOf(layout().presetName));
+    ASSERT_TRUE(editor.view().presetMenuOpen());
+    click(centreOf(layout().curvePlot));
+    EXPECT_FALSE(editor.view().presetMenuOpen());
+    click(centreOf(layout().presetName));
+    click(centreOf(layout().presetName));
+    EXPECT_FALSE(editor.view().presetMenuOpen());
+    click(centreOf(layout().presetName));
+    window.key("Escape");
+    window.pump(editor, 30);
+    EXPECT_FALSE(editor.view().presetMenuOpen());
+    EXPECT_TRUE(host.gestures.empty()) << "closing the menu changed a parameter";
+    EXPECT_EQ(editor.view().shownPreset(), 2);
+
+    // From the keyboard: the arrows go from the preset shown, Return loads.
+    click(centreOf(layout().presetName));
+    window.key("Down");
+    window.key("Down");
+    window.key("Return");
+    window.pump(editor, 30);
+    expectLoaded(4);
+}
+
+TEST_F(EditorPresets, AChangedControlIsMarkedAndAHostsPresetIsNamed) {
+    const auto presets = editor::pluginPresets();
+    ASSERT_TRUE(editor.open(window.window(), 1.0));
+    window.pump(editor);
+    click(centreOf(layout().presetNext));
+    expectLoaded(0);
+    const editor::Rect bar = layout().presetName;
+    const auto barPixels = [&](const Image& a, const Image& b) {
+        return differingPixels(a, b, kTolerance, static_cast<int>(bar.x), static_cast<int>(bar.y),
+                               static_cast<int>(bar.width), static_cast<int>(bar.height));
+    };
+    const Image loaded = window.screenshot();
+
+    // A wheel notch on a fader: the preset is modified, and the bar says so.
+    const auto& f = fader("Satan");
+    window.movePointer(static_cast<int>(f.track.centreX()), static_cast<int>(f.track.centreY()));
+    window.press(4);
+    window.release(4);
+    window.pump(editor, 50);
+    EXPECT_EQ(editor.view().shownPreset(), 0);
+    EXPECT_TRUE(editor.view().presetModified());
+    const Image modified = window.screenshot();
+    EXPECT_GT(barPixels(loaded, modified), 20u) << "the change is not marked";
+    expectLooksLike(modified, "preset_modified.png");
+    // The host puts the value back: the mark goes.
+    editor.setParameter(3, presets[0].values[3]);
+    window.pump(editor, 50);
+    EXPECT_FALSE(editor.view().presetModified());
+    EXPECT_EQ(barPixels(loaded, window.screenshot()), 0u);
+
+    // The host loads a preset of its own, one value at a time: once the
+    // values are the bank's, the editor names it, and sends nothing back.
+    host.gestures.clear();
+    for (std::uint32_t id = 0; id < presets[5].values.size(); ++id) editor.setParameter(id, presets[5].values[id]);
+    window.pump(editor, 50);
+    EXPECT_EQ(editor.view().shownPreset(), 5);
+    EXPECT_FALSE(editor.view().presetModified());
+    EXPECT_TRUE(host.gestures.empty());
+    // And values that are no preset's leave the last one marked as changed.
+    editor.setParameter(0, 0.123);
+    window.pump(editor, 50);
+    EXPECT_EQ(editor.view().shownPreset(), 5);
+    EXPECT_TRUE(editor.view().presetModified());
+}
+
 // The controls a later version adds, as rows beside the meters: the
 // layout makes room for them from their descriptions alone.
 void formatDecibels(double v, char (&text)[editor::kValueTextSize]) {

@@ -214,6 +214,37 @@ TEST_F(Vst3Editor, ADragAndATypedValueReachTheComponentHandler) {
     EXPECT_TRUE(e.handler.gestures.empty());
 }
 
+// A preset chosen in the menu reaches the component handler as one whole
+// gesture a parameter, and the controller holds the bank's values.
+TEST_F(Vst3Editor, APresetFromTheMenuReachesTheComponentHandler) {
+    Embedded e;
+    ASSERT_TRUE(e.attach());
+    e.pump();
+    const editor::Layout layout = editor::layOut(editor::pluginControls(), editor::kDefaultSize);
+    const auto presets = editor::pluginPresets();
+    const editor::PresetMenuLayout menu = editor::layOutPresetMenu(layout, presets);
+    const auto click = [&](const editor::Rect& r) {
+        e.window.movePointer(static_cast<int>(r.centreX()), static_cast<int>(r.centreY()));
+        e.window.press();
+        e.window.release();
+        e.pump(50);
+    };
+    click(layout.presetName);
+    const std::size_t chosen = presets.size() - 1;
+    click(menu.rows[chosen]);
+    const editor::PresetDescription& preset = presets[chosen];
+    ASSERT_EQ(e.handler.gestures.size(), 3 * preset.values.size());
+    for (std::size_t g = 0; g < e.handler.gestures.size(); g += 3) {
+        const std::vector<Gesture> one(e.handler.gestures.begin() + static_cast<std::ptrdiff_t>(g),
+                                       e.handler.gestures.begin() + static_cast<std::ptrdiff_t>(g + 3));
+        const ParamID id = one.front().id;
+        ASSERT_LT(id, preset.values.size());
+        EXPECT_EQ(expectOneGesture(one, id), static_cast<double>(preset.values[id])) << "parameter " << id;
+        EXPECT_EQ(e.plugin->controller->getParamNormalized(id), static_cast<double>(preset.values[id]))
+            << "parameter " << id;
+    }
+}
+
 TEST_F(Vst3Editor, TheHostsChangesMoveTheControls) {
     Embedded e;
     // A value set before the view is made shows when it opens.

@@ -795,6 +795,47 @@ void typesClicksWheelsAndKeys() {
     t.close();
 }
 
+// The preset bar: the next button loads the bank's first preset, the menu
+// the one clicked, each as one whole gesture a parameter with the bank's values.
+void loadsPresets() {
+    note("presets from the next button and the menu");
+    auto target = makeTarget();
+    Target& t = *target;
+    RecordingHost& host = t.host;
+    HostWindow window(960, 600);
+    if (!t.open(window.hwnd(), 1.0)) return fail("the editor did not open");
+    pump();
+    const editor::Layout layout = layoutOf(t);
+    const auto presets = editor::pluginPresets();
+    const auto expectLoaded = [&](std::size_t index) {
+        const editor::PresetDescription& preset = presets[index];
+        const std::string name(preset.name);
+        if (host.gestures.size() != 3 * preset.values.size())
+            fail("loading %s made %zu gesture steps, expected %zu", name.c_str(), host.gestures.size(),
+                 3 * preset.values.size());
+        for (std::uint32_t id = 0; id < preset.values.size(); ++id)
+            if (host.values[id] != static_cast<double>(preset.values[id]))
+                fail("after loading %s parameter %u is %.9g, expected %.9g", name.c_str(), id, host.values[id],
+                     static_cast<double>(preset.values[id]));
+        for (std::size_t g = 0; g + 2 < host.gestures.size(); g += 3)
+            if (host.gestures[g].kind != Gesture::begin || host.gestures[g + 1].kind != Gesture::perform ||
+                host.gestures[g + 2].kind != Gesture::end || host.gestures[g + 1].id != host.gestures[g].id ||
+                host.gestures[g + 2].id != host.gestures[g].id)
+                fail("loading %s: gesture steps %zu to %zu are not one whole gesture", name.c_str(), g, g + 2);
+        host.gestures.clear();
+    };
+    window.click({layout.presetNext.centreX(), layout.presetNext.centreY()});
+    pump(50);
+    expectLoaded(0);
+    const editor::PresetMenuLayout menu = editor::layOutPresetMenu(layout, presets);
+    window.click({layout.presetName.centreX(), layout.presetName.centreY()});
+    pump(50);
+    window.click({menu.rows[3].centreX(), menu.rows[3].centreY()});
+    pump(50);
+    expectLoaded(3);
+    t.close();
+}
+
 void hostChangesAndDestroysWithTheEditorOpen() {
     note("a host's change, and its window destroyed under the open editor");
     auto target = makeTarget();
@@ -867,6 +908,7 @@ int wmain(int argc, wchar_t** argv) {
     scales();
     dragsAndFineDrags();
     typesClicksWheelsAndKeys();
+    loadsPresets();
     hostChangesAndDestroysWithTheEditorOpen();
     note(failures ? "%d checks failed" : "every check passed", failures);
     return failures ? 1 : 0;

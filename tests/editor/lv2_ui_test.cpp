@@ -186,6 +186,33 @@ TEST_F(Lv2Ui, PortEventsMoveControlsAndADragWritesThePort) {
     EXPECT_EQ(heard.touches[1], std::make_pair(kSatanPort, false));
 }
 
+// A preset from the menu: each of the ten ports written once with the
+// bank's value, inside a touch of its own; the other controls' ports untouched.
+TEST_F(Lv2Ui, APresetFromTheMenuWritesTheTenPorts) {
+    handle = instantiate();
+    ASSERT_NE(handle, nullptr);
+    window.pump([this] { idle(); });
+    const editor::Layout layout = editor::layOut(editor::pluginControls(), editor::kDefaultSize);
+    const auto presets = editor::pluginPresets();
+    const editor::PresetMenuLayout menu = editor::layOutPresetMenu(layout, presets);
+    for (const editor::Rect& r : {layout.presetName, menu.rows[1]}) {
+        window.movePointer(static_cast<int>(r.centreX()), static_cast<int>(r.centreY()));
+        window.press();
+        window.release();
+        window.pump([this] { idle(); }, 50);
+    }
+    const editor::PresetDescription& preset = presets[1];
+    ASSERT_EQ(heard.writes.size(), preset.values.size());
+    ASSERT_EQ(heard.touches.size(), 2 * preset.values.size());
+    for (std::size_t i = 0; i < heard.writes.size(); ++i) {
+        const std::uint32_t port = heard.writes[i].port;
+        ASSERT_GE(port, lv2::kFirstControl);
+        ASSERT_LT(port - lv2::kFirstControl, preset.values.size());
+        EXPECT_EQ(heard.writes[i].value, preset.values[port - lv2::kFirstControl]) << "port " << port;
+        EXPECT_EQ(heard.touches[2 * i], std::make_pair(port, true));
+        EXPECT_EQ(heard.touches[2 * i + 1], std::make_pair(port, false));
+    }
+}
 
 // The meters show the plug-in's meter ports as the host sends them (dBFS,
 // ports after the controls): each bar filled up to its RMS, the input's

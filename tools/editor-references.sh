@@ -24,5 +24,6 @@ ctest --preset release -R '^editor_wine_prefix$' >/dev/null
 FERROWIND_WRITE_EDITOR_REFERENCES=1 build/release/bin/editor_wine_tests \
   --gtest_filter='WindowsEditor.*64'
 git status --short tests/editor/references
-# The README's picture of the editor is one of them.
+# The README's pictures of the editor are two of them.
 cp tests/editor/references/satan_0.9.png docs/images/editor.png
+cp tests/editor/references/preset_menu.png docs/images/editor-presets.png

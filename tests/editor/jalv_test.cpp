@@ -181,20 +181,25 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     ASSERT_NE(ui, 0u) << "no editor window appeared; jalv said:\n" << contents(scratch / "jalv.log");
     const editor::Layout layout = editor::layOut(editor::pluginControls(), size);
     // Screenshots of the whole editor until 'ready' holds, for at most 30
-    // seconds of jalv's idle calls; an empty image while jalv still places
-    // its window.
-    int x = 0, y = 0;
+    // seconds of jalv's idle calls. jalv places its window after mapping it:
+    // a picture counts once the editor lies wholly on the screen where the
+    // one before found it, so (x, y) is where the pointer finds it too.
+    int x = -1, y = -1;  // no picture yet
     const auto settle = [&](const std::function<bool(const Image&)>& ready) {
         Image shot;
         waitFor([&] {
+            const int wasX = x, wasY = y;
             shot = screenshotOf(d, ui, &x, &y);
             return shot.width == static_cast<int>(size.width) && shot.height == static_cast<int>(size.height) &&
-                   ready(shot);
+                   x == wasX && y == wasY && ready(shot);
         }, 30, 50);
         return shot;
     };
+    const auto whole = [&](const Image& i) {
+        return i.width == static_cast<int>(size.width) && i.height == static_cast<int>(size.height);
+    };
     const Image shot = settle([&](const Image& i) { return showsThumbAt(i, layout.faders[6], 0.8); });
-    ASSERT_EQ(shot.width, static_cast<int>(size.width)) << "the editor never lay wholly on the screen";
+    ASSERT_TRUE(whole(shot)) << "the editor never lay wholly on the screen; jalv said:\n" << contents(scratch / "jalv.log");
     ASSERT_TRUE(writePng(shot, scratch / "jalv.png"));
     // The title's orange, and Satan's thumb at the 0.8 jalv set (index 6, bass to treble).
     std::size_t orange = 0;
@@ -220,6 +225,7 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     XSync(d, False);
     const Image dragged =
         settle([&](const Image& i) { return showsThumbAt(i, layout.faders[0], 0.5 + 30.0 / rarely.height); });
+    ASSERT_TRUE(whole(dragged)) << "the editor's window went away; jalv said:\n" << contents(scratch / "jalv.log");
     ASSERT_TRUE(writePng(dragged, scratch / "jalv-dragged.png"));
 
     // A sine into jalv's inputs (jalv connects none of its own): the bars
@@ -248,6 +254,7 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     const Image metered = settle([&](const Image& i) {
         return litAt(i, layout.inputMeter, -50.0) && litAt(i, layout.outputMeter, -50.0);
     });
+    ASSERT_TRUE(whole(metered)) << "the editor's window went away; jalv said:\n" << contents(scratch / "jalv.log");
     ASSERT_TRUE(writePng(metered, scratch / "jalv-meters.png"));
     sine.stop();
     XCloseDisplay(d);

@@ -131,16 +131,23 @@ int EmbeddingHost::childCount() const {
 }
 
 Image screenshotOf(Display* display, Window window, int* rootX, int* rootY) {
-    XWindowAttributes a;
-    XGetWindowAttributes(display, window, &a);
+    XWindowAttributes a, screen;
+    if (!XGetWindowAttributes(display, window, &a) ||
+        !XGetWindowAttributes(display, DefaultRootWindow(display), &screen))
+        return {};
     int x = 0, y = 0;
     Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return {};
     if (rootX) *rootX = x;
     if (rootY) *rootY = y;
+    // The screen holds only what lies on it: a window partly off it (as a
+    // host's is for a moment while it lays its window out) has no picture
+    // yet, and asking the X server for one would be an error.
+    if (x < 0 || y < 0 || x + a.width > screen.width || y + a.height > screen.height) return {};
     // The window's contents as the screen shows them, its children included.
     XImage* xi = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(a.width),
                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!xi) return {};
     Image image;
     image.width = a.width;
     image.height = a.height;

@@ -63,7 +63,8 @@ inline editor::Point thumbAt(const editor::FaderLayout& f, double value) {
 bool showsThumbAt(const Image& shot, const editor::FaderLayout& f, double value);
 
 // What 'window' shows on the screen, its children included; where its
-// top-left corner lies on the root window, if asked.
+// top-left corner lies on the root window, if asked. An empty image (width
+// 0) while the window is not wholly on the screen, or is gone.
 Image screenshotOf(Display* display, Window window, int* rootX, int* rootY);
 
 class EmbeddingHost {

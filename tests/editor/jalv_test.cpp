@@ -6,6 +6,12 @@
 // (jack_simple_client) the meters must show it, as jalv passes the meter
 // ports' values to the editor. Each service is started here and stopped by
 // its process id.
+//
+// JACK names a client's socket after the client alone, not its server
+// (/dev/shm/jack_<client>_<uid>_0): two clients of one name starting at the
+// same time on two servers take each other's socket and fail to open. Every
+// JACK client here has a name of this test process's own, so that it runs
+// beside another test with jalv (or another build's run of this one).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -40,9 +46,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A program started with its output in a file, stopped by its process id.
+// The program is args[0], looked up on PATH; 'name' is what it is told its
+// name is (its argv[0]), args[0] unless given.
 class Service {
 public:
-    Service(std::vector<std::string> args, const fs::path& log, std::vector<std::string> environment = {}) {
+    Service(std::vector<std::string> args, const fs::path& log, std::vector<std::string> environment = {},
+            std::string name = {}) {
+        std::string program = args[0];
+        if (!name.empty()) args[0] = std::move(name);
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes its services with it
@@ -53,7 +64,7 @@ public:
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
+            execvp(program.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -63,10 +74,13 @@ public:
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            succeeded_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             return false;
         }
         return true;
     }
+    // Whether it ended by itself with status 0.
+    bool succeeded() const { return succeeded_; }
     void stop() {
         if (!running()) return;
         kill(pid_, SIGTERM);
@@ -82,7 +96,29 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool succeeded_ = false;
 };
+
+// Waits until 'done' holds, for at most 'seconds', looking every 'step' ms.
+bool waitFor(const std::function<bool()>& done, int seconds, int step = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    }
+    return true;
+}
+
+// The windows looked at belong to jalv, which may destroy one between two of
+// our requests about it: an error about such a window is reported here and
+// ends nothing (the request's answer is then empty and the test looks again).
+int reportXError(Display* display, XErrorEvent* e) {
+    char text[256];
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error (request %d, resource 0x%lx): %s; looking again\n", e->request_code, e->resourceid,
+                 text);
+    return 0;
+}
 
 std::string contents(const fs::path& file) {
     std::ifstream in(file);
@@ -117,39 +153,53 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start (Debian: xvfb)";
     const fs::path scratch = fs::path(EDITOR_SCREENSHOTS) / "jalv";
     fs::create_directories(scratch);
-    const std::string server = "ferrowind-" + std::to_string(getpid());
+    // "-<pid>", appended (GCC 12 warns falsely of an overlapping copy in "-" + std::string).
+    std::string own = "-";
+    own += std::to_string(getpid());
+    const std::string server = "ferrowind" + own;
     Service jackd({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
                   scratch / "jackd.log", {"JACK_NO_AUDIO_RESERVATION=1"});
-    Service wait({"jack_wait", "-w", "-s", server, "-t", "10"}, scratch / "jack_wait.log");
-    for (int i = 0; i < 500 && wait.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Service wait({"jack_wait", "-n", "jack_wait" + own, "-w", "-s", server, "-t", "60"}, scratch / "jack_wait.log");
+    waitFor([&] { return !wait.running(); }, 70);
     ASSERT_TRUE(jackd.running()) << "jackd did not start:\n" << contents(scratch / "jackd.log");
 
     const std::string lv2Path = "LV2_PATH=" + fs::path(FERROWIND_LV2_BUNDLE).parent_path().string();
     const std::string jackServer = "JACK_DEFAULT_SERVER=" + server;
-    Service jalv({"jalv.gtk3", "-c", "satan=0.8", "urn:mossbridge:ferrowind"}, scratch / "jalv.log",
-                 {lv2Path, jackServer, "JACK_NO_START_SERVER=1"});
+    const std::string plugin = "Ferrowind" + own, sineClient = "jack_simple_client" + own;
+    Service jalv({"jalv.gtk3", "--jack-name=" + plugin, "-c", "satan=0.8", "urn:mossbridge:ferrowind"},
+                 scratch / "jalv.log", {lv2Path, jackServer, "JACK_NO_START_SERVER=1"});
 
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
+    XSetErrorHandler(reportXError);
     const auto size = editor::kDefaultSize;
     Window ui = 0;
-    for (int i = 0; i < 300 && !ui && jalv.running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitFor([&] {
         ui = findWindow(d, DefaultRootWindow(d), static_cast<int>(size.width), static_cast<int>(size.height));
-    }
+        return ui || !jalv.running();
+    }, 60, 50);
     ASSERT_NE(ui, 0u) << "no editor window appeared; jalv said:\n" << contents(scratch / "jalv.log");
     const editor::Layout layout = editor::layOut(editor::pluginControls(), size);
-    // Screenshots until 'ready' holds, for at most five seconds of jalv's idle calls.
-    int x = 0, y = 0;
+    // Screenshots of the whole editor until 'ready' holds, for at most 30
+    // seconds of jalv's idle calls. jalv places its window after mapping it:
+    // a picture counts once the editor lies wholly on the screen where the
+    // one before found it, so (x, y) is where the pointer finds it too.
+    int x = -1, y = -1;  // no picture yet
     const auto settle = [&](const std::function<bool(const Image&)>& ready) {
-        Image shot = screenshotOf(d, ui, &x, &y);
-        for (int i = 0; i < 100 && !ready(shot); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Image shot;
+        waitFor([&] {
+            const int wasX = x, wasY = y;
             shot = screenshotOf(d, ui, &x, &y);
-        }
+            return shot.width == static_cast<int>(size.width) && shot.height == static_cast<int>(size.height) &&
+                   x == wasX && y == wasY && ready(shot);
+        }, 30, 50);
         return shot;
     };
+    const auto whole = [&](const Image& i) {
+        return i.width == static_cast<int>(size.width) && i.height == static_cast<int>(size.height);
+    };
     const Image shot = settle([&](const Image& i) { return showsThumbAt(i, layout.faders[6], 0.8); });
+    ASSERT_TRUE(whole(shot)) << "the editor never lay wholly on the screen; jalv said:\n" << contents(scratch / "jalv.log");
     ASSERT_TRUE(writePng(shot, scratch / "jalv.png"));
     // The title's orange, and Satan's thumb at the 0.8 jalv set (index 6, bass to treble).
     std::size_t orange = 0;
@@ -175,19 +225,21 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     XSync(d, False);
     const Image dragged =
         settle([&](const Image& i) { return showsThumbAt(i, layout.faders[0], 0.5 + 30.0 / rarely.height); });
+    ASSERT_TRUE(whole(dragged)) << "the editor's window went away; jalv said:\n" << contents(scratch / "jalv.log");
     ASSERT_TRUE(writePng(dragged, scratch / "jalv-dragged.png"));
 
     // A sine into jalv's inputs (jalv connects none of its own): the bars
     // light up from the bottom. A lit pixel is bright against the bar's
     // unlit top.
-    Service sine({"jack_simple_client"}, scratch / "sine.log", {jackServer, "JACK_NO_START_SERVER=1"});
+    // jack_simple_client takes its client's name and server as arguments;
+    // jack_connect takes its name from what it is called.
+    Service sine({"jack_simple_client", sineClient, server}, scratch / "sine.log", {"JACK_NO_START_SERVER=1"});
     for (const auto& [from, to] : {std::pair{"output1", "in_l"}, std::pair{"output2", "in_r"}}) {
         for (int attempt = 0; attempt < 50; ++attempt) {
-            Service connect({"jack_connect", "-s", server, std::string("jack_simple_client:") + from,
-                             std::string("Ferrowind:") + to},
-                            scratch / "jack_connect.log");
-            for (int i = 0; i < 100 && connect.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (contents(scratch / "jack_connect.log").empty()) break;
+            Service connect({"jack_connect", "-s", server, sineClient + ":" + from, plugin + ":" + to},
+                            scratch / "jack_connect.log", {}, "jack_connect" + own);
+            waitFor([&] { return !connect.running(); }, 30, 10);
+            if (connect.succeeded()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
@@ -202,6 +254,7 @@ TEST(Jalv, ShowsTheEditorEmbeddedAndTakesADrag) {
     const Image metered = settle([&](const Image& i) {
         return litAt(i, layout.inputMeter, -50.0) && litAt(i, layout.outputMeter, -50.0);
     });
+    ASSERT_TRUE(whole(metered)) << "the editor's window went away; jalv said:\n" << contents(scratch / "jalv.log");
     ASSERT_TRUE(writePng(metered, scratch / "jalv-meters.png"));
     sine.stop();
     XCloseDisplay(d);

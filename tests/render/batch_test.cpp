@@ -228,18 +228,22 @@ TEST(RendererBatch, ListsAndSavesThePresetOnce) {
 TEST(RendererBatch, StoppedBatchLeavesNoPartialFiles) {
     Scratch scratch;
     std::vector<std::string> paths;
+    // 1000 calls of 20 ms a file: 20 seconds, time enough to stop them
+    // midway however slowly a loaded machine runs this test.
+    const Audio noise = makeNoise(2, 512 * 1000, 44100, 1);
     for (int i = 0; i < 8; ++i) {
         paths.push_back(scratch / ("long" + std::to_string(i) + ".wav"));
-        writeAudio(paths.back(), makeNoise(2, 512 * 100, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeAudio(paths.back(), noise, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
     fs::create_directory(scratch.path("out"));
-    // 100 calls of 20 ms a file: time enough to stop them midway.
     RendererProcess process(joined({"--plugin", kProbe, "--set", "Stall=1", "--block", "512", "--jobs", "8", "--save-preset",
                                     scratch / "out/p.fxp", "--out-dir", scratch / "out"},
                                    paths));
     ASSERT_TRUE(process.started());
+    // Up to a minute for every temporary file to appear.
     std::size_t partial = 0;
-    for (int i = 0; i < 500 && partial < 9; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (partial < 9 && std::chrono::steady_clock::now() < deadline) {
         partial = Scratch::entriesOf(scratch.path("out")).size();
         if (partial < 9) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

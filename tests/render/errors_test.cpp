@@ -156,19 +156,22 @@ TEST(RendererErrors, NoArgumentsPrintsUsage) {
 // Stopped midway by any signal that ends a process, the renderer removes
 // its unfinished file and leaves the earlier one as it was.
 TEST(RendererErrors, StoppedRenderLeavesNoPartialFile) {
+    // 1500 calls of 20 ms each: half a minute, time enough to stop it midway
+    // however slowly a loaded machine runs this test; stopped, it ends at once.
+    const Audio noise = makeNoise(2, 512 * 1500, 44100, 1);
     for (int stop : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU, SIGRTMIN + 3}) {
         SCOPED_TRACE("signal " + std::to_string(stop));
         Scratch scratch;
         prepare(scratch);
-        writeAudio(scratch / "long.wav", makeNoise(2, 512 * 200, 44100, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeAudio(scratch / "long.wav", noise, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         const auto before = scratch.entries();
-        // 200 calls of 20 ms each: time enough to stop it midway.
         RendererProcess process({"--plugin", kProbe, "--set", "Stall=1", "--block", "512", scratch / "long.wav",
                                  scratch / "out.wav"});
         ASSERT_TRUE(process.started());
-        // Wait until the unfinished file exists, then stop the render.
+        // Wait (up to a minute) until the unfinished file exists, then stop the render.
         bool partial = false;
-        for (int i = 0; i < 500 && !partial; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!partial && std::chrono::steady_clock::now() < deadline) {
             for (const auto& name : scratch.entries()) partial = partial || name.starts_with(".out.wav.partial-");
             if (!partial) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

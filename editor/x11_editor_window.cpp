@@ -113,7 +113,9 @@ bool X11EditorWindow::open(std::uintptr_t parent, std::uint32_t width, std::uint
     x_->gc = XCreateGC(d, x_->window, 0, nullptr);
     allocateImage(width, height);
     XMapWindow(d, x_->window);
-    XFlush(d);
+    // The host takes the window's ID to its own connection next: the
+    // server must have made the window before it hears of it from there.
+    XSync(d, False);
     clock_gettime(CLOCK_MONOTONIC, &x_->last);
     return true;
 }

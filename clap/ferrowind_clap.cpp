@@ -172,20 +172,15 @@ clap_process_status Instance::process(const clap_process& process) {
     }
     // The ports ask for one sample size on both sides; 32-bit where a host fills both.
     const auto frames = static_cast<std::int32_t>(std::min(process.frames_count, kLargestBlock));
-    if (const Channels<float> f = stereoChannels<float>(process); f.inputs != nullptr) {
+    const auto run = [&](const auto& channels) {
         process.audio_outputs[0].constant_mask = 0;
-        editor_.measureInput(f.inputs, 2, frames);
-        const clap_process_status status = processBlock(process, f.inputs, f.outputs);
-        editor_.measureOutput(f.outputs, 2, frames);
+        editor_.measureInput(channels.inputs, 2, frames);
+        const clap_process_status status = processBlock(process, channels.inputs, channels.outputs);
+        editor_.measureOutput(channels.outputs, 2, frames);
         return status;
-    }
-    if (const Channels<double> d = stereoChannels<double>(process); d.inputs != nullptr) {
-        process.audio_outputs[0].constant_mask = 0;
-        editor_.measureInput(d.inputs, 2, frames);
-        const clap_process_status status = processBlock(process, d.inputs, d.outputs);
-        editor_.measureOutput(d.outputs, 2, frames);
-        return status;
-    }
+    };
+    if (const Channels<float> f = stereoChannels<float>(process); f.inputs != nullptr) return run(f);
+    if (const Channels<double> d = stereoChannels<double>(process); d.inputs != nullptr) return run(d);
     // No stereo pair to process: the host discards the output, but the
     // parameter values it sent still count.
     flush(process.in_events, nullptr);

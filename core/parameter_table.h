@@ -221,19 +221,21 @@ constexpr int findParameterById(std::uint32_t id) {
 static_assert(parameterCountIn(kVst2) == kParameterCount && parameterCountIn(kAudioUnit) == kParameterCount,
               "VST 2.4 and the Audio Unit list the band parameters only");
 
+// [any thread] The same letters, the case of ASCII letters ignored.
+constexpr bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
 // [any thread] Name or symbol, letter case ignored.
 constexpr int findParameter(std::string_view text) {
-    auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-            const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-            if (x != y) return false;
-        }
-        return true;
-    };
     for (int i = 0; i < kParameterTableSize; ++i)
-        if (same(text, kParameterTable[i].name) || same(text, kParameterTable[i].symbol)) return i;
+        if (sameLetters(text, kParameterTable[i].name) || sameLetters(text, kParameterTable[i].symbol)) return i;
     return -1;
 }
 

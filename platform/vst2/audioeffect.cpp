@@ -2,9 +2,9 @@
 // defaults, its static entries, the 1.0 dispatcher and the display text.
 #include "platform/vst2/audioeffect.h"
 
-#include <cmath>
 #include <cstdint>
 
+#include "core/parameter_text.h"
 #include "platform/vst2/vst_strings.h"
 
 namespace {
@@ -110,38 +110,11 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     return 0;
 }
 
+// The SDK's eight characters of digits, cut, not rounded: the one
+// implementation of that display, which the other formats show too.
 void AudioEffect::float2string(float value, char* text, VstInt32 maxLen) {
     if (text == nullptr || maxLen < 0) return;
-    constexpr int kWidth = 8;
-    char out[kWidth + 1] = {};
-    const double v = value;
-    if (std::isnan(v)) {
-        vst_strncpy(out, "NaN", kWidth);
-    } else if (v > 99999999.0 || v < -9999999.0) {
-        vst_strncpy(out, "Huge!", kWidth);
-    } else {
-        int n = 0;
-        double magnitude = v;
-        if (v < 0.0) {
-            out[n++] = '-';
-            magnitude = -v;
-        }
-        const double whole = std::floor(magnitude);
-        // Exact: a float's fraction has at most 24 significant bits, and eight
-        // steps of times ten and minus a digit stay within a double's 53.
-        double fraction = magnitude - whole;
-        char digits[kWidth];
-        int count = 0;
-        for (auto w = static_cast<std::uint32_t>(whole); count == 0 || w != 0; w /= 10)
-            digits[count++] = static_cast<char>('0' + w % 10);
-        while (count > 0) out[n++] = digits[--count];
-        if (n < kWidth) out[n++] = '.';
-        while (n < kWidth) {
-            fraction *= 10.0;
-            const double digit = std::floor(fraction);
-            out[n++] = static_cast<char>('0' + static_cast<int>(digit));
-            fraction -= digit;
-        }
-    }
+    char out[ferrowind::kParameterTextSize];
+    ferrowind::formatParameterValue(value, out);
     vst_strncpy(text, out, static_cast<std::size_t>(maxLen));
 }

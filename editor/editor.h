@@ -62,7 +62,9 @@ public:
 
     // Creates the editor's window inside 'parent' at its current size
     // (the default size at first) times 'scale'; false if there is no
-    // display or the parent does not exist. A scale of 0 (the default) is
+    // display, or on Windows no parent window by that handle (on X11 a
+    // parent that does not exist is an X error, which goes to the host's
+    // error handler: a plug-in must not replace it). A scale of 0 (the default) is
     // the one the host gave with setScale, or where it gave none the
     // screen's own: on Windows the window's DPI over 96, followed when it
     // changes; 1 on X11.

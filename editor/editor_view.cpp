@@ -40,8 +40,7 @@ void EditorView::setValue(std::uint32_t id, double value) {
     value = limit01(value);
     if (values_[c] == value) return;
     values_[c] = value;
-    valuesChanged(c);
-    checkPreset(true);
+    valuesChanged(c, true);
 }
 
 double EditorView::value(std::uint32_t id) const {
@@ -93,8 +92,8 @@ void EditorView::mark(const Rect& r) {
     dirty_[dirtyCount_++] = r;
 }
 
-void EditorView::valuesChanged(int control) {
-    checkPreset(false);
+void EditorView::valuesChanged(int control, bool fromHost) {
+    checkPreset(fromHost);
     facts_ = settingFacts(controls_, values_);
     refreshCurve();
     // Each fader's stage marks follow the others' values; a fader whose
@@ -135,13 +134,17 @@ void EditorView::refreshCurve() {
 
 // --- gestures
 
-void EditorView::gesture(int control, double value) {
-    const ControlDescription& c = controls_[static_cast<std::size_t>(control)];
+void EditorView::report(int control, double value) {
+    const std::uint32_t id = controls_[static_cast<std::size_t>(control)].id;
     value = limit01(value);
-    host_.beginEdit(c.id);
+    host_.beginEdit(id);
     values_[control] = value;
-    host_.performEdit(c.id, value);
-    host_.endEdit(c.id);
+    host_.performEdit(id, value);
+    host_.endEdit(id);
+}
+
+void EditorView::gesture(int control, double value) {
+    report(control, value);
     valuesChanged(control);
 }
 
@@ -264,7 +267,7 @@ void EditorView::wheel(const PointerEvent& e, int notches) {
                       layout_.presetNext.right() - layout_.presetPrevious.x, layout_.presetNext.height};
     if (!presets_.empty() && dragging_ < 0 && bar.contains(e.at)) return stepPreset(notches > 0 ? -1 : 1);
     const int c = controlAt(e.at);
-    if (c < 0 || dragging_ >= 0 || notches == 0) return;
+    if (c < 0 || dragging_ >= 0) return;
     step(c, notches, e.modifiers.fine);
 }
 
@@ -360,14 +363,10 @@ void EditorView::focusLost() {
 void EditorView::loadPreset(std::size_t index) {
     if (index >= presets_.size()) return;
     const PresetDescription& p = presets_[index];
+    // Each a gesture of its own; the curve and the marks once, after all ten.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const std::uint32_t id = controls_[i].id;
-        if (id >= p.values.size() || static_cast<int>(i) == dragging_) continue;
-        const double v = limit01(p.values[id]);
-        host_.beginEdit(id);
-        values_[i] = v;
-        host_.performEdit(id, v);
-        host_.endEdit(id);
+        if (id < p.values.size() && static_cast<int>(i) != dragging_) report(static_cast<int>(i), p.values[id]);
     }
     preset_ = static_cast<int>(index);
     menuOpen_ = false;

@@ -106,8 +106,11 @@ private:
     void mark(const Rect& r);
     // A value changed: the curve, the stage count and that control ('control'
     // -1: any, and everything) need painting.
-    void valuesChanged(int control = -1);
-    void gesture(int control, double value);   // begin, perform, end
+    // 'fromHost': the host set it, and a preset whose values the controls
+    // now all have becomes the one shown.
+    void valuesChanged(int control = -1, bool fromHost = false);
+    void report(int control, double value);    // begin, perform, end; nothing repainted
+    void gesture(int control, double value);   // report, then valuesChanged
     void move(int control, double value);       // perform within a gesture
     void step(int control, double steps, bool fine);
     void startTyping(int control, char first);

@@ -333,6 +333,13 @@ protected:
         host.gestures.clear();
     }
     static editor::Point centreOf(const editor::Rect& r) { return {r.centreX(), r.centreY()}; }
+    // The editor open, the bank's first preset loaded from the next button.
+    void openWithTheFirstPreset() {
+        ASSERT_TRUE(editor.open(window.window(), 1.0));
+        window.pump(editor);
+        click(centreOf(layout().presetNext));
+        expectLoaded(0);
+    }
     const editor::Layout& layout() { return editor.view().layout(); }
 };
 
@@ -367,10 +374,7 @@ TEST_F(EditorPresets, TheButtonsStepRoundTheBank) {
 
 TEST_F(EditorPresets, TheMenuListsTheBankAndLoadsThePresetClicked) {
     const auto presets = editor::pluginPresets();
-    ASSERT_TRUE(editor.open(window.window(), 1.0));
-    window.pump(editor);
-    click(centreOf(layout().presetNext));
-    expectLoaded(0);
+    ASSERT_NO_FATAL_FAILURE(openWithTheFirstPreset());
 
     click(centreOf(layout().presetName));
     ASSERT_TRUE(editor.view().presetMenuOpen());
@@ -424,10 +428,7 @@ TEST_F(EditorPresets, TheMenuListsTheBankAndLoadsThePresetClicked) {
 
 TEST_F(EditorPresets, AChangedControlIsMarkedAndAHostsPresetIsNamed) {
     const auto presets = editor::pluginPresets();
-    ASSERT_TRUE(editor.open(window.window(), 1.0));
-    window.pump(editor);
-    click(centreOf(layout().presetNext));
-    expectLoaded(0);
+    ASSERT_NO_FATAL_FAILURE(openWithTheFirstPreset());
     const editor::Rect bar = layout().presetName;
     const auto barPixels = [&](const Image& a, const Image& b) {
         return differingPixels(a, b, kTolerance, static_cast<int>(bar.x), static_cast<int>(bar.y),
